@@ -1,0 +1,29 @@
+# A thin front for the CMake presets: release, asan, tsan. For example `make test PRESET=asan`.
+PRESET ?= release
+JOBS ?= $(shell nproc)
+BUILD := build/$(PRESET)
+SOURCES = $(shell find $(wildcard include src standin tests bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
+
+.PHONY: build test format check-format packages configure clean
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS) --target products
+
+test: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS)
+
+format: packages
+	@clang-format -i $(SOURCES)
+
+check-format: packages
+	@clang-format --dry-run --Werror $(SOURCES)
+
+packages:
+	@scripts/install-packages
+
+configure: packages
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+
+clean:
+	rm -rf build

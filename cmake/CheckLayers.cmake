@@ -1,0 +1,17 @@
+# Fails when a file of one of LAYERS (folders of the working directory) includes anything from a later one.
+cmake_minimum_required(VERSION 3.25)
+
+set(allowed "")
+foreach(layer IN LISTS LAYERS)
+  list(APPEND allowed ${layer})
+  file(GLOB_RECURSE files ${layer}/*.h ${layer}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^#include \"[^\"]*/")
+    foreach(include IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^/]*)/.*" "\\1" folder "${include}")
+      if(NOT folder IN_LIST allowed)
+        message(SEND_ERROR "${file}: ${layer}/ may not include from ${folder}/")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()

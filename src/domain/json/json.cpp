@@ -1,0 +1,113 @@
+#include "domain/json/json.h"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "utilities/text/strings.h"
+
+namespace quandrel {
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(bool indented) : indented_(indented) {}
+
+  void Write(const Json& node) {
+    std::visit([this](const auto& value) { WriteValue(value); }, node.Value);
+  }
+
+  std::string TakeText() { return std::move(text_); }
+
+ private:
+  void WriteValue(std::monostate) { text_ += "null"; }
+  void WriteValue(bool value) { text_ += value ? "true" : "false"; }
+  void WriteValue(const Json::Number& number) { text_ += number.Text; }
+  void WriteValue(const Json::Array& array) { WriteItems('[', array, ']'); }
+  void WriteValue(const Json::Object& object) { WriteItems('{', object, '}'); }
+
+  void WriteValue(const std::string& value) {
+    constexpr std::string_view kEscaped = "\"\\\n\r\t\b\f", kEscapes = "\"\\nrtbf";
+    text_ += '"';
+    for (const char c : value) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code >= 0x20 && code != 0x7F && c != '"' && c != '\\') {
+        text_ += c;
+      } else if (const size_t at = kEscaped.find(c); at != std::string_view::npos) {
+        text_ += {'\\', kEscapes[at]};
+      } else {
+        text_ += fmt::format("\\u{:04X}", code);
+      }
+    }
+    text_ += '"';
+  }
+
+  void Write(const Json::Object::value_type& member) {
+    WriteValue(member.first);
+    text_ += indented_ ? ": " : ":";
+    Write(member.second);
+  }
+
+  template <class Items>
+  void WriteItems(char open, const Items& items, char close) {
+    if (++depth_ > Json::kMaxDepth) throw JsonException("The JSON value nests too deeply");
+    text_ += open;
+    for (const auto& item : items) {
+      if (&item != items.data()) text_ += ',';
+      BreakLine();
+      Write(item);
+    }
+    --depth_;
+    if (!items.empty()) BreakLine();
+    text_ += close;
+  }
+
+  void BreakLine() {
+    if (indented_) text_.append("\n").append(2 * static_cast<size_t>(depth_), ' ');
+  }
+
+  bool indented_;
+  int depth_ = 0;
+  std::string text_;
+};
+
+void RefuseDuplicateKeys(const Json::Object& object) {
+  std::vector<std::string> keys;
+  keys.reserve(object.size());
+  for (const auto& [key, value] : object) keys.push_back(ToLower(key));
+  std::ranges::sort(keys);
+  if (const auto twin = std::ranges::adjacent_find(keys); twin != keys.end()) {
+    throw ArgumentException("Duplicate key in a JSON object: " + *twin);
+  }
+}
+
+}  // namespace
+
+const Json::Array& Json::AsArray() const {
+  if (const auto* array = std::get_if<Array>(&Value)) return *array;
+  throw InvalidOperationException("The JSON node must be an array");
+}
+
+const Json::Object& Json::AsObject() const {
+  const auto* object = std::get_if<Object>(&Value);
+  if (!object) throw InvalidOperationException("The JSON node must be an object");
+  RefuseDuplicateKeys(*object);
+  return *object;
+}
+
+std::string Json::ToString(bool indented) const {
+  Writer writer(indented);
+  writer.Write(*this);
+  return writer.TakeText();
+}
+
+const Json& FindMember(const Json::Object& object, std::string_view key) {
+  // Never destroyed: background flows still read JSON while the host's process exits.
+  static const Json& null = *new Json;
+  for (const auto& [name, value] : object) {
+    if (EqualsIgnoreCase(name, key)) return value;
+  }
+  return null;
+}
+
+}  // namespace quandrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Letter case and white space follow ASCII here, never the locale: that belongs to the host.
+namespace quandrel {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ToUpper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string ToLower(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+std::string_view Trim(std::string_view text);
+
+/// The pieces between any of the separators, empty ones included.
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators);
+
+/// Puts the indent before each line and drops the empty lines. Without an indent the text stays as it is.
+std::string IndentLines(std::string_view text, std::string_view indent);
+
+}  // namespace quandrel
