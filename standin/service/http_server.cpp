@@ -1,0 +1,95 @@
+#include "service/http_server.h"
+
+#include <chrono>
+#include <future>
+#include <system_error>
+
+#include <httplib.h>
+
+namespace quandrel {
+namespace {
+
+constexpr char kLoopback[] = "127.0.0.1";
+
+/// httplib's default, SO_REUSEPORT, would let a second service share the port with the first.
+void ReuseAddressOnly(socket_t socket) {
+  const int yes = 1;
+  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+/// httplib's own limit does not cover a chunked or compressed body.
+bool ReadBody(const httplib::Request& request, const httplib::ContentReader& read, std::string& body) {
+  // Without either header there is no body, but httplib would wait for one until the connection closes.
+  if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding")) return true;
+  return read(
+      [&](const char* data, size_t size) { return body.append(data, size).size() <= HttpServer::kMaxBodyBytes; });
+}
+
+}  // namespace
+
+class HttpServer::Listener : httplib::Server {
+ public:
+  Listener(int port, Handler handler) : handler_(std::move(handler)) {
+    Configure();
+    Bind(port);
+    accepting_ = std::async(std::launch::async, [this] { listen_after_bind(); });
+    // `stop` does nothing until the loop runs.
+    while (!is_running() && accepting_.wait_for(std::chrono::microseconds(100)) == std::future_status::timeout) {
+    }
+  }
+
+  ~Listener() override {
+    stop();
+    accepting_.wait();
+  }
+
+  int Port() const { return port_; }
+
+ private:
+  void Configure() {
+    set_socket_options(ReuseAddressOnly);
+    set_tcp_nodelay(true);
+    set_payload_max_length(kMaxBodyBytes);
+    // An idle connection would hold a worker and delay the shutdown, and a new one is cheap on loopback.
+    set_keep_alive_max_count(1);
+    Get(".*", [this](const auto& request, auto& response) { Answer(request, "", response); });
+    Post(".*", [this](const auto& request, auto& response, const httplib::ContentReader& read) {
+      std::string body;
+      if (ReadBody(request, read, body)) return Answer(request, std::move(body), response);
+      if (body.size() > kMaxBodyBytes) response.status = 413;
+    });
+  }
+
+  void Bind(int port) {
+    port_ = port == 0 ? bind_to_any_port(kLoopback) : port;
+    if (port == 0 ? port_ < 0 : !bind_to_port(kLoopback, port)) {
+      const int error = errno;
+      throw std::system_error(error, std::generic_category(), "Cannot listen on port " + std::to_string(port));
+    }
+    // With httplib's backlog of five, a burst of connections stalls for a second.
+    ::listen(svr_sock_, SOMAXCONN);
+  }
+
+  void Answer(const httplib::Request& request, std::string body, httplib::Response& response) const {
+    HttpAnswer answer = handler_({request.method, request.path, request.params, std::move(body)});
+    response.status = answer.Status;
+    response.body = std::move(answer.Body);
+    // httplib compresses a bare "application/json", which on loopback only costs time.
+    response.set_header("Content-Type",
+                        answer.IsBinary ? "application/octet-stream" : "application/json; charset=utf-8");
+  }
+
+  Handler handler_;
+  int port_ = 0;
+  std::future<void> accepting_;
+};
+
+HttpServer::HttpServer(int port, Handler handler) : listener_(std::make_unique<Listener>(port, std::move(handler))) {}
+
+HttpServer::~HttpServer() = default;
+
+std::string HttpServer::Address() const {
+  return std::string("http://") + kLoopback + ":" + std::to_string(listener_->Port());
+}
+
+}  // namespace quandrel
