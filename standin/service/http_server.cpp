@@ -29,7 +29,7 @@ bool ReadBody(const httplib::Request& request, const httplib::ContentReader& rea
 
 class HttpServer::Listener : httplib::Server {
  public:
-  Listener(int port, Handler handler) : handler_(std::move(handler)) {
+  Listener(int port, HttpServer::Handler handler) : handler_(std::move(handler)) {
     Configure();
     Bind(port);
     accepting_ = std::async(std::launch::async, [this] { listen_after_bind(); });
@@ -79,7 +79,7 @@ class HttpServer::Listener : httplib::Server {
                         answer.IsBinary ? "application/octet-stream" : "application/json; charset=utf-8");
   }
 
-  Handler handler_;
+  HttpServer::Handler handler_;
   int port_ = 0;
   std::future<void> accepting_;
 };
