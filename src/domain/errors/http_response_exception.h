@@ -1,0 +1,28 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "domain/errors/error_report.h"
+#include "domain/errors/http_status.h"
+#include "utilities/failure.h"
+
+namespace quandrel {
+
+/// A failure that is answered with its own status and report: `throw HttpResponseException(errors::kNoAccess)`.
+struct HttpResponseException : Failure {
+  /// The message is the report's description.
+  explicit HttpResponseException(ErrorReportDto report);
+  HttpResponseException(ErrorReportDto report, const std::string& message, std::exception_ptr inner = nullptr);
+
+  HttpResponseException WithStatus(int status_code) &&;
+
+  /// The report of a failure of this kind; none for any other failure, and for no failure.
+  static std::optional<ErrorReportDto> FindContent(const std::exception_ptr& failure);
+
+  int StatusCode = http_status::kBadRequest;
+  ErrorReportDto Content;
+};
+
+}  // namespace quandrel
