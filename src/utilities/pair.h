@@ -8,6 +8,7 @@
 #include "utilities/owner.h"
 #include "utilities/preconditions.h"
 #include "utilities/record.h"
+#include "utilities/text/multiline.h"
 
 namespace quandrel {
 
@@ -31,6 +32,19 @@ struct Pair {
   }
 
   std::string ToString() const { return ToStringHelper("").AddNamed("IP", IP).AddNamed("OOP", OOP).ToString(); }
+
+  /// Each position's name, then its value unless that is absent.
+  std::string ToStringMultilined(std::string_view indent) const {
+    std::string text;
+    for (const Owner owner : kOwners) {
+      text += ToStringLine(owner, indent);
+      if constexpr (Nullable<T>) {
+        if (!(*this)[owner]) continue;
+      }
+      text += quandrel::ToStringMultilined((*this)[owner], std::string(indent) + "  ");
+    }
+    return text;
+  }
 
   bool operator==(const Pair&) const = default;
   auto operator<=>(const Pair&) const = default;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace quandrel {
+
+template <class Signature>
+class FunctionRef;
+
+/// A view of a function object, for parameters. It allocates nothing and must not outlive what it refers to.
+template <class Result, class... Args>
+class FunctionRef<Result(Args...)> {
+ public:
+  template <class Function>
+  requires(!std::is_same_v<std::remove_cvref_t<Function>, FunctionRef> &&
+           std::is_invocable_r_v<Result, Function&, Args...>) FunctionRef(Function&& function)
+      : function_(const_cast<void*>(static_cast<const void*>(std::addressof(function)))),
+        call_([](void* target, Args... args) {
+          return static_cast<Result>((*static_cast<std::add_pointer_t<Function>>(target))(std::forward<Args>(args)...));
+        }) {}
+
+  Result operator()(Args... args) const { return call_(function_, std::forward<Args>(args)...); }
+
+ private:
+  void* function_;
+  Result (*call_)(void*, Args...);
+};
+
+}  // namespace quandrel
