@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "domain/json/dto.h"
-#include "domain/task/nullable_list.h"
+#include "domain/json/nullable_list.h"
 #include "utilities/owner.h"
 #include "utilities/phase.h"
 
@@ -45,7 +45,7 @@ struct RaiseRuleDto {
   std::optional<std::string> Phase;
   std::optional<int> RaiseNestingLimit;
   std::optional<int> RaiseGlobalNestingLimit;
-  std::optional<NullableList<std::string>> Actions;
+  NullableList<std::string> Actions;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const RaiseRuleDto&) const = default;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "domain/json/dto.h"
-#include "domain/task/nullable_list.h"
+#include "domain/json/nullable_list.h"
 #include "domain/task/pair_dto.h"
 #include "domain/task/payouts_dto.h"
 #include "domain/task/raise_rule.h"
@@ -22,11 +22,11 @@ struct SolverTaskDto {
   std::optional<double> Stacks;                    ///< For both players, when `StacksArray` is absent. 0 means absent.
   std::optional<std::vector<double>> StacksArray;  ///< IP, then OOP.
   std::optional<std::string> Flop;
-  std::optional<NullableList<RaiseRuleDto>> Rules;
+  NullableList<RaiseRuleDto> Rules;
   std::optional<PairDoubleDto> ExtraAllinPotForBetThreshold;
   std::optional<bool> NoDonkAfterCall;
-  std::optional<NullableList<std::string>> Lines;
-  std::optional<NullableList<TreeModificationDto>> Modifications;
+  NullableList<std::string> Lines;
+  NullableList<TreeModificationDto> Modifications;
   std::optional<int> PushFoldLimit;
   std::optional<double> AllinThreshold;
   std::optional<PairDoubleDto> RaiseAllinThreshold;

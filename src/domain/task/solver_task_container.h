@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "domain/task/game_history_dto.h"
+#include "domain/task/mtt_settings_dto.h"
+#include "domain/task/solver_meta_dto.h"
+#include "domain/user/batch_meta.h"
+#include "domain/user/blind_structure.h"
+#include "domain/user/tournament.h"
+
+namespace quandrel {
+
+/// Where a spot came from. It does not change the solution, yet belongs to the solve's identity.
+struct SolverTaskContext {
+  std::optional<SolverMetaDto> Meta;
+  std::optional<GameHistoryDto> GameHistory;
+  std::optional<TournamentDto> Tournament;
+  std::optional<BlindStructureDto> BlindStructure;
+  std::optional<MttSettingsDto> MttSettings;
+  std::optional<BatchMetaDto> BatchMeta;
+  std::optional<bool> HasSmallBlind;
+  std::optional<int> Sizing;
+
+  BOOST_DESCRIBE_CLASS(SolverTaskContext, (), (Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, HasSmallBlind, Sizing), (), ())
+};
+
+/// A context frozen together with its canonical text, by which it compares. Keys share it.
+class SolverTaskContainer : public SolverTaskContext {
+ public:
+  /// Null when every member is absent.
+  static std::shared_ptr<const SolverTaskContainer> NullIfEmpty(SolverTaskContext context);
+
+  /// The compact JSON of the members.
+  const std::string& CanonicalText() const { return canonical_text_; }
+
+  std::string ToString() const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
+
+  bool operator==(const SolverTaskContainer& other) const { return canonical_text_ == other.canonical_text_; }
+
+ private:
+  SolverTaskContainer(SolverTaskContext context, std::string canonical_text);
+
+  const std::string canonical_text_;
+};
+
+}  // namespace quandrel
