@@ -52,7 +52,10 @@ struct CompoundTaskKeyDto {
   std::string ToStringMultilined(std::string_view indent = "") const;
 
   bool operator==(const CompoundTaskKeyDto&) const = default;
-  BOOST_DESCRIBE_CLASS(CompoundTaskKeyDto, (), (Task, Locks, Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, Sizing, HasSmallBlind, TargetExploitability, TreeEnhancer, Pure), (), ())
+  BOOST_DESCRIBE_CLASS(CompoundTaskKeyDto, (),
+                       (Task, Locks, Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, Sizing,
+                        HasSmallBlind, TargetExploitability, TreeEnhancer, Pure),
+                       (), ())
 };
 
 }  // namespace quandrel

@@ -23,7 +23,8 @@ struct GameHistoryDto {
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const GameHistoryDto&) const = default;
-  BOOST_DESCRIBE_CLASS(GameHistoryDto, (), (ParseStatus, FailureDetails, History, HeroId, HistoryId, HistoryIdDetailed, HeroHand), (), ())
+  BOOST_DESCRIBE_CLASS(GameHistoryDto, (),
+                       (ParseStatus, FailureDetails, History, HeroId, HistoryId, HistoryIdDetailed, HeroHand), (), ())
 };
 
 }  // namespace quandrel

@@ -25,7 +25,9 @@ struct SolverTaskContext {
   std::optional<bool> HasSmallBlind;
   std::optional<int> Sizing;
 
-  BOOST_DESCRIBE_CLASS(SolverTaskContext, (), (Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, HasSmallBlind, Sizing), (), ())
+  BOOST_DESCRIBE_CLASS(SolverTaskContext, (),
+                       (Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, HasSmallBlind, Sizing),
+                       (), ())
 };
 
 /// A context frozen together with its canonical text, by which it compares. Keys share it.
