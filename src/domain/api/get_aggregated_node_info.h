@@ -124,7 +124,7 @@ struct Frame {
   /// Lowers every expected value: in the rows, the charts and the categories with their gradients.
   void SubtractFromEvs(double shift);
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const Frame&) const = default;
@@ -164,7 +164,7 @@ struct FrameDescriptors {
   std::optional<TabInfo> RangeRange;
   std::optional<TabInfo> Tables;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const FrameDescriptors&) const = default;
@@ -175,7 +175,7 @@ struct Result {
   std::optional<FrameDescriptors> Descriptors;
   NullableList<Frame> Content;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const Result&) const = default;

@@ -37,7 +37,7 @@ struct Frame {
   std::optional<std::vector<PlayerData>> Content;  ///< One entry for each card that can come next.
   double EffectivePrizePool = 0;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const Frame&) const = default;
@@ -48,7 +48,7 @@ struct Result {
   std::optional<Frame> IP;
   std::optional<Frame> OOP;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const Result&) const = default;

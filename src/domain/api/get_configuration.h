@@ -14,7 +14,7 @@ struct Result {
   std::optional<std::vector<std::string>> MadeHandStaticOrder;
   std::optional<std::vector<std::string>> DrawStaticOrder;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const Result&) const = default;

@@ -55,7 +55,7 @@ struct SolverTreeDto {
   /// outside `shifts` are guard failures.
   std::vector<double> ShiftsOfNodes(std::span<const float> shifts, float base) const;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const SolverTreeDto&) const = default;

@@ -48,7 +48,7 @@ struct HandHistoryDto {
   /// A hand that was read always has `When`, `HasSmallBlind` and `IsPartialHistory`: a missing one takes its default.
   static HandHistoryDto FromJson(const Json& node);
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const HandHistoryDto&) const = default;

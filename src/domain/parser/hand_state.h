@@ -32,7 +32,7 @@ struct HandStateDto {
   std::optional<std::vector<double>> Pot;
   std::optional<std::string> PokerId;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const HandStateDto&) const = default;

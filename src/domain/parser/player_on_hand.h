@@ -37,7 +37,7 @@ struct PlayerOnHandDto {
   std::optional<HandResultDto> Result;
   NullableList<PlayerActionDto> PostActions;
 
-  std::string ToStringMultilined(std::string_view indent) const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const PlayerOnHandDto&) const = default;
