@@ -25,7 +25,7 @@ struct HttpAnswer {
 class HttpServer {
  public:
   /// Runs on many threads at once, and must not throw.
-  using Handler = std::function<HttpAnswer(HttpCall)>;
+  using Handler = std::function<HttpAnswer(const HttpCall&)>;
 
   /// A larger body gets status 413.
   static constexpr size_t kMaxBodyBytes = size_t{256} << 20;

@@ -1,0 +1,86 @@
+#include "service/router.h"
+
+#include <cstdio>
+
+#include <fmt/core.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/util/delimited_message_util.h>
+
+#include "Proto/Domain.pb.h"
+#include "service/refusal.h"
+
+namespace quandrel {
+namespace {
+
+HttpAnswer Report(const HttpResponseException& error) { return {error.StatusCode, ToJsonText(error.Content)}; }
+
+/// The failure's message, and the member of the body at which it arose.
+std::string ReasonOf(const Failure& failure) {
+  for (const auto& [key, value] : failure.Data()) {
+    if (key == "Member") return fmt::format("{} (at {})", failure.what(), value);
+  }
+  return failure.what();
+}
+
+}  // namespace
+
+Router::Router(const std::vector<Session>& sessions) {
+  for (const Session& session : sessions) sessions_.emplace(session.Id, session);
+}
+
+void Router::Add(const std::string& method, const std::string& name, Route route) {
+  routes_.emplace(method + " /QuandrelInternalApi/" + name, std::move(route));
+}
+
+HttpAnswer Router::Answer(const HttpCall& call) const {
+  try {
+    return Dispatch(call);
+  } catch (const HttpResponseException& error) {
+    return Report(error);
+  } catch (const Failure& failure) {
+    return Report(Refusal(kInvalidRequest, ReasonOf(failure)));
+  } catch (const std::bad_alloc&) {
+    return Report(Refusal(errors::kNotEnoughMemory, "The service ran out of memory"));
+  } catch (const std::exception& error) {
+    // The client discards the body of such a reply, so this line is the only trace. The query stays out of it.
+    std::fputs(fmt::format("quandrel-service: {} failed: {}\n", call.Path, error.what()).c_str(), stderr);
+    return Report(Refusal(errors::kRemoteError, error.what()).WithStatus(http_status::kInternalError));
+  }
+}
+
+HttpAnswer Router::Dispatch(const HttpCall& call) const {
+  const auto found = routes_.find(call.Method + " " + call.Path);
+  if (found == routes_.end()) throw ArgumentException("There is no such operation for " + call.Method);
+  const Route& route = found->second;
+  return route.Run(Request(call, route.IsPublic ? nullptr : &SessionOf(call)));
+}
+
+const Session& Router::SessionOf(const HttpCall& call) const {
+  const auto text = call.Query.find("sessionId");
+  const std::optional<Guid> id = text == call.Query.end() ? std::nullopt : Guid::TryParse(text->second);
+  const auto found = id ? sessions_.find(*id) : sessions_.end();
+  if (found == sessions_.end())
+    throw HttpResponseException(errors::kInvalidSession).WithStatus(http_status::kForbidden);
+  return found->second;
+}
+
+HttpAnswer Router::Wrapped(Json content, const Session& session) {
+  Json::Object reply;
+  if (!content.IsNull()) reply.emplace_back("content", std::move(content));
+  reply.emplace_back("session", ToJson(session));
+  return {.Body = Json{std::move(reply)}.ToString()};
+}
+
+HttpAnswer Router::Binary(const google::protobuf::MessageLite& payload, const Session& session) {
+  ::SessionJson header;
+  header.set_json(ToJsonText(session));
+  HttpAnswer answer{.IsBinary = true};
+  {
+    google::protobuf::io::StringOutputStream stream(&answer.Body);
+    google::protobuf::util::SerializeDelimitedToZeroCopyStream(header, &stream);
+  }
+  if (!payload.AppendToString(&answer.Body)) throw Refusal(errors::kTreeSizeOverflow, "The reply would exceed 2 GiB");
+  return answer;
+}
+
+}  // namespace quandrel

@@ -1,0 +1,51 @@
+#include "service/routes.h"
+
+#include "domain/user/poker_network.h"
+#include "service/router.h"
+#include "service/store/user_store.h"
+
+namespace quandrel {
+namespace {
+
+void AddUnwrappedRoutes(Router& router) {
+  router.Add("POST", "GetSession", {[](const Request& r) { return HttpAnswer{.Body = ToJsonText(r.Caller())}; }});
+
+  // The service treats all rooms alike.
+  const std::string networks = ToJsonText(std::vector<PokerNetworkDto>{{0, "Any network", "Any"}});
+  router.Add("GET", "GetAllNetworks",
+             {.Run = [=](const Request&) { return HttpAnswer{.Body = networks}; }, .IsPublic = true});
+}
+
+void AddUserDataRoutes(Router& router, UserStore& store) {
+  router.Get("GetAllUserContents", [&](const Request& r) { return store.Contents(r.UserId()); });
+  router.Post("UpsertUserContent", [&](const Request& r) {
+    store.UpsertContent(r.UserId(), r.Text("name"), r.Text("contentType"), r.Body<std::string>());
+  });
+  router.Post("DeleteUserContent",
+              [&](const Request& r) { store.DeleteContent(r.UserId(), r.Text("name"), r.Text("contentType")); });
+
+  router.Get("GetAllHistoryItems", [&](const Request& r) { return store.HistoryItems(r.UserId()); });
+  router.Get("GetHistoryItemsByParent",
+             [&](const Request& r) { return store.HistoryItemsByParent(r.UserId(), r.Id("parentId")); });
+  router.Post("UpsertHistoryItem",
+              [&](const Request& r) { store.UpsertHistoryItem(r.UserId(), r.Body<HistoryItemDto>()); });
+
+  router.Get("GetAllTournaments", [&](const Request& r) { return store.Tournaments(r.UserId()); });
+  router.Post("UpsertTournament",
+              [&](const Request& r) { return store.UpsertTournament(r.UserId(), r.Body<TournamentDto>()); });
+  router.Post("DeleteTournament", [&](const Request& r) { store.DeleteTournament(r.UserId(), r.Id("id")); });
+
+  router.Get("GetBlinds", [&](const Request& r) { return store.Blinds(r.UserId(), r.Id("tournamentId")); });
+  router.Post("UpsertBlind",
+              [&](const Request& r) { return store.UpsertBlind(r.UserId(), r.Body<BlindStructureTournamentDto>()); });
+  router.Post("DeleteBlind", [&](const Request& r) { store.DeleteBlind(r.UserId(), r.Integer("id")); });
+}
+
+}  // namespace
+
+void AddRoutes(Router& router, UserStore& store) {
+  AddUnwrappedRoutes(router);
+  AddUserDataRoutes(router, store);
+}
+
+}  // namespace quandrel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "domain/user/history_item.h"
+#include "domain/user/session.h"
+#include "domain/user/tournament.h"
+#include "domain/user/user_content.h"
+#include "service/store/database.h"
+
+namespace quandrel {
+
+/// The users and all that they keep with the service. `user` is a `VelboUser::IdUser`, and no operation reaches another
+/// user's data. Lists are oldest first. Deleting what is not there succeeds, since the client repeats requests.
+class UserStore {
+ public:
+  explicit UserStore(const std::filesystem::path& file);
+
+  /// Made on first use, and the same ever after.
+  Session SessionOf(const std::string& email);
+
+  /// A content is known by its name and type. Replacing it keeps its id and creation date.
+  void UpsertContent(int user, const std::string& name, const std::string& type, const std::string& content);
+  void DeleteContent(int user, const std::string& name, const std::string& type);
+  std::vector<QuandrelUserContentDto> Contents(int user);
+
+  void UpsertHistoryItem(int user, const HistoryItemDto& item);
+  std::vector<HistoryItemDto> HistoryItems(int user);
+  std::vector<HistoryItemDto> HistoryItemsByParent(int user, const Guid& parent);
+
+  /// A tournament without an id gets one. Its `BlindStructures`, when present, replace the stored ones.
+  TournamentDto UpsertTournament(int user, TournamentDto tournament);
+  /// Its blinds go with it.
+  void DeleteTournament(int user, const Guid& id);
+  std::vector<TournamentDto> Tournaments(int user);
+
+  /// Adds the blind under a new id unless the user has one with its id. Its tournament must be stored.
+  BlindStructureTournamentDto UpsertBlind(int user, BlindStructureTournamentDto blind);
+  void DeleteBlind(int user, int id);
+  std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
+
+ private:
+  void ReplaceBlinds(int user, const TournamentDto& tournament);
+  TournamentDto WithStoredBlinds(int user, TournamentDto tournament);
+
+  Database database_;
+};
+
+}  // namespace quandrel

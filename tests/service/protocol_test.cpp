@@ -1,0 +1,85 @@
+#include <future>
+
+#include "Proto/Domain.pb.h"
+#include "domain/user/poker_network.h"
+#include "domain/user/user_content.h"
+#include "service/router.h"
+#include "service_fixture.h"
+
+namespace quandrel {
+namespace {
+
+using testing::HasSubstr;
+using ProtocolTest = ServiceTest;
+
+TEST_F(ProtocolTest, ASessionNeverChanges) {
+  const std::string before = Send("POST", "GetSession").Body;
+  const Session session = FromJsonText<Session>(before).value();
+  EXPECT_EQ(session.User->Email, "ada@example.com");
+  EXPECT_GT(session.ActivityDate, DateTime::TryParse("2500-01-01"));
+  EXPECT_NE(session.Id, service_.SessionOf(1).Id);
+  EXPECT_NE(session.Id, LocalService().SessionOf().Id);
+
+  service_.Restart();
+  EXPECT_EQ(Send("POST", "GetSession").Body, before);
+}
+
+TEST_F(ProtocolTest, OnlyTheNetworksNeedNoSession) {
+  for (const std::string& query : {"sessionId=" + Guid::New().ToString(), std::string("sessionId=x"), std::string()}) {
+    const Reply reply = Fetch("GET", UrlOf("GetAllHistoryItems?" + query));
+    EXPECT_EQ(reply.Status, 403);
+    EXPECT_EQ(reply.Body, R"({"errorCode":"QD04","errorDescription":"Invalid session"})");
+  }
+  EXPECT_EQ(FromJsonText<std::vector<PokerNetworkDto>>(Fetch("GET", UrlOf("GetAllNetworks?")).Body)->size(), 1);
+}
+
+TEST_F(ProtocolTest, ARefusalSaysWhy) {
+  const struct {
+    std::string Call, Body, Reason;
+  } cases[] = {
+      {"Shuffle", "", "no such operation"},
+      {"GetAllTournaments", "", "no such operation for POST"},
+      {"DeleteBlind", "", "id is missing"},
+      {"DeleteBlind?id=1.5", "", "id is not a whole number"},
+      {"DeleteTournament?id=7", "", "id is not a GUID"},
+      {"UpsertTournament", "", "no body"},
+      {"UpsertTournament", "{", ""},
+      {"UpsertTournament", R"({"speedId":"fast"})", "speedId"},
+      {"UpsertHistoryItem", "{}", "needs an id"},
+  };
+  for (const auto& [call, body, reason] : cases) {
+    const ErrorReportDto report = RefusalOf(call, body);
+    EXPECT_EQ(report.ErrorCode, "QD3000");
+    EXPECT_THAT(report.Message, testing::Optional(HasSubstr(reason))) << call;
+  }
+}
+
+TEST_F(ProtocolTest, ServesManyCallersAtOnce) {
+  std::vector<std::future<void>> callers;
+  for (int i = 0; i < 24; ++i) {
+    const std::string call = "UpsertUserContent?contentType=t&name=" + std::to_string(i);
+    callers.push_back(std::async(std::launch::async, [this, call] { Post(call, R"("text")"); }));
+  }
+  for (auto& caller : callers) caller.get();
+  EXPECT_EQ(Get<std::vector<QuandrelUserContentDto>>("GetAllUserContents").size(), 24);
+}
+
+TEST(RouterTest, AMessageFollowsTheSessionAndItsLength) {
+  const Session session{.Id = Guid::New(), .User = VelboUser{.Email = std::string(200, 'x')}};
+  Router router({session});
+  router.Post("Echo", [](const Request& request) {
+    ::SessionJson message;
+    message.set_json(request.RawBody());
+    return message;
+  });
+  const HttpAnswer answer =
+      router.Answer({"POST", "/QuandrelInternalApi/Echo", {{"sessionId", session.Id.ToString()}}, "payload"});
+
+  const auto two_byte_varint = [](size_t n) { return std::string{char(n % 128 + 128), char(n / 128)}; };
+  const std::string text = ToJsonText(session);
+  const std::string header = "\x0A" + two_byte_varint(text.size()) + text;
+  EXPECT_EQ(answer.Body, two_byte_varint(header.size()) + header + "\x0A\x07payload");
+}
+
+}  // namespace
+}  // namespace quandrel

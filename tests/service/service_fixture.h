@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "domain/errors/error_report.h"
+#include "domain/json/dto.h"
+#include "domain/user/result_with_meta.h"
+#include "support/local_service.h"
+
+namespace quandrel {
+
+struct Reply {
+  long Status = 0;  ///< 0 when nobody answered.
+  std::string Body;
+};
+
+/// One HTTP request, made without the library's client.
+Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "");
+
+/// Talks to a `LocalService`. A `call` is an operation's name with an optional query: "DeleteBlind?id=7".
+class ServiceTest : public testing::Test {
+ protected:
+  std::string UrlOf(const std::string& call) const { return service_.Address() + "/QuandrelInternalApi/" + call; }
+
+  /// Adds the session of `user_`.
+  Reply Send(const std::string& method, const std::string& call, const std::string& body = "") const;
+
+  template <class T>
+  T Get(const std::string& call) const {
+    return Unwrap<T>(Send("GET", call));
+  }
+
+  template <class T = void>
+  T Post(const std::string& call, const std::string& body = "") const {
+    return Unwrap<T>(Send("POST", call, body));
+  }
+
+  /// The report of a POST that must get status 400.
+  ErrorReportDto RefusalOf(const std::string& call, const std::string& body) const;
+
+  LocalService service_;
+  int user_ = 0;
+
+ private:
+  template <class T>
+  T Unwrap(const Reply& reply) const {
+    EXPECT_EQ(reply.Status, 200) << reply.Body;
+    const auto wrapped = FromJsonText<ResultWithMetaDto<T>>(reply.Body).value();
+    EXPECT_EQ(wrapped.Session, service_.SessionOf(user_));
+    if constexpr (!std::is_void_v<T>) return wrapped.Content.value();
+  }
+};
+
+}  // namespace quandrel
