@@ -48,6 +48,11 @@ struct UnmatchedValueException : Failure {
   explicit UnmatchedValueException(const std::string& value) : Failure("Unmatched value was " + value) {}
 };
 
+/// A lookup that must succeed did not.
+struct KeyNotFoundException : Failure {
+  explicit KeyNotFoundException(const std::string& key) : Failure(key + " not found") {}
+};
+
 struct TimeoutException : Failure {
   using Failure::Failure;
 };
