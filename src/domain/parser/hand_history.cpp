@@ -1,6 +1,7 @@
 #include "domain/parser/hand_history.h"
 
 #include "domain/json/dto.h"
+#include "utilities/text/multiline.h"
 
 namespace quandrel {
 
@@ -10,6 +11,10 @@ HandHistoryDto HandHistoryDto::FromJson(const Json& node) {
   hand.HasSmallBlind = hand.HasSmallBlind.value_or(false);
   hand.IsPartialHistory = hand.IsPartialHistory.value_or(false);
   return hand;
+}
+
+std::string HandHistoryDto::ToStringMultilined(std::string_view indent) const {
+  return MultilineHelper("HandHistoryDto", indent).AppendMembers(*this).ToString();
 }
 
 }  // namespace quandrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +109,33 @@ class MultilineHelper {
     if (std::begin(items) == std::end(items)) return AppendValue(std::string(name) + ": <<empty>>", "", indent);
     if (!name.empty()) AppendValue("", name, indent);
     for (const auto& item : items) Append(item, "", std::string(indent) + "  ");
+    return *this;
+  }
+
+  /// Appends each listed member of the record. Those named in `on_one_line` get their one-line text, not a block.
+  template <Record T>
+  MultilineHelper& AppendMembers(const T& record, std::initializer_list<std::string_view> on_one_line = {}) {
+    ForEachMember(record, [&](std::string_view name, const auto& member) {
+      std::ranges::count(on_one_line, name) ? AppendOnOneLine(member, name) : Append(member, name);
+    });
+    return *this;
+  }
+
+  /// Like `AppendValue`, but an absent value gets no line.
+  template <class T>
+  MultilineHelper& AppendOnOneLine(const T& value, std::string_view name) {
+    if constexpr (Nullable<T>) {
+      if (!value) return *this;
+    }
+    return AppendValue(value, name);
+  }
+
+  /// Appends the items of an optional list as members without names; nothing for an absent or empty list.
+  template <Nullable Items>
+  MultilineHelper& AppendItems(const Items& items, std::string_view indent = "") {
+    if (items) {
+      for (const auto& item : *items) Append(item, "", indent);
+    }
     return *this;
   }
 

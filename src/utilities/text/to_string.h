@@ -141,6 +141,9 @@ std::string ToStringSafe(const T& value) {
     }
     return std::to_string(static_cast<int>(value));
   } else if constexpr (Record<T>) {
+    // Otherwise a record would print in one of two ways, depending on what a source file includes.
+    static_assert(
+        !requires { T::PrintsAsJson; }, "include domain/json/dto.h to print this record");
     return RecordText(value).ToString();
   } else if constexpr (requires { value.second; }) {
     return "[" + ToStringSafe(value.first) + ", " + ToStringSafe(value.second) + "]";

@@ -1,0 +1,12 @@
+#include "domain/api/get_history.h"
+
+#include "domain/json/dto.h"
+#include "utilities/text/multiline.h"
+
+namespace quandrel::GetHistoryApi {
+
+std::string Result::ToStringMultilined(std::string_view indent) const {
+  return MultilineHelper("Result", indent).AppendMembers(*this).ToString();
+}
+
+}  // namespace quandrel::GetHistoryApi
