@@ -149,4 +149,12 @@ class MultilineHelper {
   std::string text_;
 };
 
+/// The block of a record: its type name, then its listed members.
+template <Record T>
+std::string MembersMultilined(const T& record, std::string_view indent) {
+  MultilineHelper text(GetShortTypeName(typeid(T)), indent);
+  ForEachMember(record, [&](std::string_view name, const auto& member) { text.Append(member, name); });
+  return text.ToString();
+}
+
 }  // namespace quandrel

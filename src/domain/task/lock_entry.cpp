@@ -1,0 +1,93 @@
+#include "domain/task/lock_entry.h"
+
+#include <algorithm>
+
+#include "domain/task/optional_members.h"
+#include "utilities/preconditions.h"
+
+namespace quandrel {
+namespace {
+
+template <class To, class From>
+std::optional<std::vector<To>> WithPrecision(const std::optional<std::vector<From>>& strategy) {
+  return ConvertIfPresent(strategy, [](const auto& values) { return std::vector<To>(values.begin(), values.end()); });
+}
+
+/// The place of each of the `wanted` codes among `codes`.
+std::vector<size_t> PlacesOf(std::span<const std::string> wanted, const std::vector<std::string>& codes) {
+  std::vector<size_t> places;
+  for (const std::string& code : wanted) {
+    const auto found = std::ranges::find(codes, code);
+    places.push_back(Preconditions::NonNegative(found == codes.end() ? -1 : found - codes.begin(), code));
+  }
+  return places;
+}
+
+std::vector<float> Reorder(const std::vector<float>& strategy, const std::vector<size_t>& order) {
+  std::vector<float> reordered;
+  for (const size_t place : order) {
+    reordered.push_back(strategy[Preconditions::LessThan(place, strategy.size(), "Strategy.Length")]);
+  }
+  return reordered;
+}
+
+}  // namespace
+
+std::string PocketEntry::ToString() const {
+  ToStringHelper text("PocketEntry");
+  text.Add(Strategy);
+  if (Type) text.AddNamed("Type", Type);
+  return text.ToString();
+}
+
+LockEntry LockEntry::FromDto(const LockEntryDto& dto) {
+  LockEntry entry{dto.NodeId, RunoutsFilter::Parse(dto.Runouts)};
+  if (!dto.Pockets) return entry;
+  auto& pockets = entry.Pockets.emplace();
+  for (const auto& [pocket, item] : *dto.Pockets) {
+    const PocketEntryDto& lock = Preconditions::NotNull(item, "pockets");
+    pockets.emplace_back(pocket, PocketEntry{WithPrecision<float>(lock.Strategy), lock.Type});
+  }
+  return entry;
+}
+
+std::vector<LockEntry> LockEntry::FromDtos(const NullableList<LockEntryDto>& dtos) {
+  return FromNullableList(dtos, "locks", FromDto);
+}
+
+LockEntryDto LockEntry::ToDto() const {
+  LockEntryDto dto{NodeId, RunoutsFilter.ToText()};
+  if (!Pockets) return dto;
+  auto& pockets = dto.Pockets.emplace();
+  for (const auto& [pocket, lock] : *Pockets) {
+    pockets.emplace_back(pocket, PocketEntryDto{WithPrecision<double>(lock.Strategy), lock.Type});
+  }
+  return dto;
+}
+
+NullableList<LockEntryDto> LockEntry::ToDtos(const std::vector<LockEntry>& entries) {
+  return ToNullableList(entries, &LockEntry::ToDto);
+}
+
+std::string LockEntry::ToString() const {
+  ToStringHelper text("LockEntry");
+  text.AddNamed("NodeId", NodeId).AddNamed("RunoutsFilter", RunoutsFilter);
+  if (Pockets) text.AddNamed("Pockets", Pockets);
+  return text.ToString();
+}
+
+LockEntry LockEntryMapping::Apply(std::span<const std::string> target_children) const {
+  const std::vector<size_t> order = PlacesOf(target_children, Children);
+  LockEntry carried = Entry;
+  if (!carried.Pockets) return carried;
+  for (auto& [pocket, lock] : *carried.Pockets) {
+    lock.Strategy = Reorder(Preconditions::NotNull(lock.Strategy, "Strategy"), order);
+  }
+  return carried;
+}
+
+std::string LockEntryMapping::ToString() const {
+  return ToStringHelper("LockEntryMapping").Add(Entry).Add(Children).ToString();
+}
+
+}  // namespace quandrel
