@@ -98,7 +98,7 @@ struct StreetContainerMeta {
   std::vector<int> ConfrontationSet;
   std::vector<int> DrawSet;
   std::vector<int> RootSet;
-  std::unordered_map<int, int> Storage;  ///< Node to slot.
+  std::unordered_map<int, int> Storage;  ///< From every node of the street to its slot, the one that the programs use.
 
   /// One more than the largest slot of `Storage`, which it scans.
   int StorageSize() const;

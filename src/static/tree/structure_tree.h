@@ -56,8 +56,7 @@ class StructureTree : public NodeTree<StructureTree, StructureNode> {
     std::vector<int> SemiRoots;
   };
 
-  RangeTriesClient AddNodes(std::vector<StructureMeta> metas, const Pair<RangeTreeBuilder>& range_trees);
-  void AddToGroups(const StructureMeta& meta);
+  void AddToGroups(const StructureNode& node);
   void AddCode(const StructureNode& node);
   const StructureNode* NodeByAlias(std::string_view key) const;
 
