@@ -26,10 +26,23 @@ Description Describe(const std::exception_ptr& failure) {
       if (own->Inner()) description.Text += "\n ---> " + Describe(own->Inner()).Text;
       description.Data = own->Data();
     }
+    if (const auto* aggregate = dynamic_cast<const AggregateException*>(&error)) {
+      for (const auto& inner : aggregate->InnerExceptions()) description.Text += "\n ---> " + Describe(inner).Text;
+    }
     return description;
   } catch (...) {
     return {"Unknown failure"};
   }
+}
+
+ExceptionKind ClassifyAll(const std::vector<std::exception_ptr>& failures) {
+  ExceptionKind gravest = ExceptionKind::Cancellation;
+  for (const auto& failure : failures) {
+    const ExceptionKind kind = Classify(failure);
+    if (kind == ExceptionKind::Cancellation) continue;
+    if (gravest == ExceptionKind::Cancellation || kind < gravest) gravest = kind;
+  }
+  return gravest;
 }
 
 }  // namespace
@@ -43,9 +56,22 @@ void Failure::WithData(std::string value, std::string_view key) {
   }
 }
 
+std::exception_ptr Unwrap(const std::exception_ptr& failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const AggregateException& aggregate) {
+    if (aggregate.InnerExceptions().size() == 1) return Unwrap(aggregate.InnerExceptions().front());
+  } catch (...) {
+    return failure;
+  }
+  return failure;
+}
+
 ExceptionKind Classify(const std::exception_ptr& failure) {
   try {
     if (failure) std::rethrow_exception(failure);
+  } catch (const AggregateException& aggregate) {
+    return ClassifyAll(aggregate.InnerExceptions());
   } catch (const OperationCanceledException&) {
     return ExceptionKind::Cancellation;
   } catch (const std::bad_alloc&) {

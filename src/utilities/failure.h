@@ -68,6 +68,21 @@ struct ObjectDisposedException : OperationCanceledException {
       : OperationCanceledException("Cannot access a disposed object: " + name) {}
 };
 
+/// Several failures as one. Its kind is the gravest among them that is not a cancellation.
+class AggregateException final : public Failure {
+ public:
+  AggregateException(const std::string& message, std::vector<std::exception_ptr> failures)
+      : Failure(message), failures_(std::move(failures)) {}
+
+  const std::vector<std::exception_ptr>& InnerExceptions() const { return failures_; }
+
+ private:
+  std::vector<std::exception_ptr> failures_;
+};
+
+/// The failure within aggregates that hold only one; any other failure as it is.
+std::exception_ptr Unwrap(const std::exception_ptr& failure);
+
 enum class ExceptionKind { Cancellation, Fatal, Fault, Application };
 
 ExceptionKind Classify(const std::exception_ptr& failure);
