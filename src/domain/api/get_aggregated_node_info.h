@@ -5,21 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/api/node_request.h"
 #include "domain/json/nullable_list.h"
-#include "utilities/guid.h"
 #include "utilities/record.h"
 
 namespace quandrel::GetAggregatedNodeInfoApi {
 
-struct Input {
-  quandrel::Guid Guid;  ///< The history entry of the solution.
-  std::optional<std::string> NodeId;
-  std::optional<std::string> Runouts;  ///< The turn card, then the river card; "#" or empty for none.
-
-  static constexpr bool PrintsAsJson = true;
-  bool operator==(const Input&) const = default;
-  BOOST_DESCRIBE_CLASS(Input, (), (Guid, NodeId, Runouts), (), ())
-};
+using Input = NodeRequestDto;
 
 /// A row of values: a whole range, a pocket, a starter or a category. Its lists go by the node's actions.
 struct BasicInfo {

@@ -5,20 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "utilities/guid.h"
+#include "domain/api/node_request.h"
 #include "utilities/record.h"
 
 namespace quandrel::GetAggregatedRunoutsInfoApi {
 
-struct Input {
-  quandrel::Guid Guid;  ///< The history entry of the solution.
-  std::optional<std::string> NodeId;
-  std::optional<std::string> Runouts;  ///< The turn card, then the river card; "#" or empty for none.
-
-  static constexpr bool PrintsAsJson = true;
-  bool operator==(const Input&) const = default;
-  BOOST_DESCRIBE_CLASS(Input, (), (Guid, NodeId, Runouts), (), ())
-};
+using Input = NodeRequestDto;
 
 /// What a player's range gets on one card. A value that the solution does not hold is NaN.
 struct PlayerData {
