@@ -1,6 +1,9 @@
 #include "service/routes.h"
 
 #include "domain/user/poker_network.h"
+#include "service/hands/choose_ranges.h"
+#include "service/hands/parse_histories.h"
+#include "service/hands/parse_tournament.h"
 #include "service/router.h"
 #include "service/store/user_store.h"
 
@@ -41,11 +44,18 @@ void AddUserDataRoutes(Router& router, UserStore& store) {
   router.Post("DeleteBlind", [&](const Request& r) { store.DeleteBlind(r.UserId(), r.Integer("id")); });
 }
 
+void AddHandRoutes(Router& router) {
+  router.Post("ParseHistories", [](const Request& r) { return ParseHistories(r.Body<HistoriesWithMetaDto>()); });
+  router.Post("ParseTournament", [](const Request& r) { return ParseTournament(r.Body<std::string>()); });
+  router.Post("ChooseRanges", [](const Request& r) { return ToServiceJson(ChooseRanges(r.Body<ChooseRangesApi::Input>())); });
+}
+
 }  // namespace
 
 void AddRoutes(Router& router, UserStore& store) {
   AddUnwrappedRoutes(router);
   AddUserDataRoutes(router, store);
+  AddHandRoutes(router);
 }
 
 }  // namespace quandrel
