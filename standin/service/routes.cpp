@@ -47,7 +47,8 @@ void AddUserDataRoutes(Router& router, UserStore& store) {
 void AddHandRoutes(Router& router) {
   router.Post("ParseHistories", [](const Request& r) { return ParseHistories(r.Body<HistoriesWithMetaDto>()); });
   router.Post("ParseTournament", [](const Request& r) { return ParseTournament(r.Body<std::string>()); });
-  router.Post("ChooseRanges", [](const Request& r) { return ToServiceJson(ChooseRanges(r.Body<ChooseRangesApi::Input>())); });
+  router.Post("ChooseRanges",
+              [](const Request& r) { return ToServiceJson(ChooseRanges(r.Body<ChooseRangesApi::Input>())); });
 }
 
 }  // namespace

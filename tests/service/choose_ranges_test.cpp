@@ -38,11 +38,11 @@ TEST_F(ChooseRangesTest, ARangeFollowsThePlayersLastDecision) {
     Input Spot;
     std::string OnlyIp, OnlyOop;
   } cases[] = {
-      {Spot(2, {2, 2}), "9c9d", "7c2d"},                          // Limp, check.
-      {Spot(6, {0, 0, 0, 5, 0, 5}), "AcAd", "4c3c"},              // Late open, call in the big blind.
-      {Spot(6, {5, 0, 0, 5, 0, 0}), "2c2d", "AcAd"},              // Early open, call.
-      {Spot(6, {0, 0, 0, 5, 18, 0, 18}), "5c5d", "AcAd"},         // Three-bet, call.
-      {Spot(6, {0, 0, 0, 5, 18, 0, 44, 44}), "AcAd", "TcTd"},     // Four-bet, call.
+      {Spot(2, {2, 2}), "9c9d", "7c2d"},                       // Limp, check.
+      {Spot(6, {0, 0, 0, 5, 0, 5}), "AcAd", "4c3c"},           // Late open, call in the big blind.
+      {Spot(6, {5, 0, 0, 5, 0, 0}), "2c2d", "AcAd"},           // Early open, call.
+      {Spot(6, {0, 0, 0, 5, 18, 0, 18}), "5c5d", "AcAd"},      // Three-bet, call.
+      {Spot(6, {0, 0, 0, 5, 18, 0, 44, 44}), "AcAd", "TcTd"},  // Four-bet, call.
   };
   for (const auto& [spot, only_ip, only_oop] : cases) {
     const Result result = Choose(spot);

@@ -2,7 +2,8 @@
 
 #include <boost/algorithm/string/replace.hpp>
 
-#include "domain/settings/quandrel_settings.h"
+#include "domain/settings/settings.h"
+#include "domain/task/compound_task_key.h"
 #include "domain/task/dto_mapping.h"
 #include "sample_hands.h"
 #include "service/hands/preflop_line.h"
@@ -18,13 +19,14 @@ using testing::HasSubstr;
 /// Every key must pass the library's checks as it stands.
 void Check(const CompoundTaskKeyDto& key) {
   key.Validate();
-  ToSolverTask(*key.Task).Validate(QuandrelSettings());
+  CompoundTaskKey::FromDto(key).Validate(QuandrelSettings());
 }
 
 class ParseHistoriesTest : public ServiceTest {
  protected:
   std::vector<CompoundTaskKeyDto> Parse(const std::string& text, const PayoutsInfoDto& info = {}) const {
-    const auto keys = Post<std::vector<CompoundTaskKeyDto>>("ParseHistories", ToJsonText(HistoriesWithMetaDto{info, text}));
+    const auto keys =
+        Post<std::vector<CompoundTaskKeyDto>>("ParseHistories", ToJsonText(HistoriesWithMetaDto{info, text}));
     for (const CompoundTaskKeyDto& key : keys) Check(key);
     return keys;
   }

@@ -34,7 +34,8 @@ class BettingRound {
     if (!turn) throw ArgumentException("betsChain goes on after the betting has ended");
     const int index = last_ = *turn;
     Player& player = players_[index];
-    if (amount > player.Limit + kTolerance) throw ArgumentException(fmt::format("Player {} cannot afford {}", index, amount));
+    if (amount > player.Limit + kTolerance)
+      throw ArgumentException(fmt::format("Player {} cannot afford {}", index, amount));
     player.IsAllIn = amount > player.Limit - kTolerance;
     player.HasFolded = amount < bet_ && !player.IsAllIn;
     player.HasActed = true;
@@ -45,7 +46,8 @@ class BettingRound {
   }
 
   Pair<int> FlopPlayers() const {
-    if (const auto turn = NextToAct()) throw ArgumentException(fmt::format("betsChain ends with player {} to act", *turn));
+    if (const auto turn = NextToAct())
+      throw ArgumentException(fmt::format("betsChain ends with player {} to act", *turn));
     const std::vector<int> left = InOrderFrom(first_after_flop_);
     if (left.size() != 2) throw ArgumentException(fmt::format("betsChain leaves {} players, not two", left.size()));
     return {.IP = left[1], .OOP = left[0]};
@@ -55,7 +57,7 @@ class BettingRound {
 
  private:
   struct Player {
-    double Limit = 0;  ///< The most that the player can bet.
+    double Limit = 0;       ///< The most that the player can bet.
     bool HasActed = false;  ///< Since the last raise.
     bool HasFolded = false;
     bool IsAllIn = false;
@@ -97,8 +99,10 @@ void Validate(const ChooseRangesApi::Input& input) {
   Positive(Finite(blinds.BigBlind, "bigBlind"), "bigBlind");
   const double ante = NonNegative(Finite(blinds.Ante.value_or(0), "ante"), "ante");
   InRange(NotNull(input.Stacks, "stacks").size(), 2, kMaxPlayers, "the number of stacks");
-  AllMatch(input.Stacks, [&](double stack, int) { return stack > ante; }, "stacks");
-  AllMatch(input.BetsChain, [](double bet, int) { return bet >= 0; }, "betsChain");
+  AllMatch(
+      input.Stacks, [&](double stack, int) { return stack > ante; }, "stacks");
+  AllMatch(
+      input.BetsChain, [](double bet, int) { return bet >= 0; }, "betsChain");
 }
 
 }  // namespace
@@ -111,7 +115,8 @@ ChooseRangesApi::Result ChooseRanges(const ChooseRangesApi::Input& input) {
 
   const Pair<int> positions = round.FlopPlayers();
   if (input.Positions && *input.Positions != positions) {
-    throw ArgumentException(fmt::format("positions do not fit betsChain, which leaves ip {} and oop {}", positions.IP, positions.OOP));
+    throw ArgumentException(
+        fmt::format("positions do not fit betsChain, which leaves ip {} and oop {}", positions.IP, positions.OOP));
   }
   return {round.RangeOf(positions.IP), round.RangeOf(positions.OOP), std::move(actions)};
 }

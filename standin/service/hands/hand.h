@@ -51,7 +51,7 @@ struct Hand {
   Cents BigBlind = 0;
   std::vector<Player> Players;  ///< Those dealt in, in the order in which they act before the flop.
   std::vector<Action> Actions;
-  std::string Board;       ///< "AhKd2c7s".
+  std::string Board;        ///< "AhKd2c7s".
   bool IsComplete = false;  ///< The text goes on until the pot is won.
 
   bool HasSmallBlind() const { return std::ranges::count(Actions, HandMove::SmallBlind, &Action::Move) > 0; }

@@ -121,7 +121,10 @@ CompoundTaskKeyDto ToKey(const Hand& hand, const PayoutsInfoDto& info) {
     task.Payouts = ToPayouts(hand, meta, *info.Places);
     task.BetsRounding = true;
   }
-  return {.Task = std::move(task), .Meta = meta, .GameHistory = ToGameHistory(hand), .TargetExploitability = kDefaultTarget};
+  return {.Task = std::move(task),
+          .Meta = meta,
+          .GameHistory = ToGameHistory(hand),
+          .TargetExploitability = kDefaultTarget};
 }
 
 }  // namespace quandrel

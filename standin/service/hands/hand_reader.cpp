@@ -213,7 +213,8 @@ class HandReader {
     std::vector<int> order(hand_.Players.size());
     std::iota(order.begin(), order.end(), 0);
     std::ranges::sort(order, {}, [&](int player) { return hand_.Players[player].Seat; });
-    std::erase_if(order, [&](int player) { return std::ranges::count(hand_.Actions, player, &Hand::Action::Player) == 0; });
+    std::erase_if(order,
+                  [&](int player) { return std::ranges::count(hand_.Actions, player, &Hand::Action::Player) == 0; });
     std::ranges::rotate(order, std::ranges::find(order, big_blind->Player) + 1);
 
     std::vector<Hand::Player> players;

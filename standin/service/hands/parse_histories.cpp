@@ -16,7 +16,8 @@ constexpr size_t kMaxReasons = 5;
 std::vector<CompoundTaskKeyDto> ParseHistories(const HistoriesWithMetaDto& request) {
   const std::string text = request.Histories.value_or("");
   const std::vector<HandLines> hands = SplitHands(text);
-  if (hands.empty()) throw ArgumentException("The text holds no hand: each must start with a line like \"Hand #123: ...\"");
+  if (hands.empty())
+    throw ArgumentException("The text holds no hand: each must start with a line like \"Hand #123: ...\"");
 
   const PayoutsInfoDto info = request.PayoutsInfo.value_or(PayoutsInfoDto());
   // Malformed places are the request's fault, and must not pass for that of a hand.
@@ -32,7 +33,8 @@ std::vector<CompoundTaskKeyDto> ParseHistories(const HistoriesWithMetaDto& reque
     }
   }
   if (keys.empty()) {
-    throw Refusal(errors::kNoPostflopAvailable, fmt::format("No hand has a heads-up flop to solve. {}", fmt::join(reasons, " ")));
+    throw Refusal(errors::kNoPostflopAvailable,
+                  fmt::format("No hand has a heads-up flop to solve. {}", fmt::join(reasons, " ")));
   }
   return keys;
 }
