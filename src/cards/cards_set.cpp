@@ -1,5 +1,6 @@
 #include "cards/cards_set.h"
 
+#include "utilities/bits/combinations.h"
 #include "utilities/preconditions.h"
 #include "utilities/text/strings.h"
 
@@ -20,6 +21,16 @@ Phase CardsSet::Phase() const {
     if (count == CommunityCardsCount(phase)) return phase;
   }
   throw ArgumentException("Count is out of range for a board: " + std::to_string(count));
+}
+
+std::vector<CardsSet> CardsSet::ExtendTo(int count) const {
+  const int held = Count();
+  if (count < held || count > kCardCount) return {};
+  const std::span<const uint64_t> additions = GenerateMasks(kCardCount - held, count - held);
+  std::vector<CardsSet> sets;
+  sets.reserve(additions.size());
+  for (const uint64_t addition : additions) sets.emplace_back(mask_ | SkipMask{mask_}.Expand(addition));
+  return sets;
 }
 
 std::string CardsSet::ToString() const { return JoinToString(*this, ""); }
