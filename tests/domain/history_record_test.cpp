@@ -30,20 +30,19 @@ TEST(HistoryRecord, PrintsTheTimeAfterTheKey) {
 }
 
 TEST(HistoryStatus, FollowsATaskToItsEnd) {
-  const auto status_of = [](const std::shared_future<void>& task) {
+  const auto status_of = [](const std::optional<Completion<>>& task) {
     return StatusOfTask(task, HistoryStatus::Loading);
   };
   const auto failed_with = [](const auto& failure) {
-    std::promise<void> promise;
-    promise.set_exception(std::make_exception_ptr(failure));
-    return promise.get_future().share();
+    const Completion<> failed;
+    failed.TrySetException(std::make_exception_ptr(failure));
+    return failed;
   };
-  std::promise<void> promise;
-  const std::shared_future<void> task = promise.get_future();
+  const Completion<> task;
 
-  EXPECT_EQ(status_of({}), std::nullopt);
+  EXPECT_EQ(status_of(std::nullopt), std::nullopt);
   EXPECT_EQ(status_of(task), HistoryStatus::Loading);
-  promise.set_value();
+  task.TrySetResult();
   EXPECT_EQ(status_of(task), std::nullopt);
   EXPECT_EQ(status_of(failed_with(ObjectDisposedException("solver"))), HistoryStatus::Cancelled);
   EXPECT_EQ(status_of(failed_with(TimeoutException("slow"))), HistoryStatus::Failed);
