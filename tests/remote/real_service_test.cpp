@@ -1,0 +1,77 @@
+#include <gmock/gmock.h>
+
+#include "domain/errors/http_response_exception.h"
+#include "domain/settings/settings.h"
+#include "domain/user/history_item.h"
+#include "domain/user/poker_network.h"
+#include "domain/user/tournament.h"
+#include "domain/user/user_content.h"
+#include "remote/http/curl_transport.h"
+#include "remote/internal_api_client.h"
+#include "remote/user_data_store_proxy.h"
+#include "support/local_service.h"
+
+namespace quandrel {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Optional;
+
+class RealService : public testing::Test {
+ protected:
+  LocalService service_;
+  const Guid session_ = service_.SessionOf().Id;
+  const UserDataStoreProxy proxy_{std::make_shared<QuandrelInternalApiClient>(
+                                      service_.Address(), std::make_shared<CurlTransport>(), Clock::System()),
+                                  Clock::System(), QuandrelSettings{}};
+  const QuandrelInternalApiClient& client_ = proxy_.Client();
+};
+
+TEST_F(RealService, KnowsOnlyItsOwnSessions) {
+  EXPECT_EQ(proxy_.FindSession(session_), service_.SessionOf());
+  EXPECT_EQ(proxy_.FindSession(Guid::New()), std::nullopt);
+  EXPECT_THAT([&] { client_.GetAllTournaments(Guid::New()); },
+              testing::Throws<HttpResponseException>(
+                  AllOf(testing::Field(&HttpResponseException::StatusCode, 403),
+                        testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kInvalidSession)))));
+}
+
+TEST_F(RealService, KeepsAwkwardTextsIntact) {
+  const std::string name = "a b+c&d=e%20/?#é";
+  const std::string text = "\"<q>\" \\ \t\r\n\x01 é 😀";
+  client_.UpsertUserContent(name, "range", text, session_);
+
+  const auto contents = client_.GetAllUserContents(session_).value();
+  ASSERT_EQ(contents.size(), 1);
+  EXPECT_EQ(contents[0].Name, name);
+  EXPECT_EQ(contents[0].Content, text);
+
+  client_.DeleteUserContent(name, "range", session_);
+  EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
+}
+
+TEST_F(RealService, StoresHistoryTournamentsAndBlinds) {
+  const HistoryItemDto folder{.Id = Guid::New(), .Name = "folder"};
+  const HistoryItemDto item{.Id = Guid::New(), .ParentId = folder.Id, .IpEv = 0.1};
+  client_.UpsertHistoryItem(folder, session_);
+  client_.UpsertHistoryItem(item, session_);
+  const TournamentDto tournament = client_.UpsertTournament(TournamentDto{.Name = "Sunday"}, session_).value();
+  const auto blind =
+      client_.UpsertBlind(BlindStructureTournamentDto{.TsTournamentId = tournament.Id, .BigBlind = 200}, session_)
+          .value();
+
+  service_.Restart();
+
+  EXPECT_THAT(client_.GetAllHistoryItems(session_), Optional(testing::Contains(folder)));
+  EXPECT_THAT(client_.GetHistoryItemsByParent(folder.Id, session_), Optional(ElementsAre(item)));
+  EXPECT_THAT(client_.GetBlinds(tournament.Id, session_), Optional(ElementsAre(blind)));
+  client_.DeleteBlind(blind.Id, session_);
+  EXPECT_THAT(client_.GetAllTournaments(session_), Optional(ElementsAre(tournament)));
+  client_.DeleteTournament(tournament.Id, session_);
+  EXPECT_THAT(client_.GetAllTournaments(session_), Optional(IsEmpty()));
+  EXPECT_TRUE(client_.GetAllNetworks());
+}
+
+}  // namespace
+}  // namespace quandrel
