@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "domain/task/task_multiline.h"
 #include "utilities/preconditions.h"
-#include "utilities/text/multiline.h"
 
 namespace quandrel {
 namespace {
@@ -87,30 +87,9 @@ std::string SolverTask::ToString() const {
 }
 
 std::string SolverTask::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("SolverTask", indent)
-      .Append(JoinToString(std::array{Stacks.IP, Stacks.OOP}, ","), "Stacks")
-      .Append(Flop, "Flop")
-      .Append(PushFoldLimit, "PushFoldLimit")
-      .Append(AllinThreshold, "AllinThreshold")
-      .Append(RaiseAllinThreshold, "RaiseAllinThreshold")
-      .Append(BetAllinThreshold, "BetAllinThreshold")
-      .Append(BetsRounding, "BetsRounding")
-      .Append(PreflopBet, "PreflopBet")
-      .Append(DeadPot, "DeadPot")
-      .Append(IPRange, "IPRange")
-      .Append(OOPRange, "OOPRange")
-      .AppendValue(Rules, "Rules")
-      .Append(ExtraAllinPotForBetThreshold, "ExtraAllinPotForBetThreshold")
-      .Append(NoDonkAfterCall, "NoDonkAfterCall")
-      .Append(Lines, "Lines")
-      .Append(Modifications, "Modifications")
-      .Append(Payouts, "Payouts")
-      .Append(Rake, "Rake")
-      .Append(Roots, "Roots")
-      .Append(Control, "Control")
-      .Append(EffectivePrizePool, "EffectivePrizePool")
-      .Append(Version, "Version")
-      .ToString();
+  MultilineHelper text("SolverTask", indent);
+  text.Append(JoinToString(std::array{Stacks.IP, Stacks.OOP}, ","), "Stacks");
+  return FinishTaskBlock(text, *this, ToStringEnumerable(Rules));
 }
 
 }  // namespace quandrel

@@ -1,8 +1,8 @@
 #include "domain/task/solver_task_dto.h"
 
 #include "domain/task/optional_members.h"
+#include "domain/task/task_multiline.h"
 #include "utilities/preconditions.h"
-#include "utilities/text/multiline.h"
 
 namespace quandrel {
 namespace {
@@ -48,31 +48,9 @@ SolverTaskDto SolverTaskDto::MergeWith(const SolverTaskDto& other, std::optional
 }
 
 std::string SolverTaskDto::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("SolverTaskDto", indent)
-      .Append(Stacks, "Stacks")
-      .Append(StacksArray, "StacksArray")
-      .Append(Flop, "Flop")
-      .Append(PushFoldLimit, "PushFoldLimit")
-      .Append(AllinThreshold, "AllinThreshold")
-      .Append(RaiseAllinThreshold, "RaiseAllinThreshold")
-      .Append(BetAllinThreshold, "BetAllinThreshold")
-      .Append(BetsRounding, "BetsRounding")
-      .Append(PreflopBet, "PreflopBet")
-      .Append(DeadPot, "DeadPot")
-      .Append(IPRange, "IPRange")
-      .Append(OOPRange, "OOPRange")
-      .Append(Rules, "Rules")
-      .Append(ExtraAllinPotForBetThreshold, "ExtraAllinPotForBetThreshold")
-      .Append(NoDonkAfterCall, "NoDonkAfterCall")
-      .Append(Lines, "Lines")
-      .Append(Modifications, "Modifications")
-      .Append(Payouts, "Payouts")
-      .Append(Rake, "Rake")
-      .Append(Roots, "Roots")
-      .Append(Control, "Control")
-      .Append(EffectivePrizePool, "EffectivePrizePool")
-      .Append(Version, "Version")
-      .ToString();
+  MultilineHelper text("SolverTaskDto", indent);
+  text.Append(Stacks, "Stacks").Append(StacksArray, "StacksArray");
+  return FinishTaskBlock(text, *this, Rules);
 }
 
 }  // namespace quandrel
