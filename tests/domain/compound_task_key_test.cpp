@@ -38,9 +38,10 @@ TEST(CompoundTaskKey, WritesBackItsSourceUntilAMemberChanges) {
 }
 
 TEST(CompoundTaskKey, EveryMemberCountsForEqualityAndTheSpellingDoesNot) {
-  for (const char* member : {kLocks, R"("targetExploitability":"1%")", R"("treeEnhancer":false)", R"("pure":true)",
-                             R"("meta":{"bets":[1]})", R"("gameHistory":{})", R"("tournament":{})", R"("blindStructure":{})",
-                             R"("mttSettings":{})", R"("batchMeta":{})", R"("hasSmallBlind":false)", R"("sizing":0)"}) {
+  for (const char* member :
+       {kLocks, R"("targetExploitability":"1%")", R"("treeEnhancer":false)", R"("pure":true)", R"("meta":{"bets":[1]})",
+        R"("gameHistory":{})", R"("tournament":{})", R"("blindStructure":{})", R"("mttSettings":{})",
+        R"("batchMeta":{})", R"("hasSmallBlind":false)", R"("sizing":0)"}) {
     EXPECT_NE(Key(member), Key()) << member;
     EXPECT_EQ(Key(member), Key(member, R"(,"allinThreshold":1)")) << member;
     EXPECT_EQ(hash_value(Key(member)), hash_value(Key(member).DeepClone())) << member;
@@ -99,10 +100,11 @@ TEST(CompoundTaskKey, LosesItsRootsOnlyTogetherWithLocks) {
 }
 
 TEST(CompoundTaskKey, MergeKeepsTournamentMembersOnlyWithPayouts) {
-  const CompoundTaskKey other = Key(
-      kLocks + std::string(R"(,"tournament":{"prizePool":1000,"knockoutCoefficient":0.5,"sngPlayerCount":10},)"
-                           R"("sizing":1,"hasSmallBlind":true,"gameHistory":{},"targetExploitability":"2%","pure":true)"),
-      R"(,"payouts":{"progressiveKnockouts":[]})");
+  const CompoundTaskKey other =
+      Key(kLocks + std::string(
+                       R"(,"tournament":{"prizePool":1000,"knockoutCoefficient":0.5,"sngPlayerCount":10},)"
+                       R"("sizing":1,"hasSmallBlind":true,"gameHistory":{},"targetExploitability":"2%","pure":true)"),
+          R"(,"payouts":{"progressiveKnockouts":[]})");
   const std::string own = R"("sizing":2,"batchMeta":{})";
   EXPECT_EQ(CompoundTaskKey::Merge(Key(own), std::nullopt), Key(own));
   EXPECT_EQ(CompoundTaskKey::Merge(Key(own), other), Key(R"("gameHistory":{},"targetExploitability":"2%")"));
@@ -118,9 +120,10 @@ TEST(CompoundTaskKey, MergeKeepsTournamentMembersOnlyWithPayouts) {
 
 TEST(CompoundTaskKey, Prints) {
   const auto key = CompoundTaskKey::FromDto(Dto(kLocks + std::string(R"(,"sizing":3,"pure":true)")));
-  EXPECT_EQ(key.ToString(),
-            "CompoundTaskKey{null, {#:?|Kd} locks, Container=SolverTaskContainer { Meta = , GameHistory = , "
-            "Tournament = , BlindStructure = , MttSettings = , BatchMeta = , HasSmallBlind = , Sizing = 3 }, Pure=True}");
+  EXPECT_EQ(
+      key.ToString(),
+      "CompoundTaskKey{null, {#:?|Kd} locks, Container=SolverTaskContainer { Meta = , GameHistory = , "
+      "Tournament = , BlindStructure = , MttSettings = , BatchMeta = , HasSmallBlind = , Sizing = 3 }, Pure=True}");
   EXPECT_EQ(key.WithoutLocks().ToStringMultilined(),
             "CompoundTaskKey\n  Locks: {} locks\n  Container: SolverTaskContainer\n    Sizing: 3\n  Pure: True\n");
 }
@@ -131,7 +134,9 @@ TEST(LockEntryMapping, ReordersStrategiesByActionCode) {
   };
   using Codes = std::vector<std::string>;
   const Codes source = {"a", "b", "c"};
-  const auto apply = [&](const LockEntry& entry, const Codes& target) { return LockEntryMapping{entry, source}.Apply(target); };
+  const auto apply = [&](const LockEntry& entry, const Codes& target) {
+    return LockEntryMapping{entry, source}.Apply(target);
+  };
   EXPECT_EQ(apply(lock({0.2F, 0.3F, 0.5F}), {"c", "a"}), lock({0.5F, 0.2F}));
   EXPECT_THAT([&] { apply(lock({1, 0, 0}), {"d"}); }, FailsWith("-1 < 0: d"));
   EXPECT_THAT([&] { apply(lock({1, 0}), {"c"}); }, FailsWith("Strategy.Length"));

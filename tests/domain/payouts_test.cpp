@@ -49,9 +49,18 @@ TEST(Payouts, ValidationNamesTheFirstFault) {
     void (*Spoil)(Payouts&);
     const char* Message;
   } cases[] = {{[](Payouts& p) { p.Positions.reset(); }, "value is null: Positions"},
-               {[](Payouts& p) { p.Positions = {1, 1}; }, "1 not allowed: Positions.IP"},
-               {[](Payouts& p) { p.Positions = {3, 0}; }, "3 > 2: Positions.IP"},
-               {[](Payouts& p) { p.Positions = {2, -1}; }, "-1 < 0: Positions.OOP"},
+               {[](Payouts& p) {
+                  p.Positions = {1, 1};
+                },
+                "1 not allowed: Positions.IP"},
+               {[](Payouts& p) {
+                  p.Positions = {3, 0};
+                },
+                "3 > 2: Positions.IP"},
+               {[](Payouts& p) {
+                  p.Positions = {2, -1};
+                },
+                "-1 < 0: Positions.OOP"},
                {[](Payouts& p) { p.StacksOnTheTable.resize(5); }, "5 > 4: StacksOnTheTable.Length"},
                {[](Payouts& p) { p.StacksOnOtherTables.resize(6); }, "9 > 8: totalCount"},
                {[](Payouts& p) { p.Knockout = 0; }, "0 <= 0: Knockout.Value"},
@@ -129,8 +138,9 @@ TEST(PayoutsDto, ValidationNamesTheFirstFault) {
 TEST(PayoutsDto, MergeKeepsTheTableAndTakesTheTournament) {
   PayoutsDto table{.StacksOnTheTable = Amounts{1, 2}, .Knockout = 3, .ProgressiveKnockouts = Amounts{10, 10}};
   const PayoutsDto tournament{.StacksOnOtherTables = Amounts{4, 5}, .Places = "6", .ProgressiveKnockouts = Amounts{}};
-  EXPECT_EQ(ToJsonText(table.MergeWith(tournament, 7.5)),
-            R"({"stacksOnTheTable":[1,2],"stacksOnOtherTables":[4,5],"places":"6","progressiveKnockouts":[10,10,7.5,7.5]})");
+  EXPECT_EQ(
+      ToJsonText(table.MergeWith(tournament, 7.5)),
+      R"({"stacksOnTheTable":[1,2],"stacksOnOtherTables":[4,5],"places":"6","progressiveKnockouts":[10,10,7.5,7.5]})");
   EXPECT_EQ(table.MergeWith(tournament, {}).ProgressiveKnockouts, (Amounts{10, 10, 1, 1}));
   EXPECT_FALSE(table.MergeWith({.Places = "6"}, {}).ProgressiveKnockouts);
   table.ProgressiveKnockouts->resize(5);

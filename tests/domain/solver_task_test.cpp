@@ -60,9 +60,10 @@ TEST(SolverTask, EveryMemberSurvivesTheWayThroughTheModel) {
 TEST(SolverTask, ConversionSuppliesDefaultsAndForgivesUnknownNames) {
   const SolverTask task = ToSolverTask(Dto(R"("stacks":500,"preflopBet":1,"rules":[{"player":"ip","actions":[]}],)"
                                            R"("modifications":[{"operation":"Remove"}],"lines":[],"version":0)"));
-  EXPECT_EQ(ToJsonText(ToSolverTaskDto(task)),
-            R"({"stacksArray":[500,500],"rules":[{"actions":[]}],"noDonkAfterCall":false,)"
-            R"("modifications":[{"operation":"Add"}],"allinThreshold":1,"betsRounding":true,"preflopBet":1,"deadPot":0})");
+  EXPECT_EQ(
+      ToJsonText(ToSolverTaskDto(task)),
+      R"({"stacksArray":[500,500],"rules":[{"actions":[]}],"noDonkAfterCall":false,)"
+      R"("modifications":[{"operation":"Add"}],"allinThreshold":1,"betsRounding":true,"preflopBet":1,"deadPot":0})");
   EXPECT_EQ(ToSolverTask(Dto(R"("stacks":5,"stacksArray":[9,8],"preflopBet":1)")).Stacks, (Pair<double>{9, 8}));
   EXPECT_NO_THROW(Validate(ToSolverTask({}, TaskConversion::Sample)));
 }
@@ -93,12 +94,21 @@ TEST(SolverTask, ValidationNamesTheFirstFault) {
       {[](SolverTask& t) { t.DeadPot = -1; }, "-1 < 0: DeadPot"},
       {[](SolverTask& t) { t.OOPRange.reset(); }, "value is null: OOPRange"},
       {[](SolverTask& t) { t.Stacks.OOP = 99; }, "[1]. 99 doesn't match"},
-      {[](SolverTask& t) { t.RaiseAllinThreshold = {1, 1.01}; }, "1.01 > 1: RaiseAllinThreshold.OOP"},
+      {[](SolverTask& t) {
+         t.RaiseAllinThreshold = {1, 1.01};
+       },
+       "1.01 > 1: RaiseAllinThreshold.OOP"},
       {[](SolverTask& t) { t.Payouts.emplace(), t.Rake.emplace(); }, "Payouts is not null && Rake is not null"},
       {[](SolverTask& t) { t.Stacks.IP = kInfinity; }, "Infinity is not finite: Stacks.IP"},
       {[](SolverTask& t) { t.DeadPot = kNaN; }, "NaN is not finite: DeadPot"},
-      {[](SolverTask& t) { t.BetAllinThreshold = {1, kNaN}; }, "not finite: BetAllinThreshold.OOP"},
-      {[](SolverTask& t) { t.Rake = {0.05, kInfinity}; }, "not finite: Rake.Cap"},
+      {[](SolverTask& t) {
+         t.BetAllinThreshold = {1, kNaN};
+       },
+       "not finite: BetAllinThreshold.OOP"},
+      {[](SolverTask& t) {
+         t.Rake = {0.05, kInfinity};
+       },
+       "not finite: Rake.Cap"},
       {[](SolverTask& t) { t.EffectivePrizePool = kNaN; }, "not finite: EffectivePrizePool"}};
   for (const auto& row : cases) {
     SolverTask task = Sample();
@@ -146,7 +156,8 @@ TEST(SolverTaskDto, MergeFillsTheSizingButKeepsTheSpotAndTheKindOfGame) {
                                            R"("betsRounding":false,"rake":{"amount":1},"payouts":{"places":"5"},)"
                                            R"("effectivePrizePool":6)");
   const JsonMap<std::string> cases = {
-      {R"("rules":[],"oopRange":"22","effectivePrizePool":7)", R"("oopRange":"22","betsRounding":false,"rake":{"amount":1})"},
+      {R"("rules":[],"oopRange":"22","effectivePrizePool":7)",
+       R"("oopRange":"22","betsRounding":false,"rake":{"amount":1})"},
       {R"("payouts":{"knockout":1},"betsRounding":false,"rake":{})",
        R"("oopRange":"KK","betsRounding":true,"payouts":{"places":"5"},"effectivePrizePool":6)"}};
   for (const auto& [own, merged] : cases) {
