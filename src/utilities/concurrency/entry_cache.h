@@ -26,7 +26,8 @@ class EntryCache {
       : factory_(std::move(factory)), prepare_(std::move(prepare)), max_entries_(max_entries) {}
 
   /// The value kept for the key, shared with the key's other leases. The first caller prepares it while the others
-  /// wait; a failure reaches them all, and the next caller starts afresh.
+  /// wait; a failure reaches them all, and the next caller starts afresh. Because of that wait, work on a scheduler
+  /// must not ask for a key that a flow is preparing with that scheduler.
   Lease Acquire(const Key& key) {
     const auto use = std::make_shared<Use>(store_);
     if (use->FindOrAdd(key)) Fill(*use->Used);

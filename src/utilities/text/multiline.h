@@ -152,9 +152,7 @@ class MultilineHelper {
 /// The block of a record: its type name, then its listed members.
 template <Record T>
 std::string MembersMultilined(const T& record, std::string_view indent) {
-  MultilineHelper text(GetShortTypeName(typeid(T)), indent);
-  ForEachMember(record, [&](std::string_view name, const auto& member) { text.Append(member, name); });
-  return text.ToString();
+  return MultilineHelper(GetShortTypeName(typeid(T)), indent).AppendMembers(record).ToString();
 }
 
 }  // namespace quandrel
