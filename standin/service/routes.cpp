@@ -1,11 +1,15 @@
 #include "service/routes.h"
 
+#include "Proto/Domain.pb.h"
+#include "domain/settings/settings.h"
+#include "domain/task/dto_mapping.h"
 #include "domain/user/poker_network.h"
 #include "service/hands/choose_ranges.h"
 #include "service/hands/parse_histories.h"
 #include "service/hands/parse_tournament.h"
 #include "service/router.h"
 #include "service/store/user_store.h"
+#include "service/tree/tree_operations.h"
 
 namespace quandrel {
 namespace {
@@ -51,12 +55,27 @@ void AddHandRoutes(Router& router) {
               [](const Request& r) { return ToServiceJson(ChooseRanges(r.Body<ChooseRangesApi::Input>())); });
 }
 
+void AddTreeRoutes(Router& router) {
+  router.Post("BuildTree", [](const Request& r) {
+    const TreeExtent extent = r.Flag("flopOnly") ? TreeExtent::FlopOnly : TreeExtent::Whole;
+    return BuildTree(ToSolverTask(r.Body<SolverTaskDto>()), extent, QuandrelSettings());
+  });
+  router.Post("GetStaticBuilders", [](const Request& r) {
+    std::vector<SolverTask> tasks;
+    for (const SolverTaskDto& task : r.Body<std::vector<SolverTaskDto>>()) tasks.push_back(ToSolverTask(task));
+    return GetStaticBuilders(tasks, QuandrelSettings());
+  });
+  router.Post("GetStatic",
+              [](const Request& r) { return GetStatic(ToSolverTask(r.Body<SolverTaskDto>()), QuandrelSettings()); });
+}
+
 }  // namespace
 
 void AddRoutes(Router& router, UserStore& store) {
   AddUnwrappedRoutes(router);
   AddUserDataRoutes(router, store);
   AddHandRoutes(router);
+  AddTreeRoutes(router);
 }
 
 }  // namespace quandrel
