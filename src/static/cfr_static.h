@@ -10,11 +10,11 @@
 #include "static/tree/structure_tree.h"
 #include "static/work/pockets_decoder.h"
 #include "static/work/solver_work.h"
+#include "utilities/concurrency/control_token.h"
 
 namespace quandrel {
 
 class CfrStatic;
-class ControlToken;
 class StreetLocator;
 class StreetLocatorLite;
 struct SolverTreeDto;
@@ -24,9 +24,9 @@ struct SolverTreeDto;
 /// A history entry keeps its builder long after the solution is gone, so a builder keeps no `StreetLocator` and no
 /// `CfrStatic` alive, unless it comes from `CfrStatic::ToBuilder`.
 struct CfrStaticBuilder {
-  /// Is given the builder that holds it. The token may be null.
+  /// Is given the builder that holds it.
   using Factory =
-      std::function<std::shared_ptr<const CfrStatic>(std::shared_ptr<const CfrStaticBuilder>, const ControlToken*)>;
+      std::function<std::shared_ptr<const CfrStatic>(std::shared_ptr<const CfrStaticBuilder>, const ControlToken&)>;
 
   std::shared_ptr<const quandrel::PocketsDecoder> PocketsDecoder;
   std::shared_ptr<const quandrel::StructureTree> StructureTree;
@@ -53,7 +53,7 @@ class CfrStatic : public std::enable_shared_from_this<CfrStatic> {
 
   /// Runs the builder's factory, which may take seconds and ask the internal API.
   static std::shared_ptr<const CfrStatic> Build(const std::shared_ptr<const Builder>& builder,
-                                                const ControlToken* control = nullptr) {
+                                                const ControlToken& control = {}) {
     return builder->CfrStaticFactory(builder, control);
   }
 
