@@ -38,11 +38,10 @@ SolverTask WithPayouts(SolverTask task, int paid_places) {
 void Replies(benchmark::State& state, const SolverTask& task) {
   const QuandrelSettings settings;
   for (auto _ : state) {
-    const CfrStaticBuilderDtoArray builders = GetStaticBuilders({&task, 1}, settings);
-    const size_t bytes = builders.SerializeAsString().size() + GetStatic(task, settings).SerializeAsString().size();
-    state.counters["nodes"] = builders.cfrstaticbuilder(0).structuretree().nodes_size();
-    state.counters["bytes"] = static_cast<double>(bytes);
+    benchmark::DoNotOptimize(GetStaticBuilders({&task, 1}, settings).SerializeAsString());
+    benchmark::DoNotOptimize(GetStatic(task, settings).SerializeAsString());
   }
+  state.counters["nodes"] = *BuildTree(task, TreeExtent::FlopOnly, settings).TreeSize;
 }
 
 // The budget is one second.

@@ -64,7 +64,7 @@ TEST(BettingTreeTest, OffersTheBetsWorkedOutByHand) {
         {"F:60b:192b", "f c 324b 480b 482b 1000b"},
         {"F:1000b", "f c"},
         {"F:300b:c:T", "c 300b 420b 700b"}}},
-      {R"("rules": [{"actions": ["50", "50%", "900%", "2000"]}])", {{"F", "c 50b 900b 1000b"}}},
+      {R"("rules": [{"state": "Bet", "actions": ["50", "50%", "900%", "2000"]}])", {{"F", "c 50b 900b 1000b"}}},
       {R"("stacksArray": [5000, 240], "rules": [{"actions": ["150%"]}])",
        {{"F:150b", "f c 200b"}, {"F:150b:c:T", "c 50b"}}},
       {half + R"("stacks": 40)", {{"F", "c"}, {"F:c:c:T:c:c:R:c", "c"}}},
