@@ -1,0 +1,62 @@
+#pragma once
+
+#include "calculator/calculator_operations.h"
+#include "calculator/calculator_pool.h"
+#include "calculator/pass.h"
+#include "calculator/strategy_container.h"
+#include "utilities/function_ref.h"
+
+namespace quandrel {
+
+/// What all the streets of one pass share.
+struct PassContext {
+  const CfrStatic& Static;
+  const CalculatorOperations& Operations;
+  CalculatorPool& Pool;
+  const StrategyContainer& Strategies;
+  const quandrel::Pass& Pass;
+};
+
+/// One street's share of a pass, with its working rows.
+class StreetCalculator {
+ public:
+  /// Fills in the villain's reach at a root.
+  using Source = FunctionRef<void(const Segment::Junction& root, Content reach)>;
+
+  StreetCalculator(const PassContext& context, const Street& street);
+
+  /// Passes through the streets above that of `runouts`, and those without showdown data, and calculates the first
+  /// other.
+  RootCalculatorTarget Descend(Runouts runouts, Source source);
+
+ private:
+  using ValueRows = StreetCalculatorStorage::ValueRows;
+
+  /// Is told of each root once its values are ready, and before their rows are used again.
+  using Target = FunctionRef<void(const Segment::Junction& root)>;
+
+  void Calculate(Source source, Target target);
+  RootCalculatorTarget CalculateRoots(Source source);
+
+  void Multiply(const Segment& segment, Source source);
+  void CalculateChildren(const Segment& segment);
+  void CalculateChild(const Segment& segment, size_t child);
+  void AddChildren(const Segment& segment, ValueRows& rows) const;
+  void EvaluateLeaves(const Segment& segment);
+  void AddUp(const Segment& segment);
+  void AddUpBestResponse(const Segment& segment);
+
+  void ReportReach(int node, int slot) const;
+  void ReportValues(int node, int slot) const;
+  StrategyStreetContainer& StrategiesOf(Owner owner) const;
+
+  const PassContext context_;
+  const Street& street_;
+  const Owner hero_;
+  const Owner villain_;
+  const StreetProgram& program_;
+  ICalculatorListener* const listener_;  ///< Null if none observes this street.
+  const CalculatorPool::Lease storage_;
+};
+
+}  // namespace quandrel
