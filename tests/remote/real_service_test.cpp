@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "Proto/Domain.pb.h"
+#include "domain/api/solver_tree.h"
 #include "domain/errors/http_response_exception.h"
 #include "domain/settings/settings.h"
+#include "domain/task/solver_task_dto.h"
 #include "domain/user/history_item.h"
 #include "domain/user/poker_network.h"
 #include "domain/user/tournament.h"
@@ -15,6 +18,7 @@ namespace quandrel {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Optional;
 
@@ -35,6 +39,24 @@ TEST_F(RealService, KnowsOnlyItsOwnSessions) {
               testing::Throws<HttpResponseException>(
                   AllOf(testing::Field(&HttpResponseException::StatusCode, 403),
                         testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kInvalidSession)))));
+}
+
+TEST_F(RealService, BuildsATreeAndItsPrograms) {
+  const SolverTaskDto task = *FromJsonText<SolverTaskDto>(R"({"flop": "Kd8s3c", "stacks": 1000, "preflopBet": 100,
+      "ipRange": "AA", "oopRange": "KK", "rules": [{"state": "Bet", "actions": ["50%"]}], "betsRounding": false})");
+  SolverTaskDto wider = task;
+  wider.IPRange = "AA,QQ";
+
+  const CfrStaticBuilderDtoArray builders = client_.GetStaticBuilders({wider, task}, session_);
+  ASSERT_EQ(builders.cfrstaticbuilder_size(), 2);
+  EXPECT_EQ(builders.cfrstaticbuilder(0).pocketsdecoder().pockets().ip_size(), 12);
+  EXPECT_EQ(builders.cfrstaticbuilder(0).pocketsdecoder().pockets().oop_size(), 3);
+  EXPECT_EQ(client_.GetStatic(task, session_).calculatorbuilder().builders_size(), 3);
+
+  const std::string whole_tree = ToJsonText(client_.BuildTree(task, false, session_));
+  const std::string flop_tree = ToJsonText(client_.BuildTree(task, true, session_));
+  EXPECT_THAT(whole_tree, AllOf(HasSubstr("F:100b"), HasSubstr("F:c:c:T:100b")));
+  EXPECT_THAT(flop_tree, AllOf(HasSubstr("F:100b"), Not(HasSubstr("F:c:c:T:100b"))));
 }
 
 TEST_F(RealService, KeepsAwkwardTextsIntact) {
