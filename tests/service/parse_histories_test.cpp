@@ -110,6 +110,15 @@ TEST_F(ParseHistoriesTest, AFileGivesAKeyForEachHandThatHasOne) {
   EXPECT_THAT(ids, ElementsAre("7003", "7002", "7001"));
 }
 
+TEST_F(ParseHistoriesTest, EveryKeyGivesATreeAsItStands) {
+  const auto keys = Parse(kCashHand + kTournamentHand + kHeadsUpHand, {.Places = "50;30;20", .Rake = RakeDto{0.05, 3}});
+  ASSERT_EQ(keys.size(), 3);
+  for (const CompoundTaskKeyDto& key : keys) {
+    const Reply reply = Send("POST", "GetStatic", ToJsonText(key.Task));
+    EXPECT_EQ(reply.Status, 200) << reply.Body;
+  }
+}
+
 TEST_F(ParseHistoriesTest, ATextWithoutASpotIsRefusedWithTheReason) {
   const struct {
     std::string From, To, Reason;
