@@ -91,6 +91,30 @@ TEST(TreeOperationsTest, ARangeLastsUntilItsPlayerActsOrTheStreetEnds) {
   }
 }
 
+TEST(TreeOperationsTest, LeavesAreListedAndEvaluatedInNodeOrder) {
+  const SolverTask task = ReferenceSpot("rainbow").Task();
+  const StructureTreeDto tree = BuilderOf(task).structuretree();
+  const CfrStaticDto programs = GetStatic(task, QuandrelSettings());
+  for (const StreetCalculatorBuilderDto& street : programs.calculatorbuilder().builders()) {
+    const StreetContainerDto& values = street.storage().counterfactualcontainer();
+    std::map<int, int> slot_of;
+    for (const EntryDto& entry : values.storage()) slot_of[entry.key()] = entry.value();
+    std::map<StructureTypeDto, std::vector<int>> slots;
+    for (const StructureNodeDto& node : tree.nodes()) {
+      if (node.phase() == street.phase()) slots[node.type()].push_back(slot_of.at(node.index()));
+    }
+    const auto targets = [](const EvaluateLeavesBuilderDtoOperationDto& operation) {
+      std::vector<int> all;
+      for (const ConfrontationMetaDto& leaf : operation.instructionsbasic()) all.push_back(leaf.target());
+      return all;
+    };
+    EXPECT_THAT(values.staticset(), testing::ElementsAreArray(slots[Static]));
+    EXPECT_THAT(values.confrontationset(), testing::ElementsAreArray(slots[Confrontation]));
+    EXPECT_EQ(targets(street.evaluateleaves().ip().staticoperation()), slots[Static]);
+    EXPECT_EQ(targets(street.evaluateleaves().ip().confrontationoperation()), slots[Confrontation]);
+  }
+}
+
 // A game of one pocket a side with made-up strategies, in which the hero wins half the showdowns and ties a fifth.
 // It is played twice: by running the programs as the solver does, and by walking the tree.
 class OnePocketGame {

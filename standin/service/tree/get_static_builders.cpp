@@ -6,6 +6,7 @@
 #include "service/tree/schema_values.h"
 #include "service/tree/spot_cards.h"
 #include "service/tree/tree_operations.h"
+#include "static/street/street_meta_lite.h"
 
 namespace quandrel {
 namespace {
@@ -59,11 +60,11 @@ void WriteRangeTree(const BettingTree& tree, Owner player, RangeTreeDto& ranges)
   ranges.set_owner(OwnerValue(player));
 }
 
-void WritePockets(const std::vector<Pocket>& pockets, Owner player, PocketsDecoderDto& decoder) {
-  if (pockets.empty())
+void WritePockets(const StreetPockets& pockets, Owner player, PocketsDecoderDto& decoder) {
+  if (pockets.Count() == 0)
     throw ArgumentException(std::string(ToText(player)) + "'s range has no hand to play on this flop");
   std::map<HandClass, std::vector<int>> starters;
-  for (int index = 0; index < std::ssize(pockets); ++index) {
+  for (int index = 0; index < pockets.Count(); ++index) {
     *SideOf(decoder.mutable_pockets(), player).Add() = pockets[index].Text();
     starters[pockets[index].HandClass()].push_back(index);
   }
@@ -105,10 +106,11 @@ CfrStaticBuilderDtoArray GetStaticBuilders(std::span<const SolverTask> tasks, co
   for (const SolverTask& task : tasks) {
     const BettingTree tree = BettingTree::Build(task, settings);
     const SpotCards cards = SpotCards::Of(task);
+    const auto flop = StreetMetaLite::Create(cards.Flop, CardsSet::Empty, cards.Ranges, std::nullopt);
     CfrStaticBuilderDto& builder = *reply.add_cfrstaticbuilder();
     WriteNodes(tree, *builder.mutable_structuretree());
     for (const Owner player : kOwners) {
-      WritePockets(cards.FlopPockets(player), player, *builder.mutable_pocketsdecoder());
+      WritePockets(flop.Pockets[player], player, *builder.mutable_pocketsdecoder());
       WriteRangeTree(tree, player, SideOf(builder.mutable_structuretree()->mutable_rangetries(), player));
     }
     WriteValues(tree, Payoffs(task, tree.Stakes), builder);

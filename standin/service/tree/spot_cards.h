@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "cards/pockets_range.h"
 #include "domain/task/solver_task.h"
 
@@ -14,9 +12,6 @@ struct SpotCards {
 
   /// Of a validated task. Refuses a flop that is not three different cards.
   static SpotCards Of(const SolverTask& task);
-
-  /// The player's playable pockets on the flop, weakest first, in the solver's own order.
-  std::vector<Pocket> FlopPockets(Owner player) const;
 };
 
 }  // namespace quandrel
