@@ -30,6 +30,9 @@ Enum ToEnum(int number) {
   return value;
 }
 
+/// The phase that a street's messages name must exist, but it is their position that counts.
+void CheckPhase(PhaseDto phase) { ToEnum<Phase>(phase); }
+
 template <class Message>
 std::optional<Owner> OwnerOf(const Message& dto) {
   return dto.has_owner() ? std::optional(ToEnum<Owner>(dto.owner())) : std::nullopt;
@@ -133,7 +136,7 @@ EvaluateLeavesBuilder ToEvaluateLeavesBuilder(const EvaluateLeavesBuilderDto& dt
 }
 
 StreetContainerMeta ToStreetContainer(const StreetContainerDto& dto, Phase phase) {
-  ToEnum<Phase>(dto.phase());
+  CheckPhase(dto.phase());
   StreetContainerMeta container{.Phase = phase,
                                 .Owner = OwnerOf(dto),
                                 .StaticSet = ToList(dto.staticset()),
@@ -148,7 +151,7 @@ StreetContainerMeta ToStreetContainer(const StreetContainerDto& dto, Phase phase
 }
 
 StreetCalculatorStorageBuilder ToStorageBuilder(const StreetCalculatorStorageBuilderDto& dto, Phase phase) {
-  ToEnum<Phase>(dto.phase());
+  CheckPhase(dto.phase());
   const auto to_container = [&](const StreetContainerDto& container) { return ToStreetContainer(container, phase); };
   return {.CumulativeContainers = ToPair(QD_REQUIRED(dto, cumulativecontainers), to_container),
           .CounterfactualContainer = to_container(QD_REQUIRED(dto, counterfactualcontainer)),
@@ -156,7 +159,7 @@ StreetCalculatorStorageBuilder ToStorageBuilder(const StreetCalculatorStorageBui
 }
 
 StreetCalculatorBuilder ToStreetCalculatorBuilder(const StreetCalculatorBuilderDto& dto, Phase phase) {
-  ToEnum<Phase>(dto.phase());
+  CheckPhase(dto.phase());
   return {.Phase = phase,
           .Storage = ToStorageBuilder(QD_REQUIRED(dto, storage), phase),
           .Multiply = ToPair(QD_REQUIRED(dto, multiply), ToMultiplyBuilder),

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "static/program/program_validation.h"
+#include "static/street/street_locator_lite.h"
 
 namespace quandrel {
 
@@ -10,6 +11,10 @@ CfrStatic::CfrStatic(std::shared_ptr<const Builder> builder, std::shared_ptr<con
                      CfrCalculatorBuilder programs)
     : builder_(std::move(builder)), streets_(std::move(streets)), programs_(std::move(programs)) {
   ValidatePrograms(programs_, Tree());
+}
+
+RunoutsLocator::Location CfrStatic::Locate(Runouts runouts) const {
+  return builder_->StreetLocatorLite->RunoutsLocator().Locate(runouts);
 }
 
 std::shared_ptr<const CfrStaticBuilder> CfrStatic::ToBuilder() const {

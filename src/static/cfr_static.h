@@ -7,6 +7,7 @@
 #include <string>
 
 #include "static/program/calculator_builder.h"
+#include "static/street/runouts_locator.h"
 #include "static/tree/structure_tree.h"
 #include "static/work/pockets_decoder.h"
 #include "static/work/solver_work.h"
@@ -66,6 +67,9 @@ class CfrStatic : public std::enable_shared_from_this<CfrStatic> {
   const std::shared_ptr<const SolverWork>& Work() const { return builder_->Work(); }
   const StreetLocator& Streets() const { return *streets_; }
   const CfrCalculatorBuilder& Programs() const { return programs_; }
+
+  /// The runouts that are solved in place of these, and the change of suits that leads to them.
+  RunoutsLocator::Location Locate(Runouts runouts) const;
 
   /// A builder like this one's whose factory gives this very object.
   std::shared_ptr<const Builder> ToBuilder() const;

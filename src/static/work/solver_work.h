@@ -23,7 +23,8 @@ struct SolverTaskDto;
 /// It is immutable, so a change gives a new work.
 class SolverWork {
  public:
-  /// Raises `PreconditionException` for a task that is invalid or whose flop is not three different cards.
+  /// Raises `PreconditionException` for a task that is invalid, whose flop is not three different cards, or whose
+  /// runouts repeat a card.
   static std::shared_ptr<const SolverWork> Create(SolverTask task, std::optional<quandrel::Session> session,
                                                   std::shared_ptr<const QdTask> runner,
                                                   const QuandrelSettings& settings);

@@ -1,0 +1,77 @@
+#include "remote/backend_api_client.h"
+
+#include <future>
+
+#include "domain/api/solver_tree.h"
+#include "domain/errors/http_response_exception.h"
+#include "remote/http/curl_transport.h"
+#include "remote/internal_api_client.h"
+#include "static/street/street_locator.h"
+#include "support/local_service.h"
+#include "support/sample_work.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+class Backend : public testing::Test {
+ protected:
+  /// A fixed turn keeps the streets few.
+  std::shared_ptr<const SolverWork> WorkWithBets(std::vector<std::string> sizes, const char* runouts = "Td") const {
+    SolverTask task = SampleTask();
+    task.Rules = {{.Actions = std::move(sizes)}};
+    task.Roots = {.Runouts = runouts};
+    return SampleWork(task, service_.SessionOf());
+  }
+
+  LocalService service_;
+  const BackendApiClient backend_{std::make_shared<QuandrelInternalApiClient>(
+      service_.Address(), std::make_shared<CurlTransport>(), Clock::System())};
+};
+
+TEST_F(Backend, BuildsStaticDataThatAgreesWithTheHostsTree) {
+  const auto cfr_static = backend_.BuildStatic(WorkWithBets({"50%"}, "#"));
+  const CfrStaticBuilder& builder = *cfr_static->GetBuilder();
+  const SolverTreeDto shown = builder.TreeDtoFactory();
+
+  EXPECT_EQ(shown.TreeSize, cfr_static->Tree().Count());
+  EXPECT_EQ(shown.MemoryRequired, builder.SizeOf);
+  for (const auto& node : shown.Nodes.value())
+    EXPECT_EQ(cfr_static->Tree().MetaByKey(node->NodeId)->Index, node->Index);
+  EXPECT_EQ(builder.PocketsDecoder->Pockets.IP.size(), 10);
+  EXPECT_EQ(cfr_static->Locate(Runouts::Parse("Th")).Runouts, cfr_static->Locate(Runouts::Parse("Ts")).Runouts);
+  EXPECT_EQ(CfrStatic::Build(cfr_static->ToBuilder()), cfr_static);
+}
+
+TEST_F(Backend, SharesStreetsBetweenTheBuildersOfAReplyWithoutKeepingThem) {
+  const auto builders = backend_.GetStaticBuilders({{WorkWithBets({}), WorkWithBets({"50%"}), WorkWithBets({}, "3h")}});
+  ASSERT_EQ(builders.size(), 3);
+  EXPECT_LT(builders[0]->Tree().Count(), builders[1]->Tree().Count());
+
+  std::weak_ptr<const StreetMeta> flop;
+  {
+    auto concurrent = std::async(std::launch::async, [&] { return CfrStatic::Build(builders[1]); });
+    const auto first = CfrStatic::Build(builders[0]);
+    EXPECT_EQ(&concurrent.get()->Streets(), &first->Streets());
+    EXPECT_NE(CfrStatic::Build(builders[2])->Streets().Find(Runouts::Parse("3h")), nullptr);
+    flop = first->Streets().Root().Meta;
+  }
+  EXPECT_TRUE(flop.expired());
+}
+
+TEST_F(Backend, BuildsAgainAfterACancellation) {
+  const auto builder = backend_.GetStaticBuilder(WorkWithBets({}));
+  const ControlTokenSource source;
+  source.Cancel();
+  EXPECT_THROW(CfrStatic::Build(builder, source.Token()), OperationCanceledException);
+  EXPECT_NE(CfrStatic::Build(builder), nullptr);
+}
+
+TEST_F(Backend, PassesOnWhatStopsARequest) {
+  EXPECT_TRUE(backend_.GetStaticBuilders({}).empty());
+  EXPECT_THROW(backend_.BuildStatic(WorkWithBets({"plenty"})), HttpResponseException);
+  EXPECT_THAT([&] { backend_.BuildStatic(SampleWork()); }, FailsWith("work.Session"));
+}
+
+}  // namespace
+}  // namespace quandrel
