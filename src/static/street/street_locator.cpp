@@ -36,9 +36,6 @@ std::shared_ptr<const StreetLocator> StreetLocator::Run(const StreetLocatorLite&
                                                         std::shared_ptr<const StreetLocator> previous,
                                                         const ControlToken& token) {
   const SolverWork& work = *lite.Work();
-  Preconditions::IsTrue(
-      (work.Flop() | work.Runouts().ToCardsSet()).Count() == work.Flop().Count() + work.Runouts().Count(),
-      "Roots.Runouts holds no card of the flop, and none twice");
   const bool is_same_spot = previous && IsSameSpot(*previous->work_, work);
   if (is_same_spot && previous->work_->Runouts() == work.Runouts()) return previous;
   return std::shared_ptr<const StreetLocator>(

@@ -49,7 +49,8 @@ SolverWork::SolverWork(SolverTask task, std::optional<quandrel::Session> session
       runouts_(task_.Roots ? Runouts::Parse(task_.Roots->Runouts) : quandrel::Runouts{}),
       suit_symmetry_(FindSuitSymmetry(settings.SuitSymmetry)) {
   Preconditions::Equal(flop_.Count(), 3, "work.Flop.Count");
-  Preconditions::Equal((flop_ | runouts_.ToCardsSet()).Count(), 3 + runouts_.Count(), "cards of flop and runouts");
+  Preconditions::IsTrue((flop_ | runouts_.ToCardsSet()).Count() == flop_.Count() + runouts_.Count(),
+                        "Roots.Runouts holds no card of the flop, and none twice");
 }
 
 std::shared_ptr<const SolverWork> SolverWork::Create(SolverTask task, std::optional<quandrel::Session> session,
