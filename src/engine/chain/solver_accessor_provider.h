@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "engine/activity/cfr_solver_activity.h"
+#include "engine/activity/solve_context.h"
+
+namespace quandrel {
+
+/// A solution that starts inside another one, together with its line of ancestors. It reads as one solution of the
+/// top-level game: each node is answered by the newest solution whose subtree holds it.
+class SolverAccessorProvider final : public ISolverAccessorProvider,
+                                     public std::enable_shared_from_this<SolverAccessorProvider> {
+ public:
+  struct Link {
+    CompoundTaskKey Key;    ///< Normalised.
+    bool AllowData = true;  ///< False for a solution that only lends the line its game.
+
+    /// The ancestor's activity, if the engine has it. Its solution is then shared, even while it is being saved or when
+    /// it never is, rather than restored.
+    std::shared_ptr<const CfrSolverActivity> Live;
+  };
+
+  /// `line` starts at the top-level solution and ends with the one to open. That one is `restored` unless this is null,
+  /// and else an activity made with `options`. The ancestors are restored in the background.
+  static std::shared_ptr<SolverAccessorProvider> Create(std::span<const Link> line, const SolveContext& context,
+                                                        std::shared_ptr<const CfrViewer> restored,
+                                                        const CfrSolverActivity::Options& options);
+
+  std::shared_ptr<CfrSolverActivity> Activity() override;
+  HistoryStatus Status() const override;
+  int64_t Revision() const override;
+
+  /// The activity's, with the line's status, revision and EVs. While the solver runs, the EVs may lag behind.
+  SolverStatistics GetStatistics() const override;
+
+  std::shared_ptr<const CfrStaticBuilder> Builder() const override;
+  std::shared_ptr<const CfrStatic> Static() const override;
+  std::shared_ptr<const ISolverAccessor> GetAccessor(AccessorOptions options) const override;
+  std::shared_ptr<const ISolverAccessor> GetAccessorForRunouts(Runouts runouts) const override;
+  std::shared_ptr<const StrategyLockContainer> StrategyLock() const override;
+  std::shared_ptr<const RiverRunoutsBackup> GetRiverRunoutsBackup() const override;
+  void Dispose() override;
+};
+
+}  // namespace quandrel
