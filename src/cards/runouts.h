@@ -85,6 +85,11 @@ struct RunoutsFilter {
   /// if the pattern fixes a card of a later street.
   std::vector<Runouts> ToRunouts(Phase phase, CardsSet dead) const;
 
+  /// Whether it lets through all that `other` does.
+  constexpr bool Covers(RunoutsFilter other) const {
+    return (!Turn || Turn == other.Turn) && (!River || River == other.River);
+  }
+
   /// "#", "Ac", "?|Kd" or "Ac|Kd".
   std::string ToText() const;
   std::string ToString() const { return ToText(); }

@@ -46,6 +46,9 @@ class RunoutsLocator {
   /// The representative of the runout's class. A runout that cannot be reached stays as it is.
   Location Locate(Runouts runouts) const;
 
+  /// Whether the mapper keeps the flop and the ranges. Without suit symmetry only the identity does.
+  bool IsSymmetry(SuitMapper mapper) const;
+
   std::string ToString() const { return "RunoutsLocator{}"; }
   std::string ToStringMultilined(std::string_view indent = "") const;
 
@@ -53,7 +56,6 @@ class RunoutsLocator {
   int AddClass(std::vector<Runouts> members);
   std::vector<Runouts> Deal(Runouts runouts) const;
   std::vector<std::vector<Runouts>> GroupChildren(std::span<const Runouts> members) const;
-  bool IsSymmetry(SuitMapper mapper) const;
 
   CardsSet flop_;
   Runouts fixed_;

@@ -43,7 +43,7 @@ Equities ComputeEquities(const Street& street, std::span<const float> opponent_r
 }
 
 float Sanitize(float weight) {
-  if (weight < 1e-7) return 0;
+  if (weight < kLeastWeight) return 0;
   return std::isinf(weight) ? kNaN : weight;
 }
 

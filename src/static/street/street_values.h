@@ -19,7 +19,9 @@ PocketWeights ComputeFullWeights(const Street& street, std::span<const float> ow
 /// The pocket's share of the pot at a showdown, ties split; NaN when it meets nobody.
 Equities ComputeEquities(const Street& street, std::span<const float> opponent_reach, Owner owner);
 
-/// Takes a weight below 1e-7 for 0, and an infinite one for NaN.
+inline constexpr float kLeastWeight = 1e-7f;
+
+/// Takes a weight below `kLeastWeight` for 0, and an infinite one for NaN.
 float Sanitize(float weight);
 
 /// The equity of a pocket that meets `weight` and beats `net` more of it than it loses to.

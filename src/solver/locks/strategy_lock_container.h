@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calculator/strategy_container.h"
+#include "solver/locks/strategy_lock.h"
+
+namespace quandrel {
+
+/// The locks of a solve. It is immutable and small: a street's locked rows are made only while they are applied.
+///
+/// On each street a node takes the last of its entries that covers the street, or, under suit symmetry, any runout that
+/// the street stands for. That entry replaces the earlier ones there, even if it names no pocket.
+class StrategyLockContainer {
+ public:
+  /// Null when no entry locks anything. Raises `PreconditionException` for an entry that `ValidateLock` refuses.
+  static std::shared_ptr<const StrategyLockContainer> FromEntries(const CfrStaticBuilder& builder,
+                                                                  std::vector<LockEntry> entries);
+
+  /// All the entries that it was made from.
+  const std::vector<LockEntry>& LocksEntries() const { return entries_; }
+
+  /// Locks every street that `strategies` has, in parallel. They must be of the builder's tree. Other nodes keep their
+  /// lock state, so call `ClearLocks` first to replace earlier locks.
+  void ApplyTo(StrategyContainer& strategies, const ControlToken& token = {}) const;
+
+  /// Locks one street, if `strategies` has it.
+  void ApplyTo(StrategyContainer& strategies, const Street& street) const;
+
+  std::string ToString() const;
+
+ private:
+  StrategyLockContainer(const CfrStaticBuilder& builder, std::vector<LockEntry> entries);
+
+  int64_t CountLocks() const;
+
+  std::vector<LockEntry> entries_;
+  std::vector<SuitMapper> symmetries_;                              ///< The identity is among them.
+  PhaseContainer<std::map<int, std::vector<StrategyLock>>> locks_;  ///< By node, in entry order.
+};
+
+}  // namespace quandrel
