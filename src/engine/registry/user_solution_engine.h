@@ -1,0 +1,135 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "domain/user/session.h"
+#include "engine/activity/accessor_provider.h"
+#include "engine/history/history_meta.h"
+#include "engine/history/solution_descriptor.h"
+#include "engine/registry/engine_services.h"
+
+namespace quandrel {
+
+class QdTask;
+struct EngineState;
+
+/// All that one session has solved or is solving, for any number of threads.
+///
+/// An entry is named by its record's id; an unknown id raises `KeyNotFoundException` unless an operation says
+/// otherwise. A `source` names the calling command, and is kept in the record.
+class UserSolutionEngine {
+ public:
+  struct Relatives {
+    std::optional<Guid> SourceId;  ///< The solution inside which the new one starts.
+    std::optional<Guid> ParentId;
+  };
+
+  struct CalculateOptions {
+    bool ResumeEngine = true;     ///< Lifts a stop of the whole session.
+    std::optional<Guid> Earlier;  ///< An entry that gives way: its running solver is taken over, if it fits.
+  };
+
+  /// Loads the session's history from the internal API, and starts the housekeeping.
+  UserSolutionEngine(EngineServices services, quandrel::Session session, std::shared_ptr<const QdTask> runner);
+  ~UserSolutionEngine() { Dispose(); }
+
+  UserSolutionEngine(const UserSolutionEngine&) = delete;
+  UserSolutionEngine& operator=(const UserSolutionEngine&) = delete;
+
+  const Guid& Id() const { return id_; }
+  const quandrel::Session& Session() const;
+
+  // Entries.
+
+  /// The entry of this key and day, made and prepared if there is none. If the preparation fails, none is listed.
+  Guid AddHistoryRecord(const CompoundTaskKey& key, const std::string& source, const Relatives& relatives = {});
+  Guid CreateFolder(std::optional<std::string> name, const std::string& source);
+
+  /// A hand in a folder. It is solved with its key's gaps filled from the folder's settings.
+  HistoryRecord AddParsedRecord(const CompoundTaskKey& key, const std::string& source, const Guid& folder);
+
+  /// Marks the record's entry as accessed and prepares it. The entry is made if there is none.
+  void RegisterHistoryRecord(const HistoryRecord& record, const std::string& source);
+
+  /// Brings in the folder's entries from the internal API, and lists all that it has.
+  std::vector<HistoryMeta> LoadFolder(const Guid& folder);
+  void ApplyFolderSettings(const Guid& folder, CompoundTaskKey settings);
+
+  /// Snapshots, which never wait for a solver or the network. Lists have the latest `Frozen` first.
+  std::optional<HistoryMeta> TryGetHistoryMeta(const Guid& id);
+  std::vector<HistoryMeta> GetHistoryMetas() const;
+  std::vector<HistoryMeta> GetModifiedHistoryMetas() const;
+
+  // Solves.
+
+  /// Solves the entry now, at the cost of other solves, or brings its solution back. The answer comes once the entry is
+  /// prepared, or at once while bet sizes are being chosen; the work goes on in the background.
+  SolverStaticDto Calculate(const Guid& id, const std::string& source, const CalculateOptions& options);
+  SolverStaticDto Calculate(const Guid& id, const std::string& source) { return Calculate(id, source, {}); }
+
+  /// Queues the entry, or each one of a folder. While no entry is busy or waiting, it calculates instead.
+  SolverStaticDto Enqueue(const Guid& id, const std::string& source);
+
+  /// Stops the entry's work without waiting, forgets its solution and takes it out of the queue. False when it had no
+  /// live solution.
+  bool Abandon(const Guid& id);
+
+  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays.
+  bool Delete(const Guid& id);
+
+  // Modes.
+
+  /// `Performance`, or the stop mode that was last requested.
+  SolverMode Mode() const;
+
+  /// Sets the mode of one solution, and the engine's with it. False when the solution did not change, or has no
+  /// activity yet; it then starts in this mode.
+  bool SetRequestedMode(const Guid& id, SolverMode mode);
+
+  /// Stops all solutions but that of `spared`, which may be unknown, or resumes all in the mode that was last requested
+  /// of one. False, and nothing happens, when the engine is in that state already.
+  bool SetUserMode(SolverMode mode, const std::optional<Guid>& spared = std::nullopt);
+
+  // Solutions.
+
+  /// The answer of `view(provider)` about the entry's solution, computed once for each revision of it. `key` stands for
+  /// the query's input, and the type of the answer for its kind. Null for an unknown entry and for one that has nothing
+  /// to read now.
+  template <class View, class T = std::invoke_result_t<View&, const ISolverAccessorProvider&>>
+  std::shared_ptr<const T> Query(const Guid& id, std::string key, View view) {
+    const std::shared_ptr<SolutionDescriptor> solution = TryGetReadySolution(id);
+    if (!solution) return nullptr;
+    const std::shared_ptr<const ISolverAccessorProvider> provider = solution->ActivityProvider();
+    return solution->Answers().GetOrAddValue(provider->Revision(), std::move(key), [&] { return view(*provider); });
+  }
+
+  int Solvers() const;
+
+  /// Those that are being made, solved or saved.
+  int ActiveSolvers() const;
+
+  // Life.
+
+  void Touch();
+  Duration IdleTime() const;
+
+  /// Cancels all work without waiting and forgets all entries, for good.
+  void Dispose();
+
+  std::string ToString() const;
+
+ private:
+  std::shared_ptr<SolutionDescriptor> TryGetReadySolution(const Guid& id);
+
+  const Guid id_ = Guid::New();
+  const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
+  std::atomic<Duration> last_touch_;
+};
+
+}  // namespace quandrel
