@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "utilities/failure.h"
+
+namespace quandrel {
+
+/// A file could not be read or written, or does not hold what it should.
+struct IOException : Failure {
+  using Failure::Failure;
+};
+
+/// A file open for reading. It keeps its content when its name is removed or given to another file.
+class IInputFile {
+ public:
+  virtual ~IInputFile() = default;
+
+  virtual uint64_t Size() const = 0;
+
+  /// Fills all of `target`, or fails.
+  virtual void ReadAt(uint64_t offset, std::span<char> target) const = 0;
+};
+
+/// The next content of a path. Until `Commit` it lies in a temporary file, which goes when this object does.
+class IOutputFile {
+ public:
+  virtual ~IOutputFile() = default;
+
+  virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
+
+  /// Returns once all that was written is on the disk.
+  virtual void Sync() = 0;
+
+  /// Puts the file at its path in one step, in place of any other.
+  virtual void Commit() = 0;
+};
+
+/// The files of the solution storage, for any thread. A failure is an `IOException`.
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+
+  /// The machine's own.
+  static std::shared_ptr<const IFileSystem> System();
+
+  /// With any missing parents.
+  virtual void CreateFolder(const std::filesystem::path& folder) const = 0;
+
+  /// The files of a folder, then those of each sub-folder. It passes over temporary files and links to folders. A
+  /// folder that cannot be read counts as empty.
+  virtual std::vector<std::filesystem::path> List(const std::filesystem::path& folder) const = 0;
+
+  /// Removes the temporary files, in and below a folder, whose writers have died. It never fails.
+  virtual void RemoveAbandoned(const std::filesystem::path& folder) const = 0;
+
+  virtual std::unique_ptr<IInputFile> Open(const std::filesystem::path& path) const = 0;
+  virtual std::unique_ptr<IOutputFile> Create(const std::filesystem::path& path) const = 0;
+
+  /// A missing file is no failure.
+  virtual void Remove(const std::filesystem::path& path) const = 0;
+};
+
+}  // namespace quandrel

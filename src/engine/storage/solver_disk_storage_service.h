@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/file_system.h"
+#include "engine/storage/solution_meta.h"
+#include "utilities/concurrency/control_token.h"
+#include "utilities/time/clock.h"
+
+namespace quandrel {
+
+class BackendApiClient;
+class CfrStatic;
+class CfrViewer;
+struct CompoundTaskKey;
+struct SolveContext;
+
+/// Keeps solutions as ".slv" files in the storage folder. Its calls block, on any thread but a scheduler's.
+class SolverDiskStorageService {
+ public:
+  /// Creates the folder if it can. Without one, nothing is saved or listed.
+  explicit SolverDiskStorageService(std::optional<std::string> storage_path,
+                                    std::shared_ptr<const IFileSystem> files = IFileSystem::System(),
+                                    std::shared_ptr<const Clock> clock = Clock::System());
+
+  bool IsAvailable() const { return folder_.has_value(); }
+
+  /// Writes over the listed file `replaced`, or else under a new name. Whatever fails, and whenever the process dies,
+  /// the path holds either the old solution or the new one. None without a folder.
+  std::optional<SolutionMeta> Save(const CfrViewer& solution, const CompoundTaskKey& key,
+                                   const std::optional<std::filesystem::path>& replaced = std::nullopt) const;
+
+  /// The whole solution, checked. Null when the file is gone, cut or of an unknown version, or holds another solution
+  /// by now; content that does not fit its tree is a failure. `cfr_static` may be null; else it is of the same task.
+  std::shared_ptr<const CfrViewer> Load(const SolutionMeta& meta, const SolveContext& context,
+                                        std::shared_ptr<const CfrStatic> cfr_static,
+                                        const ControlToken& control = {}) const;
+
+  /// The files that can be loaded, judged by their headers. It also clears away what killed saves have left.
+  std::vector<SolutionMeta> ListMetas() const;
+
+  void DeleteFile(const SolutionMeta& meta) const { files_->Remove(meta.Path); }
+
+  std::string ToString() const;
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+  std::shared_ptr<const IFileSystem> files_;
+  std::shared_ptr<const Clock> clock_;
+};
+
+}  // namespace quandrel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+
+#include <boost/container_hash/hash.hpp>
+
+#include "domain/task/compound_task_key.h"
+#include "domain/user/session.h"
+#include "engine/activity/solution_store.h"
+#include "engine/storage/solver_disk_storage_service.h"
+#include "utilities/concurrency/completion.h"
+#include "utilities/concurrency/fair_mutex.h"
+
+namespace quandrel {
+
+/// Knows from memory which solutions each user has on disk, and stores, restores and deletes them. It reads the folder
+/// when it is created and every minute after. Any thread but a scheduler's may use it.
+///
+/// A key whose `Pure` is false is never stored or found, and a session without an e-mail address finds nothing.
+class SolverPersistenceCache final : public ISolutionStore {
+ public:
+  /// `backend` builds the static data of a solution that is restored by its key.
+  static std::shared_ptr<SolverPersistenceCache> Create(SolverDiskStorageService storage,
+                                                        std::shared_ptr<const BackendApiClient> backend,
+                                                        std::shared_ptr<const Clock> clock = Clock::System());
+
+  /// Only for `Create`.
+  SolverPersistenceCache(SolverDiskStorageService storage, std::shared_ptr<const BackendApiClient> backend);
+  ~SolverPersistenceCache() override { refresh_stop_.request_stop(); }
+
+  /// Completes, never with a failure, when the folder has been read once.
+  const Completion<>& Ready() const { return ready_; }
+
+  /// Saves run one at a time, and a key keeps its file. A failed save leaves the earlier solution in force.
+  void Store(const CompoundTaskKey& key, const CfrViewer& solution) override;
+
+  /// Never waits: none also before `Ready`, and while the key is being saved.
+  std::optional<SolutionMeta> TryGetMeta(const CompoundTaskKey& key, const std::optional<Session>& session) const;
+
+  /// Waits for `Ready`, and for a save of the key.
+  std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
+                                          const std::stop_token& stop = {}) const;
+
+  /// Null when the file cannot be loaded; only a cancellation is raised. `cfr_static` may be null.
+  std::shared_ptr<const CfrViewer> TryRestore(const SolutionMeta& meta, const SolveContext& context,
+                                              std::shared_ptr<const CfrStatic> cfr_static,
+                                              const ControlToken& control) const;
+
+  std::shared_ptr<const CfrViewer> TryRestore(const CompoundTaskKey& key, const SolverWork& work,
+                                              std::shared_ptr<const CfrStatic> cfr_static,
+                                              const ControlToken& control) override;
+
+  /// Deletes the key's file of the session's user, after waiting like `WaitForMeta`. False when there is none.
+  bool Delete(const CompoundTaskKey& key, const std::optional<Session>& session);
+
+  std::string ToString() const;
+
+ private:
+  const SolverDiskStorageService storage_;
+  const std::shared_ptr<const BackendApiClient> backend_;
+  const Completion<> ready_;
+  std::stop_source refresh_stop_;
+};
+
+}  // namespace quandrel
