@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include "Proto/Domain.pb.h"
+#include "domain/api/get_aggregated_node_info.h"
 #include "domain/api/solver_tree.h"
 #include "domain/task/solver_task_dto.h"
+#include "remote/accessor_cache_mapping.h"
 #include "remote/builder_dto_mapping.h"
 #include "remote/internal_api_client.h"
+#include "solver/accessor/accessor_cache.h"
 #include "static/street/street_locator.h"
 
 namespace quandrel {
@@ -77,6 +80,14 @@ std::shared_ptr<const CfrStaticBuilder> BackendApiClient::GetStaticBuilder(
 std::shared_ptr<const CfrStatic> BackendApiClient::BuildStatic(const std::shared_ptr<const SolverWork>& work,
                                                                const ControlToken& control) const {
   return CfrStatic::Build(GetStaticBuilder(work, control.StopToken()), control);
+}
+
+GetAggregatedNodeInfoApi::Result BackendApiClient::GetAggregatedNodeInfo(const AccessorCache& cache,
+                                                                         const StructureMeta& node, Runouts runouts,
+                                                                         std::stop_token stop) const {
+  const Guid& session = SessionIdOf(*cache.StaticBuilder->Work());
+  return Preconditions::NotNull(
+      client_->GetAggregatedNodeInfo(ToAccessorCacheDto(cache), node.Index, runouts.ToKey(), session, stop), "result");
 }
 
 }  // namespace quandrel

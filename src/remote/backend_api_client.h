@@ -11,6 +11,11 @@
 namespace quandrel {
 
 class QuandrelInternalApiClient;
+struct AccessorCache;
+
+namespace GetAggregatedNodeInfoApi {
+struct Result;
+}
 
 /// Turns the internal API's replies into static data, for any thread. A request goes out under its work's session.
 /// Its failure passes through unchanged, and a reply that is not sound in every part fails as a whole.
@@ -35,6 +40,11 @@ class BackendApiClient {
   /// Gets the work's builder and runs it.
   std::shared_ptr<const CfrStatic> BuildStatic(const std::shared_ptr<const SolverWork>& work,
                                                const ControlToken& control = {}) const;
+
+  /// The view of a node of the cache's tree, with its expected values as the solver has them: still unshifted.
+  /// `runouts` is in the host's suits.
+  GetAggregatedNodeInfoApi::Result GetAggregatedNodeInfo(const AccessorCache& cache, const StructureMeta& node,
+                                                         Runouts runouts, std::stop_token stop = {}) const;
 
  private:
   std::shared_ptr<const QuandrelInternalApiClient> client_;
