@@ -43,6 +43,11 @@ void StrategyStreetContainer::ApplyLock(int node, const Strategy& lock) {
   locks_[ordinal] = lock.LockMeta;
 }
 
+void StrategyStreetContainer::CopyFrom(const StrategyStreetContainer& source) {
+  std::copy(source.contents_.Row(0), source.contents_.Row(source.contents_.Count()), contents_.Row(0));
+  locks_ = source.locks_;
+}
+
 StrategyContainer::StrategyContainer(std::shared_ptr<const CfrStatic> cfr_static, Options options)
     : static_(std::move(cfr_static)),
       options_(options),
@@ -96,12 +101,11 @@ void StrategyContainer::ApplyBias(const Street& street, Owner owner) {
   }
 }
 
-void StrategyContainer::Select(const StrategyContainer& source, Phase phase) {
-  Create(phase);
-  for (const Street* street : static_->Streets().StreetsOf(phase)) {
+void StrategyContainer::Select(const StrategyContainer& source, std::span<const Street* const> streets) {
+  Create(streets);
+  for (const Street* street : streets) {
     for (const Owner owner : kOwners) {
-      const ContentSet& values = Preconditions::NotNull(source.GetStrategy(*street, owner), "source").Contents();
-      std::copy(values.Row(0), values.Row(values.Count()), GetStrategy(*street, owner)->Contents().Row(0));
+      GetStrategy(*street, owner)->CopyFrom(Preconditions::NotNull(source.GetStrategy(*street, owner), "source"));
     }
   }
 }
@@ -130,6 +134,11 @@ std::optional<CfrPlusStrategy> StrategyContainer::TryGetStrategy(const Structure
   const Street* street = static_->Streets().Find(runouts, node.Phase);
   StrategyStreetContainer* set = street && node.Owner ? GetStrategy(*street, *node.Owner) : nullptr;
   return set ? std::optional((*set)[node.Index]) : std::nullopt;
+}
+
+std::optional<LocalRanges> StrategyContainer::GetLocalRanges(const StructureMeta& node, Runouts runouts) const {
+  const std::optional<CfrPlusStrategy> strategy = TryGetStrategy(node, runouts);
+  return strategy ? std::optional(strategy->ToLocalRanges()) : std::nullopt;
 }
 
 int64_t StrategyContainer::SizeOf() const {

@@ -41,6 +41,9 @@ class StrategyStreetContainer {
   /// Frees every pocket and keeps the values.
   void ClearLocks() { locks_.clear(); }
 
+  /// Takes the values and lock states of a set of the same street and player.
+  void CopyFrom(const StrategyStreetContainer& source);
+
   ContentSet& Contents() { return contents_; }
 
  private:
@@ -73,8 +76,9 @@ class StrategyContainer {
   void Create(std::span<const Street* const> streets, const ControlToken& token = {});
   void Create(Phase phase, const ControlToken& token = {}) { Create(static_->Streets().StreetsOf(phase), token); }
 
-  /// Creates the streets of this phase with the values that `source`, which has them, holds now. Locks are not copied.
-  void Select(const StrategyContainer& source, Phase phase);
+  /// Creates these streets with the values and lock states that `source`, which has them, holds now.
+  void Select(const StrategyContainer& source, std::span<const Street* const> streets);
+  void Select(const StrategyContainer& source, Phase phase) { Select(source, static_->Streets().StreetsOf(phase)); }
 
   void ReleaseAll();
 
@@ -89,6 +93,9 @@ class StrategyContainer {
 
   /// None for a node where nobody acts, and for runouts that lead to no created street of its phase.
   std::optional<CfrPlusStrategy> TryGetStrategy(const StructureMeta& node, Runouts runouts) const;
+
+  /// A copy of that strategy's probabilities.
+  std::optional<LocalRanges> GetLocalRanges(const StructureMeta& node, Runouts runouts) const;
 
   /// The bytes of all values.
   int64_t SizeOf() const;

@@ -44,10 +44,11 @@ class CfrSolver : public std::enable_shared_from_this<CfrSolver> {
   /// Checks that the solve fits the memory, then builds its static data and its strategies. Raises
   /// `PreconditionException` for roots that the tree lacks, or that lie above the street of their cards.
   static std::shared_ptr<CfrSolver> Create(const std::shared_ptr<const CfrStatic::Builder>& builder,
-                                           const ControlToken& token = {});
+                                           const ControlToken& token = {},
+                                           Schedule schedule = Schedule::BigTasks);
 
-  /// Only for `Create`, and for tests that have static data at hand. A solver must be owned by a `shared_ptr`.
-  CfrSolver(std::shared_ptr<const CfrStatic> cfr_static, ControlToken token);
+  /// For `Create` only.
+  CfrSolver(std::shared_ptr<const CfrStatic> cfr_static, ControlToken token, Schedule schedule);
 
   // Steps.
 
@@ -101,10 +102,42 @@ class CfrSolver : public std::enable_shared_from_this<CfrSolver> {
   std::string ToStringMultilined(std::string_view indent = "") const;
 
  private:
+  friend class CfrSolverView;
+
+  /// A snapshot and, from the same moment, a copy of some rivers' strategies.
+  struct Moment {
+    AccessorAdapter Upper;
+    std::unique_ptr<StrategyContainer> Rivers;
+  };
+
+  Moment Capture(std::span<const Street* const> rivers);
+
+  // All of these run under the gate.
+  RegretUpdate BeginIteration();
+  void MarkChanged();
+  Pair<RootCalculatorTarget> RunPasses(Pass pass) const;
+  Pair<RootCalculatorTarget> RunRecordedPasses(Pass pass);
+  std::shared_ptr<const Exploitability> Measure(const Pair<RootCalculatorTarget>& targets, float time) const;
+  AccessorAdapter TakeSnapshot();
+  void UpdateProgress(FunctionRef<void(Progress&)> update);
+
   const std::shared_ptr<const CfrStatic> static_;
   const ControlToken token_;
+  const TreeFilter tree_filter_;
   const CfrCalculator calculator_;
+  const CfrCalculator view_calculator_;  ///< Unfiltered, and with working rows of its own.
   int64_t strategies_size_ = 0;
+
+  FairMutex gate_;  ///< Guards the members of this group.
+  SolvingStrategy solving_strategy_;
+  StrategyContainer strategies_;
+  std::shared_ptr<CfrBackup> backup_;                    ///< The published values; null while there are none.
+  bool is_backup_shared_ = false;                        ///< A snapshot has it, so it must not be written again.
+  bool is_finished_ = false;                             ///< The backup and the exploitability are exact and current.
+  std::shared_ptr<const StrategyContainer> upper_copy_;  ///< For all snapshots until the strategies change.
+
+  mutable std::mutex progress_mutex_;
+  Progress progress_;  ///< Written under both locks, so either will do for reading.
 };
 
 }  // namespace quandrel

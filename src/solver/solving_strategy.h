@@ -1,20 +1,20 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "calculator/strategy_kernels.h"
 
 namespace quandrel {
 
+enum class Schedule {
+  Plain,
+  BigTasks,  ///< Its last band ends sooner, and above 5000 nodes every band lasts half as long again.
+};
+
 /// The schedule that makes CFR+ aggressive: early iterations weigh ever more, and boost the regrets that they confirm.
 class SolvingStrategy {
  public:
-  /// The plain schedule, which a solve of the whole tree follows.
-  SolvingStrategy() = default;
-
-  /// The schedule for big tasks, which the river solver follows. Its bands last half as long again above 5000 nodes.
-  static SolvingStrategy ForBigTasks(int node_count);
+  SolvingStrategy(Schedule schedule, int node_count);
 
   /// Moves on to the next iteration and gives its step. Raises `PreconditionException` unless `time` is `Time()`.
   RegretUpdate Advance(int time);
@@ -29,7 +29,8 @@ class SolvingStrategy {
  private:
   float BandFactor() const;
 
-  std::optional<float> size_koefficient_;  ///< None for the plain schedule.
+  Schedule schedule_;
+  float size_koefficient_;
   int time_ = 0;
   float weight_ = 1;
 };

@@ -19,7 +19,7 @@ class AccessorAdapter final : public ISolverAccessor {
 
   const std::shared_ptr<const CfrStatic>& Static() const override { return strategies_->Static(); }
 
-  /// Reach that the backup lacks, as that of a loaded solution does, is calculated from the strategies.
+  /// On a street that the container has, reach that the backup lacks is calculated, as for a loaded solution.
   std::optional<Cumulative> GetCumulative(const StructureMeta& node, Owner owner, Runouts runouts) const override;
   std::optional<Counterfactual> GetCounterfactual(const StructureMeta& node, Owner owner,
                                                   Runouts runouts) const override;

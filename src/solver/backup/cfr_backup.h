@@ -32,16 +32,16 @@ class CfrBackup {
   /// With no streets.
   explicit CfrBackup(std::shared_ptr<const CfrStatic> cfr_static);
   CfrBackup(const CfrBackup&) = delete;
-  ~CfrBackup();
 
   const std::shared_ptr<const CfrStatic>& Static() const { return static_; }
 
   /// Makes room for both players on every flop and turn street.
   void Preallocate(Options options);
 
-  /// Keeps this street alone, with no row written. It reuses the rows of the street that was selected before.
+  /// Keeps this street alone, with no row written. Streets of one phase that are selected in turn share their rows.
   void Select(const Street& street);
 
+  /// Keeps no street.
   void Clear();
 
   bool Contains(const Street& street) const { return entries_[street.Index] != nullptr; }
@@ -76,13 +76,13 @@ class CfrBackup {
 
   static Layout LayOutByNode(const StructureTree& tree);
   static Layout LayOutByRangeNode(const StructureTree& tree, Owner owner);
-  std::unique_ptr<Entry> CreateEntry(Phase phase, Pair<int> range_sizes, Options options) const;
+  std::shared_ptr<Entry> CreateEntry(Phase phase, Pair<int> range_sizes, Options options) const;
 
   std::shared_ptr<const CfrStatic> static_;
   Pair<Layout> cumulative_layouts_;
   Layout counterfactual_layout_;
-  std::vector<std::unique_ptr<Entry>> entries_;  ///< By street index.
-  const Street* selected_ = nullptr;
+  std::vector<std::shared_ptr<Entry>> entries_;        ///< By street index.
+  PhaseContainer<std::shared_ptr<Entry>> selectable_;  ///< With room for any street of the phase.
 };
 
 }  // namespace quandrel

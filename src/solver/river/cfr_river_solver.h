@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "solver/accessor/solver_accessor.h"
 #include "solver/exploitability/exploitability.h"
 #include "solver/river/runouts_slice.h"
 #include "solver/solving_strategy.h"

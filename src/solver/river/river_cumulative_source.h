@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "calculator/cfr_calculator.h"
-#include "solver/backup/cfr_backup.h"
 
 namespace quandrel {
 
@@ -14,9 +13,6 @@ class RiverCumulativeSource {
   /// From the flop and turn strategies in a container. Raises `PreconditionException` unless `river` is a river street.
   RiverCumulativeSource(const StrategyContainer& strategies, const quandrel::Street& river);
 
-  /// From the reach that a backup holds at the draws of the turn, which is quicker.
-  RiverCumulativeSource(const CfrBackup& backup, const quandrel::Street& river);
-
   const quandrel::Street& Street() const { return *street_; }
 
   /// One pass over the street, on the calling thread. Of `strategies` it needs only that street's.
@@ -24,10 +20,6 @@ class RiverCumulativeSource {
                                  const Pass& pass) const;
 
  private:
-  using ReachAt = FunctionRef<Cumulative(const StructureNode& root, Owner owner)>;
-
-  RiverCumulativeSource(const StructureTree& tree, const quandrel::Street& river, ReachAt reach_at);
-
   const quandrel::Street* street_;
   std::span<const int> roots_;
   Pair<std::vector<Cumulative>> reach_;  ///< In the order of `roots_`.
