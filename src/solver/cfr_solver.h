@@ -44,8 +44,7 @@ class CfrSolver : public std::enable_shared_from_this<CfrSolver> {
   /// Checks that the solve fits the memory, then builds its static data and its strategies. Raises
   /// `PreconditionException` for roots that the tree lacks, or that lie above the street of their cards.
   static std::shared_ptr<CfrSolver> Create(const std::shared_ptr<const CfrStatic::Builder>& builder,
-                                           const ControlToken& token = {},
-                                           Schedule schedule = Schedule::BigTasks);
+                                           const ControlToken& token = {}, Schedule schedule = Schedule::BigTasks);
 
   /// For `Create` only.
   CfrSolver(std::shared_ptr<const CfrStatic> cfr_static, ControlToken token, Schedule schedule);

@@ -13,7 +13,8 @@ class RunoutsSlice {
   RunoutsSlice(const CfrCalculator& calculator, const StrategyContainer& strategies)
       : calculator_(calculator), strategies_(strategies), backup_(strategies.Static()) {}
 
-  /// Replaces the values by those of the source's river, in one pass like `pass` for each player. A failure leaves none.
+  /// Replaces the values by those of the source's river, in one pass like `pass` for each player. A failure leaves
+  /// none.
   Pair<RootCalculatorTarget> Calculate(const RiverCumulativeSource& source, Pass pass = {});
 
   void Clear() { backup_.Clear(); }
