@@ -7,6 +7,7 @@
 #include "service/hands/choose_ranges.h"
 #include "service/hands/parse_histories.h"
 #include "service/hands/parse_tournament.h"
+#include "service/node_info/get_aggregated_node_info.h"
 #include "service/router.h"
 #include "service/store/user_store.h"
 #include "service/tree/tree_operations.h"
@@ -69,6 +70,15 @@ void AddTreeRoutes(Router& router) {
               [](const Request& r) { return GetStatic(ToSolverTask(r.Body<SolverTaskDto>()), QuandrelSettings()); });
 }
 
+void AddSolutionRoutes(Router& router) {
+  router.Post("GetAggregatedNodeInfo", [](const Request& r) {
+    AccessorCacheDto cache;
+    if (!cache.ParseFromString(r.RawBody())) throw ArgumentException("The body is no AccessorCacheDto");
+    const Runouts runouts = Runouts::Parse(r.FindText("runouts"));
+    return GetAggregatedNodeInfo(NodeExtract::Read(cache, r.Integer("nodeIndex"), runouts, QuandrelSettings()));
+  });
+}
+
 }  // namespace
 
 void AddRoutes(Router& router, UserStore& store) {
@@ -76,6 +86,7 @@ void AddRoutes(Router& router, UserStore& store) {
   AddUserDataRoutes(router, store);
   AddHandRoutes(router);
   AddTreeRoutes(router);
+  AddSolutionRoutes(router);
 }
 
 }  // namespace quandrel

@@ -1,0 +1,189 @@
+#include <cmath>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "solver/locks/lock_entries.h"
+#include "solver/locks/strategy_lock_container.h"
+#include "static/street/street_locator_lite.h"
+#include "support/static_fixture.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+using testing::ElementsAre;
+using testing::FloatEq;
+using testing::IsEmpty;
+using testing::Pointwise;
+
+using Row = std::vector<float>;
+
+constexpr char kFacingBet[] = "F:10b";  // Fold, call or raise.
+constexpr char kTurn[] = "F:c:c:T";
+constexpr char kRiver[] = "F:c:c:T:c:c:R";
+
+LockEntry Lock(std::string node, std::string runouts, std::vector<std::pair<std::string, Row>> pockets) {
+  LockEntry entry{node, RunoutsFilter::Parse(runouts), JsonMap<PocketEntry>()};
+  for (auto& [key, strategy] : pockets) entry.Pockets->emplace_back(key, PocketEntry{strategy});
+  return entry;
+}
+
+/// Diamonds and hearts are interchangeable on this flop.
+class Locks : public testing::Test {
+ protected:
+  void Build(bool with_symmetry) {
+    const std::string range = "AA,KK,99,AKs,AKo,A9s,65s";
+    static_ = BuildStatic(SmallBettingTask("9s7s4c", range, range), {.SuitSymmetry = with_symmetry});
+  }
+
+  void SetUp() override { Build(true); }
+
+  const RunoutsLocator& Locator() const { return static_->GetBuilder()->StreetLocatorLite->RunoutsLocator(); }
+
+  void Apply(std::vector<LockEntry> entries) {
+    strategies_.emplace(static_);
+    for (const Phase phase : kPostflopPhases) strategies_->Create(phase);
+    StrategyLockContainer::FromEntries(*static_->GetBuilder(), std::move(entries))->ApplyTo(*strategies_);
+  }
+
+  /// The stored values of a pocket in the host's suits; empty while it is free.
+  Row Locked(const std::string& code, const std::string& runouts, const std::string& pocket) const {
+    const StructureMeta& node = *static_->Tree().MetaByKey(code);
+    const auto [solved, mapper] = Locator().Locate(Runouts::Parse(runouts));
+    const StreetPockets& pockets = static_->Streets().Find(solved)->Pockets(*node.Owner);
+    const int position = pockets.IndexOf(mapper.Map(PokerPockets::ParsePocket(pocket)));
+    const CfrPlusStrategy strategy = strategies_->TryGetStrategy(node, solved).value();
+    const LockMeta& lock = strategy.LockMeta();
+    if (lock.Type == LockMeta::LockType::None || (lock.PocketUnlock && lock.PocketUnlock->test(position))) return {};
+    Row row;
+    for (int action = 0; action < strategy.ChildrenCount(); ++action) row.push_back(strategy.Row(action)[position]);
+    return row;
+  }
+
+  std::shared_ptr<const CfrStatic> static_;
+  std::optional<StrategyContainer> strategies_;
+};
+
+TEST_F(Locks, CompleteAndScaleTheirProbabilities) {
+  const std::pair<Row, Row> cases[] = {
+      {{0.2f}, {0.2f, 0.4f, 0.4f}}, {{1, 0.5f, 0.5f}, {0.5f, 0.25f, 0.25f}}, {{0, 0, 0}, {0, 0, 0}},
+      {{3, 1}, {0.75f, 0.25f, 0}},  {{3e38f, 3e38f, 0}, {0.5f, 0.5f, 0}},    {{}, {1 / 3.f, 1 / 3.f, 1 / 3.f}}};
+  for (const auto& [given, stored] : cases) {
+    Apply({Lock(kFacingBet, "#", {{"AA", given}})});
+    EXPECT_THAT(Locked(kFacingBet, "#", "AcAs"), Pointwise(FloatEq(), stored));
+  }
+}
+
+TEST_F(Locks, TakeTheFirstRangeThenMadeHandThenDrawThenGroup) {
+  Apply({Lock(kFacingBet, "#",
+              {{"Top Pair", {0.1f}},
+               {"OverPair", {0.2f}},
+               {"Flush Draw", {0.3f}},
+               {"A-high", {0.4f}},
+               {"AA", {0.5f}},
+               {"KcKs,AA", {0.6f}},
+               {"Combo Draw", {0.7f}}})});
+  const std::pair<std::string, float> cases[] = {{"AcAs", 0.5f}, {"KcKs", 0.6f}, {"KdKh", 0.2f},
+                                                 {"AsKs", 0.4f}, {"6s5s", 0.7f}, {"Ad9d", 0.1f}};
+  for (const auto& [pocket, fold] : cases) EXPECT_EQ(Locked(kFacingBet, "#", pocket).at(0), fold) << pocket;
+  EXPECT_THAT(Locked(kFacingBet, "#", "9d9h"), IsEmpty());
+  EXPECT_THAT(Locked("F", "#", "AcAs"), IsEmpty());
+}
+
+TEST_F(Locks, LetALaterEntryReplaceOrUnlockItsRunouts) {
+  Apply({Lock(kRiver, "#", {{"AA", {1, 0}}}), Lock(kRiver, "?|2c", {{"KK", {0, 1}}}), Lock(kRiver, "3s", {})});
+  EXPECT_THAT(Locked(kRiver, "2c|Qd", "AcAs"), ElementsAre(1, 0));
+  EXPECT_THAT(Locked(kRiver, "Qd|2c", "AcAs"), IsEmpty());
+  EXPECT_THAT(Locked(kRiver, "Qd|2c", "KcKs"), ElementsAre(0, 1));
+  EXPECT_THAT(Locked(kRiver, "3s|2c", "KcKs"), IsEmpty());
+}
+
+TEST_F(Locks, OnAnyMemberLockItsWholeClassAndAreExactWithoutSymmetry) {
+  const std::vector entries = {Lock("F", "#", {{"AhKh", {0, 1}}}), Lock(kTurn, "2h", {{"AhKh", {0, 1}}}),
+                               Lock(kRiver, "2c|3h", {{"AdKd", {0, 1}}})};
+  struct Case {
+    std::string Node, Runouts, Pocket;
+    bool IsNamed, IsInClass;
+  };
+  const Case cases[] = {{"F", "#", "AhKh", true, true},         {"F", "#", "AdKd", false, true},
+                        {"F", "#", "AcKc", false, false},       {kTurn, "2h", "AhKh", true, true},
+                        {kTurn, "2d", "AdKd", false, true},     {kTurn, "2h", "AdKd", false, false},
+                        {kTurn, "3h", "AhKh", false, false},    {kRiver, "2c|3h", "AdKd", true, true},
+                        {kRiver, "2c|3d", "AhKh", false, true}, {kRiver, "2c|3d", "AdKd", false, false},
+                        {kRiver, "3h|2c", "AdKd", false, false}};
+  for (const bool with_symmetry : {true, false}) {
+    Build(with_symmetry);
+    Apply(entries);
+    for (const Case& c : cases) {
+      EXPECT_EQ(!Locked(c.Node, c.Runouts, c.Pocket).empty(), with_symmetry ? c.IsInClass : c.IsNamed)
+          << c.Node << " " << c.Runouts << " " << c.Pocket << " " << with_symmetry;
+    }
+  }
+}
+
+TEST_F(Locks, SettleMembersThatDifferByTheLaterEntryThenTheFirstMember) {
+  Apply({Lock("F", "#", {{"AhKh", {1, 0}}, {"AdKd", {0, 1}}}), Lock(kTurn, "2d", {{"AA", {1, 0}}}),
+         Lock(kTurn, "2h", {{"AA", {0, 1}}}), Lock(kRiver, "2c", {{"AhKh", {1, 0}}, {"AdKd", {0, 1}}})});
+  EXPECT_THAT(Locked("F", "#", "AhKh"), ElementsAre(0, 1));
+  EXPECT_THAT(Locked(kTurn, "2d", "AcAs"), ElementsAre(0, 1));
+  EXPECT_THAT(Locked(kRiver, "2c|3d", "AhKh"), ElementsAre(1, 0));
+  EXPECT_THAT(Locked(kRiver, "2c|3h", "AhKh"), ElementsAre(0, 1));
+}
+
+TEST_F(Locks, LeaveFreePocketsAndMissingStreetsAlone) {
+  const auto locks = StrategyLockContainer::FromEntries(
+      *static_->GetBuilder(), {Lock("F", "#", {{"AA", {0, 1}}}), Lock(kTurn, "#", {{"AA", {0, 1}}})});
+  strategies_.emplace(static_);
+  strategies_->Create(Phase::Flop);
+  const CfrPlusStrategy root = *strategies_->TryGetStrategy(static_->Tree().Root().Meta, {});
+  root.CopyFrom(Row(root.Size(), 7));
+  locks->ApplyTo(*strategies_);
+  for (int position = 0; const Pocket pocket : static_->Streets().Root().Pockets(Owner::OOP)) {
+    EXPECT_EQ(root.Row(1)[position++], pocket.HandClass().Text() == "AA" ? 1 : 7);
+  }
+
+  const ControlTokenSource control;
+  control.Cancel();
+  EXPECT_THROW(locks->ApplyTo(*strategies_, control.Token()), OperationCanceledException);
+}
+
+TEST_F(Locks, AreNoneWhenNoEntryLocksAnything) {
+  const std::vector entries = {Lock("F:c:c", "#", {{"AA", {1}}}), Lock("F", "2c", {{"AA", {1}}}),
+                               Lock(kTurn, "9s", {{"AA", {1}}}), Lock("F", "#", {{"a:AA,b:KK", {1}}})};
+  EXPECT_EQ(StrategyLockContainer::FromEntries(*static_->GetBuilder(), entries), nullptr);
+}
+
+TEST_F(Locks, RefuseWhatCannotBeMeant) {
+  const std::pair<LockEntry, std::string> cases[] = {
+      {Lock("F:x", "#", {}), "no node F:x"},
+      {Lock("F", "#", {{"AA", {1, 0, 0}}}), "3 <> 2: strategy.Length"},
+      {Lock("F", "#", {{"AA", {2, -1}}}), "-1 < 0: strategy"},
+      {Lock("F", "#", {{"AA", {NAN}}}), "not finite"},
+      {Lock("F", "#", {{"AA", {INFINITY}}}), "not finite"},
+      {{.Pockets = JsonMap<PocketEntry>{{"AA", {}}}}, "value is null: strategy"}};
+  for (const auto& [entry, text] : cases) {
+    const std::vector entries = {entry};
+    EXPECT_THAT([&] { StrategyLockContainer::FromEntries(*static_->GetBuilder(), entries); }, FailsWith(text));
+    EXPECT_THAT([&] { NormalizeLocks(entries, static_->Tree()); }, FailsWith(text));
+  }
+}
+
+TEST_F(Locks, NormalizeToWhatCountsFromTheRootDown) {
+  const LockEntry replaced = Lock(kTurn, "2c", {{"KK", {1}}}), all_turns = Lock(kTurn, "#", {{"AA", {1}}}),
+                  unlocking = Lock(kTurn, "3c", {}), idle = Lock(kRiver, "3c", {}),
+                  old_root = Lock("F", "#", {{"KK", {1}}}), root = Lock("#", "#", {{"AA", {1}}});
+  EXPECT_THAT(NormalizeLocks(std::vector{idle, replaced, old_root, all_turns, unlocking, root}, static_->Tree()),
+              ElementsAre(root, all_turns, unlocking));
+}
+
+TEST_F(Locks, AreLocatedInTheSolvedSuits) {
+  const LockEntry entry =
+      Lock(kRiver, "2h|3d", {{"AhKh", {1}}, {"KhAh", {0}}, {"AdKd", {0.5f}}, {"KK+", {0}}, {"Set", {1}}});
+  EXPECT_EQ(LocateLock(entry, Locator()),
+            Lock(kRiver, "2d|3h", {{"AdKd", {1}}, {"AhKh", {0.5f}}, {"KK+", {0}}, {"Set", {1}}}));
+  const LockEntry open_turn = Lock(kRiver, "?|3h", {{"AhKh", {1}}});
+  EXPECT_EQ(LocateLock(open_turn, Locator()), open_turn);
+}
+
+}  // namespace
+}  // namespace quandrel
