@@ -24,22 +24,24 @@ std::string_view TakeDelimited(std::string_view& body) {
   return message;
 }
 
-void Parse(std::string_view bytes, google::protobuf::MessageLite& message) {
+}  // namespace
+
+void ParseMessage(std::string_view bytes, google::protobuf::MessageLite& message, std::string_view source) {
   const google::protobuf::LogSilencer silencer;  // Protobuf would report bad UTF-8 on the host's stderr.
   if (!message.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-    throw InvalidProtocolBufferException("The reply holds no valid " + message.GetTypeName());
+    throw InvalidProtocolBufferException(std::string(source) + " holds no valid " + message.GetTypeName());
   }
 }
 
-}  // namespace
-
 BinaryReply BinaryReply::Read(std::string_view body) {
   SessionJson head;
-  Parse(TakeDelimited(body), head);
+  ParseMessage(TakeDelimited(body), head, "The reply");
   const Json session = Json::ParseNode(head.json()).value_or(Json());
   return {FromJson<std::optional<quandrel::Session>>(session), body};
 }
 
-void BinaryReply::ParsePayload(google::protobuf::MessageLite& message) const { Parse(Payload, message); }
+void BinaryReply::ParsePayload(google::protobuf::MessageLite& message) const {
+  ParseMessage(Payload, message, "The reply");
+}
 
 }  // namespace quandrel

@@ -17,6 +17,9 @@ struct InvalidProtocolBufferException : Failure {
   using Failure::Failure;
 };
 
+/// Raises `InvalidProtocolBufferException`, whose text starts with `source`, and prints nothing.
+void ParseMessage(std::string_view bytes, google::protobuf::MessageLite& message, std::string_view source);
+
 /// A binary reply of the internal API: a varint length, a `SessionJson` of that length, then the payload to the end.
 struct BinaryReply {
   std::optional<quandrel::Session> Session;

@@ -32,10 +32,11 @@ class SolverDiskStorageService {
   /// Writes over the listed file `replaced`, or else under a new name. Whatever fails, and whenever the process dies,
   /// the path holds either the old solution or the new one. None without a folder.
   std::optional<SolutionMeta> Save(const CfrViewer& solution, const CompoundTaskKey& key,
-                                   const std::optional<std::filesystem::path>& replaced = std::nullopt) const;
+                                   const std::optional<SolutionMeta>& replaced = std::nullopt) const;
 
-  /// The whole solution, checked. Null when the file is gone, cut or of an unknown version, or holds another solution
-  /// by now; content that does not fit its tree is a failure. `cfr_static` may be null; else it is of the same task.
+  /// The whole solution, checked. Null when the file is gone, damaged or of an unknown version, or holds another
+  /// solution by now; content that does not fit its tree is a failure. `cfr_static` may be null; else it is of the same
+  /// task.
   std::shared_ptr<const CfrViewer> Load(const SolutionMeta& meta, const SolveContext& context,
                                         std::shared_ptr<const CfrStatic> cfr_static,
                                         const ControlToken& control = {}) const;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include <boost/container_hash/hash.hpp>
 
@@ -34,7 +37,7 @@ class SolverPersistenceCache final : public ISolutionStore {
   ~SolverPersistenceCache() override { refresh_stop_.request_stop(); }
 
   /// Completes, never with a failure, when the folder has been read once.
-  const Completion<>& Ready() const { return ready_; }
+  const Completion<>& Ready() const { return ready_.Source(); }
 
   /// Saves run one at a time, and a key keeps its file. A failed save leaves the earlier solution in force.
   void Store(const CompoundTaskKey& key, const CfrViewer& solution) override;
@@ -61,10 +64,29 @@ class SolverPersistenceCache final : public ISolutionStore {
   std::string ToString() const;
 
  private:
+  class PendingSave;
+  using UserKey = std::pair<CompoundTaskKey, int>;
+  using Entries = std::unordered_map<UserKey, SolutionMeta, boost::hash<UserKey>>;
+
+  /// None where nothing is ever found.
+  static std::optional<UserKey> ToUserKey(const CompoundTaskKey& key, const std::optional<Session>& session);
+
+  /// Under `mutex_`.
+  std::optional<SolutionMeta> Find(const UserKey& key) const;
+
+  void Refresh();
+  Entries ListEntries() const;
+
   const SolverDiskStorageService storage_;
   const std::shared_ptr<const BackendApiClient> backend_;
-  const Completion<> ready_;
+  const DisposableCompletion<> ready_;
   std::stop_source refresh_stop_;
+  FairMutex folder_gate_;  ///< Saves and refreshes take turns, so that a listing never undoes a save's entry.
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable_any save_ended_;
+  Entries entries_;
+  std::unordered_multiset<UserKey, boost::hash<UserKey>> saving_;  ///< Those that wait for their turn included.
 };
 
 }  // namespace quandrel

@@ -1,0 +1,37 @@
+#include "engine/storage/format/byte_source.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quandrel {
+namespace {
+
+uint64_t ReadVarint32(IByteSource& source) {
+  uint64_t value = 0;
+  for (int shift = 0; shift < 32; shift += 7) {
+    char byte = 0;
+    source.Read({&byte, 1});
+    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+  throw IOException("A length in the file is malformed");
+}
+
+}  // namespace
+
+std::string IByteSource::ReadDelimited() {
+  const uint64_t length = ReadVarint32(*this);
+  if (length > std::min<uint64_t>(Remaining(), std::numeric_limits<int>::max())) {
+    throw IOException("A message is longer than the rest of the file");
+  }
+  std::string bytes(length, '\0');
+  Read(bytes);
+  return bytes;
+}
+
+void FileSource::Read(std::span<char> target) {
+  file_->ReadAt(offset_, target);
+  offset_ += target.size();
+}
+
+}  // namespace quandrel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/storage/file_system.h"
+
+namespace quandrel {
+
+/// Bytes that are read once, in order. A failure is an `IOException`.
+class IByteSource {
+ public:
+  virtual ~IByteSource() = default;
+
+  virtual uint64_t Remaining() const = 0;
+
+  /// Fills all of `target`, which is less than 2 GiB.
+  virtual void Read(std::span<char> target) = 0;
+
+  /// Ends the reading, and fails if the bytes were not the ones written, as far as that can be told.
+  virtual void Verify() = 0;
+
+  /// Reads a varint, then as many bytes as it says.
+  std::string ReadDelimited();
+};
+
+/// A file as it is, from some offset on.
+class FileSource final : public IByteSource {
+ public:
+  FileSource(std::shared_ptr<const IInputFile> file, uint64_t offset) : file_(std::move(file)), offset_(offset) {}
+
+  uint64_t Offset() const { return offset_; }
+
+  uint64_t Remaining() const override { return file_->Size() - offset_; }
+  void Read(std::span<char> target) override;
+  void Verify() override {}
+
+ private:
+  std::shared_ptr<const IInputFile> file_;
+  uint64_t offset_;
+};
+
+}  // namespace quandrel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Proto/Domain.pb.h"
+#include "engine/activity/cfr_viewer.h"
+#include "engine/storage/format/byte_source.h"
+#include "utilities/concurrency/completion.h"
+#include "utilities/function_ref.h"
+
+// A ".slv" file is a `MetaDto` and then any number of `SolverFrameDto`, each after its length as a varint. An empty
+// frame ends them. If the header says so, the frames lie in a ZIP archive.
+//
+// The calling flow moves the bytes, and the solve's scheduler does the rest, a batch of frames at a time.
+namespace quandrel {
+
+/// Writes the whole file, with the frames in an archive, and gives its size.
+uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution, IOutputFile& file);
+
+/// A file that has been read up to the end of its header.
+class SolverFile {
+ public:
+  explicit SolverFile(std::shared_ptr<const IInputFile> file);
+
+  const MetaDto& Header() const { return header_; }
+  uint64_t Size() const { return file_->Size(); }
+
+  /// From its first frame on.
+  std::unique_ptr<IByteSource> OpenPayload() const;
+
+ private:
+  std::shared_ptr<const IInputFile> file_;
+  MetaDto header_;
+  uint64_t payload_offset_ = 0;
+};
+
+/// Reads frames a batch ahead of their use. It starts when it is created, so make it before other slow work.
+class FrameReader {
+ public:
+  explicit FrameReader(std::unique_ptr<IByteSource> payload);
+
+  /// Hands out every frame, many at once. The checksum comes last, so trust none of them unless this returns.
+  void ReadAll(const QdTask& runner, const ControlToken& control, FunctionRef<void(const SolverFrameDto&)> apply);
+
+ private:
+  struct Batch {
+    std::vector<std::string> Frames;
+    bool IsLast = false;
+  };
+
+  Completion<Batch> StartBatch() const;
+
+  std::shared_ptr<IByteSource> payload_;
+  Completion<Batch> next_;
+};
+
+}  // namespace quandrel

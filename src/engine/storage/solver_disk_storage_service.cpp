@@ -1,0 +1,111 @@
+#include "engine/storage/solver_disk_storage_service.h"
+
+#include "domain/task/compound_task_key.h"
+#include "engine/activity/solve_context.h"
+#include "engine/storage/format/solution_assembler.h"
+#include "engine/storage/format/solution_header.h"
+#include "engine/storage/format/solver_file.h"
+#include "remote/backend_api_client.h"
+#include "remote/binary_reply.h"
+#include "static/work/solver_clarification.h"
+#include "utilities/guid.h"
+#include "utilities/preconditions.h"
+
+namespace quandrel {
+namespace {
+
+constexpr char kExtension[] = ".slv";
+
+/// The rows of a file are those of its own suit symmetry, whatever the settings say today.
+std::shared_ptr<const CfrStatic> GetStatic(const MetaDto& header, const CompoundTaskKey& key,
+                                           const SolveContext& context, std::shared_ptr<const CfrStatic> at_hand,
+                                           const ControlToken& control) {
+  if (at_hand && at_hand->Work()->SuitSymmetry().has_value() == header.withsymmetry()) return at_hand;
+  const auto work = context.GetWork(Preconditions::NotNull(key.Task, "key.Task"));
+  return context.Backend->BuildStatic(work->ApplySuitSymmetry(header.withsymmetry()), control);
+}
+
+std::shared_ptr<const CfrViewer> Restore(const SolverFile& file, const SolutionMeta& meta, const SolveContext& context,
+                                         std::shared_ptr<const CfrStatic> at_hand, const ControlToken& control) {
+  FrameReader frames(file.OpenPayload());
+  const CompoundTaskKey key = ParseStoredKey(meta.CompoundKeyJson);
+  const auto cfr_static = GetStatic(file.Header(), key, context, std::move(at_hand), control);
+  Preconditions::Equal(meta.TreeSize, cfr_static->Tree().Count(), "TreeSize");
+
+  SolutionAssembler assembler(cfr_static, SolverClarification::Create(key, cfr_static->Work()), control);
+  frames.ReadAll(*context.Runner, control, [&](const SolverFrameDto& frame) { assembler.Apply(frame); });
+  CfrViewer::Data solution = assembler.Finish();
+  solution.Exploitability = meta.Exploitability;
+  solution.Time = meta.Time;
+  return CfrViewer::CreateFromData(std::move(solution));
+}
+
+}  // namespace
+
+SolverDiskStorageService::SolverDiskStorageService(std::optional<std::string> storage_path,
+                                                   std::shared_ptr<const IFileSystem> files,
+                                                   std::shared_ptr<const Clock> clock)
+    : files_(std::move(files)), clock_(std::move(clock)) {
+  if (!storage_path) return;
+  // The host may change its working directory later.
+  folder_ = std::filesystem::absolute(storage_path->empty() ? "." : *storage_path);
+  try {
+    files_->CreateFolder(*folder_);
+  } catch (const IOException&) {
+    // Solving works without it. Each save tries again, and reports the failure.
+  }
+}
+
+std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solution, const CompoundTaskKey& key,
+                                                           const std::optional<SolutionMeta>& replaced) const {
+  if (!folder_) return std::nullopt;
+  const std::string name = replaced ? replaced->Name : Guid::New().ToString();
+  const std::filesystem::path path = replaced ? replaced->Path : *folder_ / (name + kExtension);
+  const MetaDto header = BuildHeader(solution.GetData(), key, name, clock_->UtcNow());
+
+  files_->CreateFolder(path.parent_path());
+  const std::unique_ptr<IOutputFile> file = files_->Create(path);
+  const uint64_t size = WriteSolverEntry(header, solution.GetData(), *file);
+  file->Sync();
+  file->Commit();
+  return ToSolutionMeta(header, path, size);
+}
+
+std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMeta& meta, const SolveContext& context,
+                                                                std::shared_ptr<const CfrStatic> cfr_static,
+                                                                const ControlToken& control) const {
+  try {
+    const SolverFile file(files_->Open(meta.Path));
+    if (!IsSupportedFile(file.Header())) return nullptr;
+    const SolutionMeta current = ToSolutionMeta(file.Header(), meta.Path, file.Size());
+    if (current.CompoundKeyJson != meta.CompoundKeyJson || current.IdUser != meta.IdUser) return nullptr;
+    return Restore(file, current, context, std::move(cfr_static), control);
+  } catch (const IOException&) {
+    return nullptr;
+  } catch (const InvalidProtocolBufferException&) {
+    return nullptr;
+  }
+}
+
+std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
+  if (!folder_) return {};
+  files_->RemoveAbandoned(*folder_);
+  std::vector<SolutionMeta> metas;
+  for (const std::filesystem::path& path : files_->List(*folder_)) {
+    try {
+      const SolverFile file(files_->Open(path));
+      if (IsSupportedFile(file.Header())) metas.push_back(ToSolutionMeta(file.Header(), path, file.Size()));
+    } catch (...) {
+      if (IsCancellation(std::current_exception())) throw;
+    }
+  }
+  return metas;
+}
+
+std::string SolverDiskStorageService::ToString() const {
+  return ToStringHelper("SolverDiskStorageService")
+      .AddNamed("StoragePath", folder_ ? std::optional(folder_->string()) : std::nullopt)
+      .ToString();
+}
+
+}  // namespace quandrel
