@@ -7,19 +7,19 @@
 
 #include "cards/runouts.h"
 #include "engine/activity/solver_statistics.h"
-#include "static/cfr_static.h"
+#include "solver/accessor/accessor_adapter.h"
+#include "utilities/concurrency/entry_cache.h"
 
 namespace quandrel {
 
-class CfrBackup;
+class CfrRiverSolver;
 class CfrSolver;
 class RiverRunoutsBackup;
-class StrategyContainer;
 class StrategyLockContainer;
 
 /// A finished solution, for any number of threads. It keeps the flop and the turn, and solves a river again when it is
-/// asked about one. It is an `ISolverAccessor`.
-class CfrViewer {
+/// asked about one.
+class CfrViewer final : public ISolverAccessor {
  public:
   /// Whole, checked against the static data, and never changed again.
   struct Data {
@@ -42,10 +42,26 @@ class CfrViewer {
 
   const Data& GetData() const { return data_; }
 
+  const std::shared_ptr<const CfrStatic>& Static() const override { return data_.Static; }
+  std::optional<Cumulative> GetCumulative(const StructureMeta& node, Owner owner, Runouts runouts) const override;
+  std::optional<Counterfactual> GetCounterfactual(const StructureMeta& node, Owner owner,
+                                                  Runouts runouts) const override;
+  std::optional<LocalRanges> GetStrategy(const StructureMeta& node, Runouts runouts) const override;
+
   SolverStatistics GetStatistics() const;
 
+  std::string ToString() const;
+  std::string ToStringMultilined(std::string_view indent = "") const;
+
  private:
-  Data data_;
+  explicit CfrViewer(Data data);
+
+  /// What answers for the node. A river solver stays on its river for as long as the pointer is held.
+  std::shared_ptr<const ISolverAccessor> SourceOf(const StructureMeta& node, Runouts runouts) const;
+
+  const Data data_;
+  const std::shared_ptr<const AccessorAdapter> flop_and_turn_;
+  mutable EntryCache<Runouts, CfrRiverSolver> rivers_;
 };
 
 }  // namespace quandrel

@@ -15,6 +15,7 @@
 
 namespace quandrel {
 
+class CfrSolver;
 class Exploitability;
 class ExploitabilityHistory;
 class SolverClarification;
@@ -40,6 +41,9 @@ struct SolverStatistics {
   std::optional<SolverMode> WorkMode;
   std::optional<int64_t> SizeOf;  ///< The solver's bytes.
   std::optional<bool> IsRiverRunoutsBackup;
+
+  /// What a solver knows of itself; the rest is left to its activity. It never waits for a pass.
+  static SolverStatistics Of(const CfrSolver& solver);
 
   /// The answer of `GetReport`: the multi-line text with the work and its task spelled out.
   std::string ToReport() const { return PrintMultilined(true, ""); }

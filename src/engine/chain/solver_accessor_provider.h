@@ -1,10 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/activity/solve_context.h"
+#include "engine/chain/chain_entry.h"
 
 namespace quandrel {
 
@@ -28,20 +32,41 @@ class SolverAccessorProvider final : public ISolverAccessorProvider,
                                                         std::shared_ptr<const CfrViewer> restored,
                                                         const CfrSolverActivity::Options& options);
 
-  std::shared_ptr<CfrSolverActivity> Activity() override;
+  std::shared_ptr<CfrSolverActivity> Activity() override { return activity_; }
   HistoryStatus Status() const override;
   int64_t Revision() const override;
 
   /// The activity's, with the line's status, revision and EVs. While the solver runs, the EVs may lag behind.
   SolverStatistics GetStatistics() const override;
 
-  std::shared_ptr<const CfrStaticBuilder> Builder() const override;
+  std::shared_ptr<const CfrStaticBuilder> Builder() const override { return entries_.front().Builder; }
   std::shared_ptr<const CfrStatic> Static() const override;
   std::shared_ptr<const ISolverAccessor> GetAccessor(AccessorOptions options) const override;
   std::shared_ptr<const ISolverAccessor> GetAccessorForRunouts(Runouts runouts) const override;
   std::shared_ptr<const StrategyLockContainer> StrategyLock() const override;
   std::shared_ptr<const RiverRunoutsBackup> GetRiverRunoutsBackup() const override;
   void Dispose() override;
+
+ private:
+  struct KnownEvs {
+    int64_t Revision = -1;
+    std::optional<Pair<double>> Evs;
+  };
+
+  SolverAccessorProvider() = default;
+
+  void AddAncestor(const Link& link, std::shared_ptr<const CfrStaticBuilder> builder,
+                   const CfrSolverActivity::Options& options);
+  std::optional<Pair<double>> GetEvs() const;
+  std::optional<Pair<double>> UpdateEvs() const;
+
+  std::vector<ChainEntry> entries_;  ///< In the line's order; the last one holds `activity_`.
+  std::shared_ptr<CfrSolverActivity> activity_;
+  std::shared_ptr<const CfrStatic> top_static_;  ///< Null for a line without ancestors.
+
+  mutable std::mutex mutex_;
+  mutable KnownEvs evs_;
+  mutable std::optional<Completion<>> evs_update_;
 };
 
 }  // namespace quandrel

@@ -2,9 +2,7 @@
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +13,7 @@
 
 namespace quandrel {
 
+class AccessorAdapter;
 struct SizingChooser;
 
 /// Gets the builder of one task. Where the task leaves flop bet sizes open, short trial solves choose them first.
@@ -43,7 +42,9 @@ class AutoBuilderActivity {
   std::shared_ptr<const CfrStaticBuilder> GetBuilder(const SolverTask& task) const;
   Sizes SizeOop(const SolverTask& base, const SizingChooser& chooser);
   Sizes SizeIp(const SolverTask& base, const std::optional<Sizes>& oop_sizes, const SizingChooser& chooser);
-  std::shared_ptr<const CfrSolverSimpleActivity> Solve(const SolverTask& task);
+
+  /// The flop and the turn of a short solve, whose solver is gone by then.
+  AccessorAdapter Solve(const SolverTask& task);
 
   SolveContext context_;
   ControlToken control_;

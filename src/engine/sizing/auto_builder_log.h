@@ -45,6 +45,8 @@ class AutoBuilderLog {
     Pair<std::optional<std::vector<std::string>>> Bets;
     std::optional<AutoBuilderLog::Stage> Stage;
     std::weak_ptr<const CfrSolverSimpleActivity> Trial;
+
+    std::optional<Owner> Current() const { return Stage ? std::optional(Stage->Current) : std::nullopt; }
   };
 
   State Read() const;

@@ -22,6 +22,8 @@ class Stopwatch {
   Stopwatch& Start();
   Stopwatch& Stop();
 
+  Stopwatch& StopIfRunning() { return IsRunning() ? Stop() : *this; }
+
   /// Back to zero, and stopped.
   Stopwatch& Reset();
 
