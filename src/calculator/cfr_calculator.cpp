@@ -26,7 +26,7 @@ RootCalculatorTarget CfrCalculator::Calculate(const StrategyContainer& strategie
   const auto load = [&](const Segment::Junction& root, Content reach) {
     const std::span<const float> known = source(root.Node);
     Preconditions::Equal(known.size(), reach.size(), "cumulative.Length");
-    std::ranges::copy(known, reach.begin());
+    std::copy_n(known.data(), known.size(), reach.data());
   };
   return StreetCalculator({*static_, operations_, pool_, strategies, pass}, street).Descend(street.Runouts, load);
 }

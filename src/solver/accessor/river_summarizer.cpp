@@ -61,7 +61,7 @@ RangeSums SumRange(const NodeRows& rows, int size) {
 }
 
 void CopyPadded(std::span<const float> values, float* row) {
-  std::fill(std::ranges::copy(values, row).out, row + PaddedSize(static_cast<int>(values.size())), 0.0f);
+  std::fill(std::copy_n(values.data(), values.size(), row), row + PaddedSize(static_cast<int>(values.size())), 0.0f);
 }
 
 }  // namespace
