@@ -3,6 +3,7 @@
 #include "Proto/Domain.pb.h"
 #include "domain/json/dto.h"
 #include "domain/task/solver_task_dto.h"
+#include "remote/schema_enums.h"
 #include "solver/accessor/accessor_cache.h"
 
 namespace quandrel {
@@ -22,7 +23,7 @@ void AddEntries(const StructureMeta& node, Runouts runouts, const Pair<std::opti
     if (!values[owner]) continue;
     AccessorCacheEntryDto& entry = *entries->Add();
     WriteKey(node, runouts, entry);
-    entry.set_owner(owner == Owner::IP ? OwnerDto::IP : OwnerDto::OOP);
+    entry.set_owner(ToOwnerDto(owner));
     entry.mutable_content()->Assign(values[owner]->begin(), values[owner]->end());
   }
 }

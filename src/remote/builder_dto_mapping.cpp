@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Proto/Domain.pb.h"
+#include "remote/schema_enums.h"
 #include "static/program/program_validation.h"
 #include "static/tree/structure_statistics.h"
 
@@ -20,14 +21,6 @@ template <class Message>
 const Message& Required(bool is_present, const Message& message) {
   if (!is_present) Preconditions::ThrowFailure("value is null", message.GetTypeName());
   return message;
-}
-
-/// The schema numbers its enumerations as we do.
-template <NamedEnum Enum>
-Enum ToEnum(int number) {
-  const auto value = static_cast<Enum>(number);
-  if (!EnumNameMap<Enum>::NameOf(value)) throw UnmatchedValueException(std::to_string(number));
-  return value;
 }
 
 /// The phase that a street's messages name must exist, but it is their position that counts.

@@ -72,7 +72,8 @@ HttpContent EnsureSuccess(HttpResponse response) {
   const int status = response.StatusCode;
   if (status >= 200 && status <= 299) return std::move(response.Content);
   if (status == http_status::kBadRequest || status == http_status::kForbidden) {
-    throw HttpResponseException(ReadRequired<ErrorReportDto>(std::move(response.Content))).WithStatus(status);
+    const auto error = ReadOptional<ErrorReportDto>(std::move(response.Content));
+    throw HttpResponseException(QD_GUARD(NotNull, error)).WithStatus(status);
   }
   const std::exception_ptr cause = std::make_exception_ptr(StatusFailure(status));
   throw HttpResponseException(errors::kRemoteError, "Quandrel internal API remote error", cause).WithStatus(status);

@@ -76,7 +76,7 @@ ExceptionKind Classify(const std::exception_ptr& failure) {
     return ExceptionKind::Cancellation;
   } catch (const std::bad_alloc&) {
     return ExceptionKind::Fatal;
-  } catch (const PreconditionException&) {
+  } catch (const ApplicationException&) {
     return ExceptionKind::Application;
   } catch (...) {
     return ExceptionKind::Fault;

@@ -28,9 +28,14 @@ class Failure : public std::runtime_error {
   Entries data_;
 };
 
-/// A guard did not hold.
-struct PreconditionException : Failure {
+/// One of the application's own checks refused to go on.
+struct ApplicationException : Failure {
   using Failure::Failure;
+};
+
+/// A guard did not hold.
+struct PreconditionException : ApplicationException {
+  using ApplicationException::ApplicationException;
 };
 
 /// A value is malformed or out of range.

@@ -12,12 +12,6 @@ T Require(std::optional<T> value, const std::string& key, const char* fault) {
   return *std::move(value);
 }
 
-std::optional<bool> ParseFlag(std::string_view text) {
-  if (EqualsIgnoreCase(text, "True")) return true;
-  if (EqualsIgnoreCase(text, "False")) return false;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> Request::FindText(const std::string& key) const {
@@ -34,7 +28,7 @@ int Request::Integer(const std::string& key) const {
 }
 
 bool Request::Flag(const std::string& key) const {
-  return Require(ParseFlag(Text(key)), key, "is neither True nor False");
+  return Require(ParseBool(Text(key)), key, "is neither True nor False");
 }
 
 Json Request::JsonBody() const {

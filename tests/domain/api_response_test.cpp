@@ -27,6 +27,13 @@ TEST(ApiResponse, AnswersAReportedErrorWithItsOwnStatusAndReport) {
   EXPECT_EQ(ApiResponse::FromFailure(failure, false), (ApiResponse{403, ToJsonText(report)}));
   EXPECT_EQ(HttpResponseException::FindContent(failure), report);
   EXPECT_EQ(MessageOf(failure), "Closed");
+  EXPECT_EQ(Classify(failure), ExceptionKind::Application);
+
+  const auto content_within = [](std::vector<std::exception_ptr> failures) {
+    return HttpResponseException::FindContent(std::make_exception_ptr(AggregateException("", std::move(failures))));
+  };
+  EXPECT_EQ(content_within({failure}), report);
+  EXPECT_EQ(content_within({failure, failure}), std::nullopt);
 
   const auto own = std::make_exception_ptr(HttpResponseException(errors::kNetworkError, "private detail"));
   EXPECT_EQ(ApiResponse::FromFailure(own, true),

@@ -47,6 +47,9 @@ TEST(HistoryStatus, FollowsATaskToItsEnd) {
   EXPECT_EQ(status_of(failed_with(ObjectDisposedException("solver"))), HistoryStatus::Cancelled);
   EXPECT_EQ(status_of(failed_with(TimeoutException("slow"))), HistoryStatus::Failed);
   EXPECT_EQ(status_of(failed_with(std::bad_alloc())), HistoryStatus::Failed);
+  const AggregateException mixed(
+      "", {std::make_exception_ptr(Failure("fault")), std::make_exception_ptr(OperationCanceledException())});
+  EXPECT_EQ(status_of(failed_with(mixed)), HistoryStatus::Cancelled);
   EXPECT_THAT([] { StatusOfException(nullptr); }, FailsWith<PreconditionException>("value is null: exception"));
 }
 

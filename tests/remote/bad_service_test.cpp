@@ -91,7 +91,7 @@ TEST_F(BadService, OtherFailuresEndTheCallAtOnce) {
       {Server::Reply(500), "500 QD2006"},
       {Server::Reply(503), "503 QD2006"},
       {Server::Reply(403, "<html>"), "JsonException: Invalid JSON"},
-      {Server::Reply(403), "JsonException"},
+      {Server::Reply(403), "PreconditionException: value is null: error"},
       {Server::Reply(200), "JsonException"},
       {Server::Reply(200, "null"), "root node is null"},
       {Server::Reply(200, "{" + session), "JsonException: Invalid JSON"},

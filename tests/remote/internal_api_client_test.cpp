@@ -107,6 +107,11 @@ TEST_F(InternalApiClient, SendsEachOperationInItsAgreedForm) {
   }
 }
 
+TEST(Query, RepeatsANameForEachValueOfAList) {
+  EXPECT_EQ(BuildUrl("base", "Find", {{"tags", std::vector<std::string>{"a b", "c"}}, {"id", 1}}),
+            "base/Find?tags=a+b&tags=c&id=1");
+}
+
 TEST_F(InternalApiClient, TellsAnEmptyResultFromNoneAndNeedsNoSession) {
   Answer(Ok(R"({"content":[]})"));
   EXPECT_THAT(client_.GetAllTournaments(session_), testing::Optional(IsEmpty()));

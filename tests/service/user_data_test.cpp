@@ -39,6 +39,11 @@ TEST_F(UserDataTest, AContentIsKnownByNameAndType) {
   EXPECT_THAT(Contents(), ElementsAre(expected));
 }
 
+TEST_F(UserDataTest, ANameThatIsNotUtf8LeavesTheListReadable) {
+  Post("UpsertUserContent?contentType=range&name=caf%E9+x", R"("text")");
+  EXPECT_EQ(Contents().at(0).Name, "caf\uFFFD x");
+}
+
 TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {
   const Guid folder = Guid::New();
   HistoryItemDto first{.Id = Guid::New(), .ParentId = folder, .Key = R"({"pure":true})", .MemoryRequired = 1ULL << 40};

@@ -17,8 +17,6 @@ Json ActionDto::ToJson() const {
   return {std::move(object)};
 }
 
-std::string Result::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("Result", indent).AppendMembers(*this).ToString();
-}
+std::string Result::ToStringMultilined(std::string_view indent) const { return MembersMultilined(*this, indent); }
 
 }  // namespace quandrel::ChooseRangesApi

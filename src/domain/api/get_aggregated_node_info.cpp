@@ -59,7 +59,7 @@ std::string Frame::ToStringMultilined(std::string_view indent) const {
 }
 
 std::string FrameDescriptors::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("FrameDescriptors", indent).AppendMembers(*this).ToString();
+  return MembersMultilined(*this, indent);
 }
 
 std::string Result::ToStringMultilined(std::string_view indent) const {

@@ -4,8 +4,6 @@
 
 namespace quandrel::GetConfigurationApi {
 
-std::string Result::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("Result", indent).AppendMembers(*this).ToString();
-}
+std::string Result::ToStringMultilined(std::string_view indent) const { return MembersMultilined(*this, indent); }
 
 }  // namespace quandrel::GetConfigurationApi

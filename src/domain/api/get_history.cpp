@@ -5,8 +5,6 @@
 
 namespace quandrel::GetHistoryApi {
 
-std::string Result::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("Result", indent).AppendMembers(*this).ToString();
-}
+std::string Result::ToStringMultilined(std::string_view indent) const { return MembersMultilined(*this, indent); }
 
 }  // namespace quandrel::GetHistoryApi

@@ -5,11 +5,11 @@
 namespace quandrel {
 
 HttpResponseException::HttpResponseException(ErrorReportDto report)
-    : Failure(report.ErrorDescription.value_or("")), Content(std::move(report)) {}
+    : ApplicationException(report.ErrorDescription.value_or("")), Content(std::move(report)) {}
 
 HttpResponseException::HttpResponseException(ErrorReportDto report, const std::string& message,
                                              std::exception_ptr inner)
-    : Failure(message, std::move(inner)), Content(std::move(report)) {}
+    : ApplicationException(message, std::move(inner)), Content(std::move(report)) {}
 
 HttpResponseException HttpResponseException::WithStatus(int status_code) && {
   StatusCode = status_code;
@@ -19,7 +19,7 @@ HttpResponseException HttpResponseException::WithStatus(int status_code) && {
 std::optional<ErrorReportDto> HttpResponseException::FindContent(const std::exception_ptr& failure) {
   if (!failure) return std::nullopt;
   try {
-    std::rethrow_exception(failure);
+    std::rethrow_exception(Unwrap(failure));
   } catch (const HttpResponseException& error) {
     return error.Content;
   } catch (...) {

@@ -11,14 +11,14 @@
 namespace quandrel {
 
 /// A failure that is answered with its own status and report: `throw HttpResponseException(errors::kNoAccess)`.
-struct HttpResponseException : Failure {
+struct HttpResponseException : ApplicationException {
   /// The message is the report's description.
   explicit HttpResponseException(ErrorReportDto report);
   HttpResponseException(ErrorReportDto report, const std::string& message, std::exception_ptr inner = nullptr);
 
   HttpResponseException WithStatus(int status_code) &&;
 
-  /// The report of a failure of this kind; none for any other failure, and for no failure.
+  /// The report of a failure of this kind, also as the only one of an aggregate; none for any other, or for none.
   static std::optional<ErrorReportDto> FindContent(const std::exception_ptr& failure);
 
   int StatusCode = http_status::kBadRequest;

@@ -37,7 +37,7 @@ constexpr bool IsActiveStatus(HistoryStatus status) {
   return status == HistoryStatus::Preparation || status == HistoryStatus::Ready || status == HistoryStatus::Running;
 }
 
-/// `Cancelled` for a cancellation and `Failed` for any other failure, running out of memory included.
+/// `Cancelled` for a cancellation or an aggregate that holds one. Anything else is `Failed`, even a lack of memory.
 HistoryStatus StatusOfException(const std::exception_ptr& exception);
 
 }  // namespace quandrel

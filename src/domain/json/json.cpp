@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/core.h>
+#include <utf8.h>
 
 #include "utilities/text/strings.h"
 
@@ -26,7 +27,12 @@ class Writer {
   void WriteValue(const Json::Array& array) { WriteItems('[', array, ']'); }
   void WriteValue(const Json::Object& object) { WriteItems('{', object, '}'); }
 
+  // One stray byte, from a query or a file name, would make the whole document unreadable.
   void WriteValue(const std::string& value) {
+    utf8::is_valid(value) ? WriteText(value) : WriteText(utf8::replace_invalid(value));
+  }
+
+  void WriteText(std::string_view value) {
     constexpr std::string_view kEscaped = "\"\\\n\r\t\b\f", kEscapes = "\"\\nrtbf";
     text_ += '"';
     for (const char c : value) {

@@ -42,7 +42,7 @@ struct Json {
   const Array& AsArray() const;
   const Object& AsObject() const;
 
-  /// Compact, or with one member to a line.
+  /// Compact, or with one member to a line. Bytes of a text that are not UTF-8 become U+FFFD.
   std::string ToString(bool indented = false) const;
 };
 

@@ -14,7 +14,7 @@ HandHistoryDto HandHistoryDto::FromJson(const Json& node) {
 }
 
 std::string HandHistoryDto::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("HandHistoryDto", indent).AppendMembers(*this).ToString();
+  return MembersMultilined(*this, indent);
 }
 
 }  // namespace quandrel

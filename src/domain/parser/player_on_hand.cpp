@@ -6,7 +6,7 @@
 namespace quandrel {
 
 std::string PlayerOnHandDto::ToStringMultilined(std::string_view indent) const {
-  return MultilineHelper("PlayerOnHandDto", indent).AppendMembers(*this).ToString();
+  return MembersMultilined(*this, indent);
 }
 
 }  // namespace quandrel

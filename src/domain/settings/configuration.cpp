@@ -13,8 +13,6 @@
 namespace quandrel {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 /// No setting is a list, so arrays are passed over.
 void AddMembers(Configuration& configuration, const Json& object, const std::string& prefix) {
   for (const auto& [key, node] : object.AsObject()) {
@@ -64,7 +62,7 @@ std::optional<std::string> ReadTextFileIfExists(const std::filesystem::path& pat
   std::array<char, 4096> buffer;
   while (const size_t size = std::fread(buffer.data(), 1, buffer.size(), file.get())) text.append(buffer.data(), size);
   if (std::ferror(file.get())) FailToRead(path);
-  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+  return std::string(WithoutByteOrderMark(text));
 }
 
 }  // namespace quandrel

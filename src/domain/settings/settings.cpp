@@ -21,8 +21,9 @@ void Parse(const std::string& text, std::optional<std::string>& value) { value =
 void Parse(const std::string& text, Duration& value) { value = ParseDuration(text); }
 
 void Parse(const std::string& text, bool& value) {
-  value = EqualsIgnoreCase(Trim(text), "true");
-  if (!value && !EqualsIgnoreCase(Trim(text), "false")) throw ArgumentException("Could not parse bool from " + text);
+  const std::optional<bool> flag = ParseBool(text);
+  if (!flag) throw ArgumentException("Could not parse bool from " + text);
+  value = *flag;
 }
 
 template <std::integral T>

@@ -6,11 +6,6 @@
 namespace quandrel {
 namespace {
 
-template <class T>
-std::optional<std::string> NameOf(std::optional<T> value) {
-  return std::optional<std::string>(value ? EnumNameMap<T>::NameOf(*value) : std::nullopt);
-}
-
 std::optional<std::vector<double>> StacksOf(const SolverTaskDto& dto) {
   if (dto.StacksArray || dto.Stacks.value_or(0) == 0) return dto.StacksArray;
   return std::vector{*dto.Stacks, *dto.Stacks};
@@ -81,9 +76,9 @@ RaiseRule ToRaiseRule(const RaiseRuleDto& dto) {
 }
 
 RaiseRuleDto ToRaiseRuleDto(const RaiseRule& rule) {
-  RaiseRuleDto dto{.Player = NameOf(rule.Player),
-                   .State = NameOf(rule.State),
-                   .Phase = NameOf(rule.Phase),
+  RaiseRuleDto dto{.Player = ConvertIfPresent(rule.Player, ToStringSafe<RulePlayer>),
+                   .State = ConvertIfPresent(rule.State, ToStringSafe<RuleState>),
+                   .Phase = ConvertIfPresent(rule.Phase, ToStringSafe<Phase>),
                    .RaiseNestingLimit = rule.RaiseNestingLimit,
                    .RaiseGlobalNestingLimit = rule.RaiseGlobalNestingLimit};
   dto.Actions.emplace(rule.Actions.begin(), rule.Actions.end());  // Present even when empty, or it would not read back.
@@ -97,9 +92,8 @@ TreeModification ToTreeModification(const TreeModificationDto& dto) {
 }
 
 TreeModificationDto ToTreeModificationDto(const TreeModification& modification) {
-  return {.Operation = NameOf(std::optional(modification.Operation)),
-          .NodeId = modification.NodeId,
-          .Action = modification.Action};
+  return {
+      .Operation = ToStringSafe(modification.Operation), .NodeId = modification.NodeId, .Action = modification.Action};
 }
 
 }  // namespace quandrel

@@ -23,10 +23,7 @@ std::string SolverTaskContainer::ToString() const {
 }
 
 std::string SolverTaskContainer::ToStringMultilined(std::string_view indent) const {
-  MultilineHelper text("SolverTaskContainer", indent);
-  ForEachMember<const SolverTaskContext>(*this,
-                                         [&](std::string_view name, const auto& member) { text.Append(member, name); });
-  return text.ToString();
+  return MultilineHelper("SolverTaskContainer", indent).AppendMembers<SolverTaskContext>(*this).ToString();
 }
 
 }  // namespace quandrel

@@ -15,7 +15,6 @@ namespace quandrel {
 namespace {
 
 constexpr std::string_view kUtf8 = "utf-8";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 void AppendEscaped(std::string& json, char16_t unit) {
   constexpr std::u16string_view kWithShortEscape = u"\b\t\n\f\r\\";
@@ -72,7 +71,7 @@ HttpContent BinaryContent(std::string bytes) { return {"application/octet-stream
 std::string ReadAsText(HttpContent content) {
   const std::string charset = CharsetOf(content.Type);
   std::string text = charset == kUtf8 ? std::move(content.Bytes) : ConvertToUtf8(std::move(content.Bytes), charset);
-  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  text.erase(0, text.size() - WithoutByteOrderMark(text).size());
   return text;
 }
 

@@ -26,8 +26,8 @@ std::string Encode(std::string_view text) {
 
 std::string BuildUrl(std::string_view base_address, std::string_view operation, const Query& query) {
   std::vector<std::string> pairs;
-  for (const auto& [name, text] : query) {
-    if (text) pairs.push_back(Encode(name) + '=' + Encode(*text));
+  for (const auto& [name, texts] : query) {
+    for (const std::string& text : texts) pairs.push_back(Encode(name) + '=' + Encode(text));
   }
   return fmt::format("{}/{}?{}", base_address, Encode(operation), fmt::join(pairs, "&"));
 }

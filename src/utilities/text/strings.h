@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ std::string ToLower(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 std::string_view Trim(std::string_view text);
+
+/// The UTF-8 text less the byte order mark that it may start with.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+/// Reads "true" or "false" in any letter case, with optional white space.
+std::optional<bool> ParseBool(std::string_view text);
 
 /// The pieces between any of the separators, empty ones included.
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators);

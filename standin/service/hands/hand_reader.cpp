@@ -9,6 +9,7 @@
 #include "utilities/failure.h"
 #include "utilities/text/number_text.h"
 #include "utilities/text/strings.h"
+#include "utilities/text/to_string.h"
 
 namespace quandrel {
 namespace {
@@ -142,7 +143,7 @@ class HandReader {
   void ReadStreet(std::string_view line) {
     const std::string_view title = Trim(Before(After(line, "*** "), "*"));
     for (const Phase phase : kPostflopPhases) {
-      const std::string name(*EnumNameMap<Phase>::NameOf(phase));
+      const std::string name = ToStringSafe(phase);
       if (!EqualsIgnoreCase(title, name) && !EqualsIgnoreCase(title, "first " + name)) continue;
       hand_.Board += LastCards(line);
       if (!IsBoardOf(phase, hand_.Board)) RefuseLine("gives no possible board");

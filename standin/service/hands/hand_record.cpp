@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "utilities/text/number_text.h"
+#include "utilities/text/to_string.h"
 
 namespace quandrel {
 namespace {
-
-template <NamedEnum T>
-std::string NameOf(T value) {
-  return std::string(*EnumNameMap<T>::NameOf(value));
-}
 
 std::optional<std::string> UnlessEmpty(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional(text);
@@ -19,10 +15,10 @@ std::optional<std::string> UnlessEmpty(const std::string& text) {
 PlayerActionDto ToAction(const Hand::Action& action) {
   return {.PositionOnTable = action.Player,
           .Chips = ToChips(action.Paid),
-          .Type = NameOf(action.Move),
+          .Type = ToStringSafe(action.Move),
           .ChipsLeft = ToChips(action.Behind),
           .ChipsInFront = ToChips(action.InFront),
-          .Phase = NameOf(action.Phase)};
+          .Phase = ToStringSafe(action.Phase)};
 }
 
 std::string PositionName(const Hand& hand, int player) {
@@ -63,7 +59,7 @@ NullableList<HandStateDto> ToStates(const Hand& hand) {
   for (const Hand::Action& action : hand.Actions) {
     pot += action.Paid;
     if (IsForced(action.Move)) continue;
-    states.push_back(HandStateDto{.Phase = NameOf(action.Phase),
+    states.push_back(HandStateDto{.Phase = ToStringSafe(action.Phase),
                                   .Action = ToAction(action),
                                   .IsLast = &action == &hand.Actions.back(),
                                   .Pot = std::vector{ToChips(pot)}});

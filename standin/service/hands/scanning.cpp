@@ -8,13 +8,8 @@
 namespace quandrel {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kCurrencySigns[] = {"$", "€", "£", "¥", "₹"};
 constexpr double kMaxAmount = 1e12;
-
-void SkipPrefix(std::string_view& text, std::string_view prefix) {
-  if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
-}
 
 /// Each comma must have three digits behind it: "0,25" is a decimal comma, and would be read as 25.
 bool HasOnlyThousandsCommas(std::string_view number) {
@@ -31,8 +26,7 @@ std::vector<std::string_view> NonBlankLines(std::string_view text) {
   std::vector<std::string_view> lines;
   for (std::string_view line : Split(text, "\r\n")) {
     // Files that were joined have a mark each, so it may start any line.
-    SkipPrefix(line, kByteOrderMark);
-    if (line = Trim(line); !line.empty()) lines.push_back(line);
+    if (line = Trim(WithoutByteOrderMark(line)); !line.empty()) lines.push_back(line);
   }
   return lines;
 }
@@ -48,7 +42,9 @@ std::string_view Before(std::string_view text, std::string_view delimiters) {
 
 std::optional<Cents> LeadingAmount(std::string_view text) {
   text = Trim(text);
-  for (const std::string_view sign : kCurrencySigns) SkipPrefix(text, sign);
+  for (const std::string_view sign : kCurrencySigns) {
+    if (text.starts_with(sign)) text.remove_prefix(sign.size());
+  }
   text = text.substr(0, text.find_first_not_of("0123456789.,"));
   if (text.ends_with(',')) text.remove_suffix(1);
   const std::optional<double> amount = ParseDouble(text);

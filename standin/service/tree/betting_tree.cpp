@@ -113,7 +113,7 @@ class TreeGrower {
 std::string BettingNode::ActionCode() const {
   switch (Move) {
     case Move::Deal:
-      return {EnumNameMap<quandrel::Phase>::NameOf(Phase)->front()};
+      return {ToStringSafe(Phase).front()};
     case Move::Fold:
       return "f";
     case Move::Check:

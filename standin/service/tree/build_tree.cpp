@@ -8,7 +8,7 @@ namespace quandrel {
 namespace {
 
 SolverTreeDto::ActionDto ToAction(const BettingNode& node, const BettingNode& child) {
-  SolverTreeDto::ActionDto action{.Bet = child.Amount, .Type = std::string(*EnumNameMap<Move>::NameOf(child.Move))};
+  SolverTreeDto::ActionDto action{.Bet = child.Amount, .Type = ToStringSafe(child.Move)};
   if (node.Kind == NodeKind::Decision) {
     action.Player = ToText(node.Player);
     action.IsAllin = child.Amount > 0 && child.Amount == node.Allin;
