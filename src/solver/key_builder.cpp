@@ -16,12 +16,12 @@ KeyBuilder KeyBuilder::For(const CfrSolver& solver) {
 
 CompoundTaskKey KeyBuilder::ToCompoundTaskKey() const try {
   // One reading, so that a key never has the locks of one request and the target of the next.
-  SolverClarification current({}, Clarification->Work());
-  current.Assign(*Clarification);
+  const auto current = SolverClarification::CreateForTarget(Clarification->Work(), std::nullopt);
+  current->Assign(*Clarification);
   return {.Task = ToSolverTask(CfrStaticBuilder->Work()->ToDto()),
-          .Locks = quandrel::NormalizeLocks(current.Locks(), CfrStaticBuilder->Tree()),
-          .TargetExploitability = current.TargetExploitabilityText(),
-          .Pure = current.Pure() ? std::nullopt : std::optional(false)};
+          .Locks = quandrel::NormalizeLocks(current->Locks(), CfrStaticBuilder->Tree()),
+          .TargetExploitability = current->TargetExploitabilityText(),
+          .Pure = current->Pure() ? std::nullopt : std::optional(false)};
 } catch (Failure& failure) {
   if (IsFault(std::current_exception())) failure.WithData(Clarification->ToString(), "Clarification");
   throw;

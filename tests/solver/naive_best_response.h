@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "solver/accessor/solver_accessor.h"
+
+namespace quandrel {
+
+/// What a player makes from a node on, in chips of the pot, on average over the deals that get there.
+struct NaiveResult {
+  double Ev = 0;
+  double BestEv = 0;
+
+  double Gain() const { return BestEv - Ev; }
+};
+
+/// Plays out every deal of an unraked cash spot card by card, without suit symmetry and without the calculator. It
+/// takes only the tree and the strategies from the accessor. `runouts` holds exactly the cards of the node's street.
+NaiveResult PlayOut(const ISolverAccessor& accessor, Owner hero, std::string_view node = "#", Runouts runouts = {});
+
+}  // namespace quandrel
