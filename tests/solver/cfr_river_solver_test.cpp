@@ -48,13 +48,16 @@ TEST_F(CfrRiverSolverTest, StartsAfreshOnEachRiver) {
   EXPECT_FALSE(used.GetCounterfactual(root_, Owner::IP, runouts_));
   EXPECT_FALSE(used.GetStrategy(root_, other));
   EXPECT_EQ(used.Finish(), fresh.Finish());
-  EXPECT_EQ(used.GetCounterfactual(root_, Owner::IP, runouts_).value(), fresh.GetCounterfactual(root_, Owner::IP, runouts_));
+  EXPECT_EQ(used.GetCounterfactual(root_, Owner::IP, runouts_).value(),
+            fresh.GetCounterfactual(root_, Owner::IP, runouts_));
 
   EXPECT_FALSE(used.SetRunouts(Runouts::Parse("5dKc")).Finish());
 }
 
 TEST_F(CfrRiverSolverTest, KeepsTheLocksOfItsRiver) {
-  const LockEntry lock{.NodeId = root_.Code, .Pockets = JsonMap<PocketEntry>{{solver_->Static()->Work()->Range().OOP.ToString(), {{{0.25f, 0.75f}}}}}};
+  const LockEntry lock{
+      .NodeId = root_.Code,
+      .Pockets = JsonMap<PocketEntry>{{solver_->Static()->Work()->Range().OOP.ToString(), {{{0.25f, 0.75f}}}}}};
   CfrRiverSolver river(solver_->Snapshot().Strategies(),
                        StrategyLockContainer::FromEntries(*solver_->Static()->GetBuilder(), {lock}));
   river.SetRunouts(runouts_).Iterate(10);

@@ -228,7 +228,8 @@ TEST(CfrSolverView, AgreesWithPlayingOutOnEveryStreet) {
     const Cumulative opposing = accessor->GetCumulative(node, Owner::OOP, runouts).value();
     Counterfactual evs = accessor->GetCounterfactual(node, Owner::IP, runouts).value();
     std::ranges::transform(evs, ComputeValues(street, opposing, Owner::IP), evs.begin(), std::divides());
-    const float ev = WeightedAverage(street.Pockets(Owner::IP), ComputeFullWeights(street, own, opposing, Owner::IP), evs);
+    const float ev =
+        WeightedAverage(street.Pockets(Owner::IP), ComputeFullWeights(street, own, opposing, Owner::IP), evs);
     const float shift = solver->Static()->GetBuilder()->StructureEvs.GetShift(node.Index, Owner::IP);
     EXPECT_NEAR(ev - shift, PlayOut(*accessor, Owner::IP, key, runouts).Ev, 1e-3) << key << " " << cards;
   }
@@ -251,7 +252,8 @@ TEST(CfrSolverView, SeesOneStateDuringIterationsAndLeavesTheirBitsAlone) {
     const std::jthread bound(read, Runouts::Parse("5d2c"), Runouts::Parse("5d2c"));
     const std::jthread unbound(read, Runouts{}, Runouts::Parse("Jd9d"));
     // Neither side lets up, so the loop ends only if neither starves the other.
-    while (reads < 10 || solver->Revision() < 10) solver->Revision() % 3 ? solver->IterateSlices() : void(solver->Iterate());
+    while (reads < 10 || solver->Revision() < 10)
+      solver->Revision() % 3 ? solver->IterateSlices() : void(solver->Iterate());
   }
   const auto quiet = CreateSolver(TwoToneTask());
   IterateLightly(*quiet, solver->Revision());
@@ -286,8 +288,10 @@ TEST(AccessorAdapter, AnswersFromRestoredRowsAsFromTheSolversOwn) {
 
 TEST(KeyBuilder, GivesTheNormalFormOfAKey) {
   const auto builder = BuildStatic(SmallBettingTask("3cKc8d", "AcAd,AA", "KK"))->ToBuilder();
-  const LockEntry replaced = LockOf("#", "KK", {1, 0}), root = LockOf("#", "KK", {0, 1}), below = LockOf("F:c", "AA", {1, 0});
-  const CompoundTaskKey request{.Task = builder->Work()->Task(), .Locks = {below, replaced, root}, .TargetExploitability = "2.50%"};
+  const LockEntry replaced = LockOf("#", "KK", {1, 0}), root = LockOf("#", "KK", {0, 1}),
+                  below = LockOf("F:c", "AA", {1, 0});
+  const CompoundTaskKey request{
+      .Task = builder->Work()->Task(), .Locks = {below, replaced, root}, .TargetExploitability = "2.50%"};
   const KeyBuilder keys{builder, SolverClarification::Create(request, builder->Work())};
 
   const CompoundTaskKey key = keys.ToCompoundTaskKey();
@@ -301,8 +305,9 @@ TEST(KeyBuilder, GivesTheNormalFormOfAKey) {
   EXPECT_EQ(own.Pure, false);
 
   keys.Clarification->SetLocks({LockOf("F:77b", "KK", {1, 0})});
-  EXPECT_THAT([&] { keys.ToCompoundTaskKey(); },
-              testing::Throws<Failure>(testing::Property(&Failure::Data, testing::Contains(testing::Key("Clarification")))));
+  EXPECT_THAT(
+      [&] { keys.ToCompoundTaskKey(); },
+      testing::Throws<Failure>(testing::Property(&Failure::Data, testing::Contains(testing::Key("Clarification")))));
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ class Referee {
 
   std::vector<HandValue> Hands(Owner owner, Runouts runouts) const {
     std::vector<HandValue> hands;
-    for (const Pocket pocket : pockets_[owner]) hands.push_back(HandEvaluator::Evaluate(Board(runouts) | pocket.Cards()));
+    for (const Pocket pocket : pockets_[owner])
+      hands.push_back(HandEvaluator::Evaluate(Board(runouts) | pocket.Cards()));
     return hands;
   }
 

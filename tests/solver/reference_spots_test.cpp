@@ -17,8 +17,8 @@ class ReferenceSpotTest : public testing::TestWithParam<Spot> {};
 
 TEST_P(ReferenceSpotTest, SolvesToTheKnownValues) {
   const LocalService service;
-  const BackendApiClient backend(
-      std::make_shared<QuandrelInternalApiClient>(service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
+  const BackendApiClient backend(std::make_shared<QuandrelInternalApiClient>(
+      service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
   const auto key = CompoundTaskKey::FromDto(FromJson<CompoundTaskKeyDto>(GetParam().Key));
   const auto work = SolverWork::CreateDefault(*key.Task, service.SessionOf(), QuandrelSettings::Default());
   const KeyBuilder keys{backend.GetStaticBuilder(work), SolverClarification::Create(key, work)};

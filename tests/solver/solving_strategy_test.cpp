@@ -19,10 +19,11 @@ TEST(SolvingStrategy, FollowsItsSchedule) {
     Schedule Kind;
     int Nodes, Iteration;
     float Weight, Factor;
-  } cases[] = {{kPlain, 9000, 1, 1.5f, 1.5f},      {kPlain, 9000, 10, 57.665039f, 1.5f}, {kPlain, 9000, 60, 178.67078f, 1.005f},
-               {kPlain, 9000, 100, 178.67078f, 1}, {kPlain, 9000, 199, 66.05996f, 1},    {kPlain, 9000, 300, 66.05996f, 1},
-               {kBig, 5000, 11, 60.54829f, 1.05f}, {kBig, 5000, 150, 108.0969f, 1},      {kBig, 5000, 199, 108.0969f, 1},
-               {kBig, 5001, 15, 437.8939f, 1.5f},  {kBig, 5001, 16, 459.7886f, 1.05f}};
+  } cases[] = {
+      {kPlain, 9000, 1, 1.5f, 1.5f},      {kPlain, 9000, 10, 57.665039f, 1.5f}, {kPlain, 9000, 60, 178.67078f, 1.005f},
+      {kPlain, 9000, 100, 178.67078f, 1}, {kPlain, 9000, 199, 66.05996f, 1},    {kPlain, 9000, 300, 66.05996f, 1},
+      {kBig, 5000, 11, 60.54829f, 1.05f}, {kBig, 5000, 150, 108.0969f, 1},      {kBig, 5000, 199, 108.0969f, 1},
+      {kBig, 5001, 15, 437.8939f, 1.5f},  {kBig, 5001, 16, 459.7886f, 1.05f}};
   for (const auto& expected : cases) {
     const RegretUpdate step = StepAt(expected.Kind, expected.Nodes, expected.Iteration);
     EXPECT_NEAR(step.Weight, expected.Weight, 1e-3) << expected.Iteration;
