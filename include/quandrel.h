@@ -55,7 +55,7 @@ QUANDREL_API char16_t* Calculate(const char16_t* key_json, const char16_t* sessi
 /* As Calculate, but the solve waits for its turn. */
 QUANDREL_API char16_t* Queue(const char16_t* key_json, const char16_t* session);
 
-/* As Calculate, for an entry of the history. With `code` 5 the session's other solves are left as they are. */
+/* As Calculate, for an entry of the history. With `code` 5 a paused session stays paused. */
 QUANDREL_API char16_t* CalculateHistory(const char16_t* id, int32_t code, const char16_t* session);
 
 /* As Queue, for an entry of the history. */
@@ -92,7 +92,7 @@ QUANDREL_API char16_t* UserStop(const char16_t* session, const char16_t* id);
 /* Abandons a solve, running or queued. Its entry stays in the history. */
 QUANDREL_API char16_t* Cancel(const char16_t* id, const char16_t* session);
 
-/* Abandons a solve and removes its saved solution. */
+/* Removes the entry's saved solution, if it has one. The entry stays in the history. */
 QUANDREL_API char16_t* Delete(const char16_t* id, const char16_t* session);
 
 /* ---- The history ---- */

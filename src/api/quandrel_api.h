@@ -19,9 +19,6 @@
 
 namespace quandrel {
 
-class QdTask;
-class SolverWork;
-
 /// Every operation of the library but those on stored user data, for any thread. Each gives a command its inputs and
 /// collaborators and runs it; the command's header has the contract. Failures pass through unchanged.
 class QuandrelApi {
@@ -37,9 +34,9 @@ class QuandrelApi {
 
   // Solving.
 
-  std::optional<SolverTreeDto> BuildStructureTree(const SolverWork& work, bool flop_only);
-  std::optional<SolverStaticDto> Queue(const CompoundTaskKey& key, const Session& session);
-  std::optional<SolverStaticDto> QueueHistory(const Guid& id, const Session& session);
+  std::optional<SolverTreeDto> BuildStructureTree(const SolverTaskDto& task, bool flop_only, const Session& session);
+  SolverStaticDto Queue(const CompoundTaskKey& key, const Session& session);
+  SolverStaticDto QueueHistory(const Guid& id, const Session& session);
 
   // Controlling solves.
 

@@ -32,7 +32,7 @@ struct CancelCommand {
   bool Execute() const;
 };
 
-/// Stops the entry's work and removes its saved solution, if it has one.
+/// Removes the entry's saved solution, if it has one. The entry stays.
 struct DeleteCommand {
   static constexpr std::string_view kName = "DeleteCommand";
 

@@ -1,0 +1,47 @@
+#include "api/exports/native_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <utf8.h>
+
+#include "utilities/preconditions.h"
+#include "utilities/text/strings.h"
+
+namespace quandrel {
+
+std::optional<std::string> ReadText(const char16_t* text) {
+  if (!text) return std::nullopt;
+  try {
+    return utf8::utf16to8(std::u16string_view(text));
+  } catch (const utf8::exception&) {
+    throw ArgumentException("A text is not well-formed UTF-16");
+  }
+}
+
+Guid ReadId(const char16_t* text) { return Guid::Parse(Preconditions::NotNull(ReadText(text), "input")); }
+
+Guid ReadOptionalId(const char16_t* text) { return text ? ReadId(text) : Guid(); }
+
+SolverMode ReadMode(const char16_t* text) {
+  const std::string name = ReadText(text).value_or("");
+  return name.empty() ? SolverMode::Performance : SolverModeNames::TryParse(name).value_or(SolverMode::Accurate);
+}
+
+std::optional<DateTime> ReadDate(const char16_t* text) {
+  const std::optional<std::string> date = ReadText(text);
+  if (!date) return std::nullopt;
+  if (const auto moment = DateTime::TryParse(Trim(*date))) return moment;
+  throw ArgumentException("Could not parse an ISO 8601 time from " + *date);
+}
+
+char16_t* CopyToHost(std::string_view text) {
+  const std::u16string units = utf8::utf8to16(utf8::replace_invalid(text));
+  auto* copy = static_cast<char16_t*>(std::malloc((units.size() + 1) * sizeof(char16_t)));
+  if (!copy) throw std::bad_alloc();
+  std::copy_n(units.c_str(), units.size() + 1, copy);
+  return copy;
+}
+
+}  // namespace quandrel
