@@ -10,4 +10,6 @@ BOOST_DESCRIBE_ENUM(SolverMode, Accurate, Performance, Stopped, StoppedExact, Re
 
 using SolverModeNames = EnumNameMap<SolverMode>;
 
+constexpr bool IsStopMode(SolverMode mode) { return mode == SolverMode::Stopped || mode == SolverMode::StoppedExact; }
+
 }  // namespace quandrel

@@ -41,6 +41,7 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
     std::optional<Guid> ParentId;  ///< The folder, or the same solve without locks.
     std::optional<Guid> SourceId;
     std::weak_ptr<const AutoBuilderActivity> AutoBuilderActivityReference;
+    int Generation = 0;                           ///< Grows whenever the key changes.
     std::optional<CompoundTaskKey> GeneratedKey;  ///< The key to solve.
     std::shared_ptr<const quandrel::CfrStaticBuilder> CfrStaticBuilder;
     std::shared_ptr<const CfrStaticBuilderChain> CfrStaticBuilders;
@@ -68,6 +69,12 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
 
     /// The solution that the run has got, while the engine still has it.
     std::shared_ptr<SolutionDescriptor> Solution() const;
+
+    /// Whether the run is still on its way to a solution.
+    bool IsStarting() const { return SolutionDescriptorTask && !SolutionDescriptorTask->IsCompleted(); }
+
+    void DropTasks();
+    void MarkAccessed(const std::string& source, DateTime now);
 
     /// Whether bet sizes must be chosen first, which takes too long for a caller to wait.
     bool IsLongInitialization() const;
@@ -99,15 +106,15 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
   std::optional<HistoryRun> ForQueuedRun(int64_t index);
 
   /// These cancel the entry's runs and its solution without waiting. An interrupted entry keeps its place in the queue.
-  void Interrupt() { Stop(/*keep_place=*/true); }
-  void Dispose() { Stop(/*keep_place=*/false); }
+  void Interrupt();
+  void Dispose();
 
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;
 
  private:
   HistoryRun BeginRun(int64_t index);
-  void Stop(bool keep_place);
+  void Stop(FunctionRef<void(State&)> change);
 
   const Guid id_;
   mutable std::mutex mutex_;

@@ -10,12 +10,12 @@
 #include "domain/history/history_status.h"
 #include "engine/activity/error_report.h"
 #include "engine/history/history_descriptor.h"
+#include "engine/storage/solution_meta.h"
 
 namespace quandrel {
 
 class CfrSolverActivity;
 class ISolverAccessorProvider;
-struct StoredSolution;
 
 /// What the host is shown for a status. `mode` is the one requested of the solution's activity.
 ClientStatus ToClientStatus(HistoryStatus status, std::optional<SolverMode> mode = std::nullopt);
@@ -26,9 +26,9 @@ struct HistoryMeta {
   std::optional<quandrel::ErrorReport> ErrorReport;
   std::shared_ptr<HistoryDescriptor> Descriptor;
   HistoryDescriptor::State State;
-  std::shared_ptr<SolutionDescriptor> Solution;    ///< The live one of the normalised key, if any.
-  std::shared_ptr<const StoredSolution> FileMeta;  ///< Null without a file.
-  std::shared_ptr<const HistoryMeta> Parent;       ///< Null when `ParentId` names no entry.
+  std::shared_ptr<SolutionDescriptor> Solution;  ///< The live one of the normalised key, if any.
+  std::optional<SolutionMeta> FileMeta;
+  std::shared_ptr<const HistoryMeta> Parent;  ///< Null when `ParentId` names no entry.
 
   const HistoryRecord& History() const { return *State.Record; }
   const HistoryDescriptor::StaticData& Data() const { return *State.Data; }
@@ -45,7 +45,11 @@ struct HistoryMeta {
   HistoryRecordDto ToLightDto() const;
 
   /// Asks the internal API for the tree. An entry that is not prepared yet gives its history records only.
+  /// One that starts inside another solution is shown in the top-level game.
   SolverStaticDto GetSolverStatic() const;
+
+  /// The same for the game of `builder`.
+  SolverStaticDto GetSolverStatic(const CfrStaticBuilder& builder) const;
 
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;

@@ -13,6 +13,7 @@
 #include "engine/history/history_meta.h"
 #include "engine/history/solution_descriptor.h"
 #include "engine/registry/engine_services.h"
+#include "engine/solve/calculate_options.h"
 
 namespace quandrel {
 
@@ -28,11 +29,6 @@ class UserSolutionEngine {
   struct Relatives {
     std::optional<Guid> SourceId;  ///< The solution inside which the new one starts.
     std::optional<Guid> ParentId;
-  };
-
-  struct CalculateOptions {
-    bool ResumeEngine = true;     ///< Lifts a stop of the whole session.
-    std::optional<Guid> Earlier;  ///< An entry that gives way: its running solver is taken over, if it fits.
   };
 
   /// Loads the session's history from the internal API, and starts the housekeeping.
@@ -70,8 +66,7 @@ class UserSolutionEngine {
 
   /// Solves the entry now, at the cost of other solves, or brings its solution back. The answer comes once the entry is
   /// prepared, or at once while bet sizes are being chosen; the work goes on in the background.
-  SolverStaticDto Calculate(const Guid& id, const std::string& source, const CalculateOptions& options);
-  SolverStaticDto Calculate(const Guid& id, const std::string& source) { return Calculate(id, source, {}); }
+  SolverStaticDto Calculate(const Guid& id, const std::string& source, const CalculateOptions& options = {});
 
   /// Queues the entry, or each one of a folder. While no entry is busy or waiting, it calculates instead.
   SolverStaticDto Enqueue(const Guid& id, const std::string& source);

@@ -1,0 +1,75 @@
+#include "engine/history/history_loading.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "domain/user/history_item.h"
+#include "engine/history/session_history.h"
+
+namespace quandrel {
+namespace {
+
+using Records = std::vector<HistoryRecord>;
+
+Records UsableRecords(std::span<const HistoryItemDto> items, const QuandrelSettings& settings) {
+  Records records;
+  for (const HistoryItemDto& item : items) {
+    try {
+      HistoryRecord record = HistoryRecord::FromHistoryItem(item, settings);
+      if (record.HasTargetExploitability()) records.push_back(std::move(record));
+    } catch (...) {
+      if (!IsFault(std::current_exception())) throw;
+    }
+  }
+  return records;
+}
+
+/// The lock-free record that a family of locked ones lacks.
+HistoryRecord MakeUpBase(const Records& family) {
+  const HistoryRecord& first = family.front();
+  HistoryRecord base = HistoryRecord::Create(HistoryRecordType::Normal, "auto", first.Created);
+  base.Created = std::ranges::min_element(family, {}, &HistoryRecord::Created)->Created;
+  base.Calculated = std::ranges::min_element(family, {}, &HistoryRecord::Calculated)->Calculated;
+  base.Accessed = std::ranges::max_element(family, {}, &HistoryRecord::Accessed)->Accessed;
+  base.Frozen = std::ranges::max_element(family, {}, &HistoryRecord::Frozen)->Frozen;
+  base.Key = first.Key->WithoutLocks();
+  if (first.NormalizedKey) base.NormalizedKey = first.NormalizedKey->WithoutLocks();
+  base.TreeSize = first.TreeSize;
+  base.MemoryRequired = first.MemoryRequired;
+  return base;
+}
+
+void RegisterFamily(const Records& family, SessionHistory& history) {
+  const auto unlocked = std::ranges::find_if(family, [](const auto& record) { return record.Key->HasNoLocks(); });
+  const Guid base = history.RegisterLoadedRecord(unlocked == family.end() ? MakeUpBase(family) : *unlocked)->Id();
+  for (auto record = family.begin(); record != family.end(); ++record) {
+    const bool is_repeat = std::ranges::find(family.begin(), record, record->Key, &HistoryRecord::Key) != record;
+    if (is_repeat || record->Key->HasNoLocks()) continue;
+    history.RegisterLoadedRecord(*record)->Update([&](HistoryDescriptor::State& state) {
+      state.ChangeData([&](HistoryDescriptor::StaticData& data) { data.ParentId = base; });
+    });
+  }
+}
+
+}  // namespace
+
+void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {
+  std::map<std::chrono::sys_days, std::unordered_map<CompoundTaskKey, Records, boost::hash<CompoundTaskKey>>> days;
+  for (HistoryRecord& record : UsableRecords(items, settings)) {
+    if (record.ParentId) {
+      history.RegisterLoadedRecord(std::move(record));
+    } else {
+      Records& family = days[DayOf(record)][record.Key->WithoutLocks()];
+      family.push_back(std::move(record));
+    }
+  }
+  for (const auto& [day, families] : days) {
+    for (const auto& [key, family] : families) RegisterFamily(family, history);
+  }
+}
+
+void LoadFolderItems(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {
+  for (HistoryRecord& record : UsableRecords(items, settings)) history.RegisterLoadedRecord(std::move(record));
+}
+
+}  // namespace quandrel

@@ -1,0 +1,89 @@
+#include "engine/history/session_history.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "utilities/preconditions.h"
+
+namespace quandrel {
+
+SessionHistory::Entry SessionHistory::Find(const std::optional<Guid>& id) const {
+  const std::lock_guard lock(mutex_);
+  const auto place = id ? by_id_.find(*id) : by_id_.end();
+  return place == by_id_.end() ? nullptr : place->second;
+}
+
+SessionHistory::Entry SessionHistory::Get(const Guid& id) const {
+  if (Entry entry = Find(id)) return entry;
+  throw KeyNotFoundException(id.ToString());
+}
+
+std::vector<SessionHistory::Entry> SessionHistory::Entries() const {
+  const std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+SessionHistory::Entry SessionHistory::CreateDescriptor(HistoryRecord record) {
+  return std::make_shared<HistoryDescriptor>(std::move(record), NextIndex());
+}
+
+SessionHistory::Entry SessionHistory::GetOrCreateDescriptor(HistoryRecord record) {
+  const Entry candidate = CreateDescriptor(std::move(record));
+  const std::shared_ptr<const HistoryRecord> made = candidate->Record();
+  const std::lock_guard lock(mutex_);
+  return by_day_[DayOf(*made)].try_emplace(QD_GUARD(NotNull, made->Key), candidate).first->second;
+}
+
+SessionHistory::Entry SessionHistory::Add(const Entry& entry) {
+  const std::lock_guard lock(mutex_);
+  if (disposed_) throw ObjectDisposedException("UserSolutionEngine");
+  const auto [place, is_new] = by_id_.try_emplace(entry->Id(), entry);
+  if (is_new) entries_.push_back(entry);
+  return place->second;
+}
+
+SessionHistory::Entry SessionHistory::RegisterLoadedRecord(HistoryRecord record) {
+  const Entry entry = Add(CreateDescriptor(std::move(record)));
+  const std::shared_ptr<const HistoryRecord> listed = entry->Record();
+  if (listed->Type == HistoryRecordType::Normal && listed->Key) {
+    const std::lock_guard lock(mutex_);
+    by_day_[DayOf(*listed)].insert_or_assign(*listed->Key, entry);
+  }
+  return entry;
+}
+
+std::vector<SessionHistory::Entry> SessionHistory::GetAncestry(const Entry& entry) const {
+  std::vector<Entry> line;
+  for (Entry current = entry; current; current = Find(current->Record()->SourceId)) {
+    Preconditions::IsFalse(std::ranges::count(line, current->Id(), &HistoryDescriptor::Id), "ids.Contains(current.Id)");
+    Preconditions::AtMost<size_t>(line.size(), kMaxAncestors, "ids.Count");
+    line.push_back(current);
+  }
+  std::ranges::reverse(line);
+  return line;
+}
+
+std::optional<CompoundTaskKey> SessionHistory::GetEffectiveKey(const HistoryDescriptor::State& entry) const {
+  const HistoryRecord& record = *entry.Record;
+  if (record.Type == HistoryRecordType::Normal) return record.Key;
+  if (record.Type != HistoryRecordType::Parsed) return std::nullopt;
+
+  // Folders do not outlast their engine. Without its folder, a hand stays as it was last solved.
+  const Entry folder = Find(entry.Data->ParentId);
+  if (!folder) return record.NormalizedKey ? record.NormalizedKey : record.Key;
+  const std::shared_ptr<const CompoundTaskKey> settings = folder->Read().Settings;
+  if (!settings || !record.Key) return std::nullopt;
+  return CompoundTaskKey::Merge(*record.Key, *settings);
+}
+
+void SessionHistory::Dispose() {
+  std::unique_lock lock(mutex_);
+  disposed_ = true;
+  const std::vector<Entry> entries = std::exchange(entries_, {});
+  by_id_.clear();
+  by_day_.clear();
+  lock.unlock();
+  for (const Entry& entry : entries) entry->Dispose();
+}
+
+}  // namespace quandrel

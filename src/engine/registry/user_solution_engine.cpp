@@ -1,0 +1,198 @@
+#include "engine/registry/user_solution_engine.h"
+
+#include <algorithm>
+#include <set>
+
+#include "domain/user/history_item.h"
+#include "engine/activity/cfr_solver_activity.h"
+#include "engine/history/history_loading.h"
+#include "engine/history/status_kinds.h"
+#include "engine/solve/engine_state.h"
+#include "engine/solve/entry_status.h"
+#include "engine/solve/eviction.h"
+#include "engine/solve/housekeeping.h"
+#include "engine/solve/runs.h"
+#include "engine/solve/warmup.h"
+#include "engine/storage/solver_persistence_cache.h"
+#include "remote/backend_api_client.h"
+#include "remote/internal_api_client.h"
+#include "utilities/concurrency/qd_task.h"
+
+namespace quandrel {
+namespace {
+
+using State = HistoryDescriptor::State;
+
+/// Lists a record that has no tree of its own yet.
+void AddUnprepared(SessionHistory& history, HistoryRecord& record) {
+  record.TreeSize = 0;
+  record.MemoryRequired = 0;
+  const SessionHistory::Entry entry = history.CreateDescriptor(record);
+  entry->Update([](State& state) { state.Modified = true; });
+  history.Add(entry);
+}
+
+bool IsIdle(const EngineState& engine) {
+  return std::ranges::none_of(engine.History.Entries(), [&](const SessionHistory::Entry& entry) {
+    const HistoryStatus status = GetHistoryStatus(engine, *entry);
+    return IsBusy(status) || status == HistoryStatus::Enqueued;
+  });
+}
+
+/// `folders` are those being walked: parent ids come from outside, and may form a cycle.
+HistoryMeta EnqueueEntry(EngineState& engine, const SessionHistory::Entry& entry, const std::string& source,
+                         std::set<Guid>& folders) {
+  if (entry->Record()->Type != HistoryRecordType::Folder) {
+    if (IsIdle(engine)) return StartCalculation(engine, *entry, source, {});
+    PutIntoQueue(engine, *entry, source);
+  } else if (folders.insert(entry->Id()).second) {
+    for (const HistoryMeta& child : GetChildMetas(engine, entry->Id())) {
+      EnqueueEntry(engine, child.Descriptor, source, folders);
+    }
+  }
+  return GetHistoryMeta(engine, entry);
+}
+
+}  // namespace
+
+UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Session session,
+                                       std::shared_ptr<const QdTask> runner)
+    : state_(std::make_shared<EngineState>(std::move(services), std::move(session), std::move(runner))) {
+  if (const auto items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id)) {
+    LoadHistory(*items, state_->Settings(), state_->History);
+  }
+  Touch();
+  StartHouseKeeping(state_);
+}
+
+const Session& UserSolutionEngine::Session() const { return state_->Session(); }
+
+Guid UserSolutionEngine::AddHistoryRecord(const CompoundTaskKey& key, const std::string& source,
+                                          const Relatives& relatives) {
+  return TryCreateHistoryRecord(*state_, key, {source, state_->Now(), relatives.SourceId, relatives.ParentId})->Id();
+}
+
+Guid UserSolutionEngine::CreateFolder(std::optional<std::string> name, const std::string& source) {
+  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Folder, source, state_->Now());
+  record.Name = std::move(name);
+  AddUnprepared(state_->History, record);
+  return record.Id;
+}
+
+HistoryRecord UserSolutionEngine::AddParsedRecord(const CompoundTaskKey& key, const std::string& source,
+                                                  const Guid& folder) {
+  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Parsed, source, state_->Now());
+  record.ParentId = folder;
+  record.Key = key;
+  record.LazyLoad = true;
+  AddUnprepared(state_->History, record);
+  return record;
+}
+
+void UserSolutionEngine::RegisterHistoryRecord(const HistoryRecord& record, const std::string& source) {
+  SessionHistory::Entry entry = state_->History.Find(record.Id);
+  if (!entry) entry = state_->History.CreateDescriptor(record);
+  entry->Update([&](State& state) { state.MarkAccessed(source, state_->Now()); });
+  RequestHistoryWarmup(*state_, entry->CurrentRun());
+  state_->History.Add(entry);
+}
+
+std::vector<HistoryMeta> UserSolutionEngine::LoadFolder(const Guid& folder) {
+  const QuandrelInternalApiClient& client = state_->Services.Backend->Client();
+  if (const auto items = client.GetHistoryItemsByParent(folder, Session().Id, state_->Disposal.get_token())) {
+    LoadFolderItems(*items, state_->Settings(), state_->History);
+  }
+  return GetChildMetas(*state_, folder);
+}
+
+void UserSolutionEngine::ApplyFolderSettings(const Guid& folder, CompoundTaskKey settings) {
+  const auto shared = std::make_shared<const CompoundTaskKey>(std::move(settings));
+  state_->History.Get(folder)->Update([&](State& state) { state.Settings = shared; });
+}
+
+std::optional<HistoryMeta> UserSolutionEngine::TryGetHistoryMeta(const Guid& id) {
+  const SessionHistory::Entry entry = state_->History.Find(id);
+  if (!entry) return std::nullopt;
+  Touch();
+  return GetHistoryMeta(*state_, entry);
+}
+
+std::vector<HistoryMeta> UserSolutionEngine::GetHistoryMetas() const {
+  return quandrel::GetHistoryMetas(*state_, [](const State&) { return true; });
+}
+
+std::vector<HistoryMeta> UserSolutionEngine::GetModifiedHistoryMetas() const {
+  return quandrel::GetHistoryMetas(*state_, [](const State& state) { return state.Modified; });
+}
+
+SolverStaticDto UserSolutionEngine::Calculate(const Guid& id, const std::string& source,
+                                              const CalculateOptions& options) {
+  return StartCalculation(*state_, *state_->History.Get(id), source, options).GetSolverStatic();
+}
+
+SolverStaticDto UserSolutionEngine::Enqueue(const Guid& id, const std::string& source) {
+  std::set<Guid> folders;
+  return EnqueueEntry(*state_, state_->History.Get(id), source, folders).GetSolverStatic();
+}
+
+bool UserSolutionEngine::Abandon(const Guid& id) {
+  state_->NoteRequest();
+  const SessionHistory::Entry entry = state_->History.Get(id);
+  // Removed first: once disposed with its entry, a solution no longer tells that it had failed.
+  const bool removed = RemoveSolution(*state_, state_->Solutions.Find(entry->Record()->NormalizedKey));
+  entry->Dispose();
+  return removed;
+}
+
+bool UserSolutionEngine::Delete(const Guid& id) {
+  const SessionHistory::Entry entry = state_->History.Get(id);
+  if (!entry->Record()->NormalizedKey) RequestHistoryWarmup(*state_, entry->CurrentRun());
+  const std::shared_ptr<const HistoryRecord> record = entry->Record();
+  return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
+}
+
+SolverMode UserSolutionEngine::Mode() const { return state_->Modes.Mode(); }
+
+bool UserSolutionEngine::SetRequestedMode(const Guid& id, SolverMode mode) {
+  return state_->Modes.SetRequestedMode(*state_->History.Get(id), mode);
+}
+
+bool UserSolutionEngine::SetUserMode(SolverMode mode, const std::optional<Guid>& spared) {
+  return state_->Modes.SetUserMode(mode, spared);
+}
+
+std::shared_ptr<SolutionDescriptor> UserSolutionEngine::TryGetReadySolution(const Guid& id) {
+  const SessionHistory::Entry entry = state_->History.Find(id);
+  if (!entry) return nullptr;
+  Touch();
+  std::shared_ptr<SolutionDescriptor> solution = state_->Solutions.Find(entry->Record()->NormalizedKey);
+  const std::shared_ptr<CfrSolverActivity> activity = solution ? solution->Activity() : nullptr;
+  return activity && IsReadable(activity->Status()) ? solution : nullptr;
+}
+
+int UserSolutionEngine::Solvers() const { return static_cast<int>(state_->Solutions.All().size()); }
+
+int UserSolutionEngine::ActiveSolvers() const { return static_cast<int>(BusySolutions(*state_).size()); }
+
+void UserSolutionEngine::Touch() { last_touch_ = state_->Services.Clock->Read(); }
+
+Duration UserSolutionEngine::IdleTime() const { return state_->Services.Clock->Read() - last_touch_.load(); }
+
+void UserSolutionEngine::Dispose() {
+  state_->Disposal.request_stop();
+  state_->Solutions.Dispose();
+  state_->History.Dispose();
+}
+
+std::string UserSolutionEngine::ToString() const {
+  return ToStringHelper("UserSolutionEngine")
+      .AddNamed("Id", id_)
+      .Add(Session().ToShortText())
+      .Add(state_->Context.Runner)
+      .AddNamed("historyDescriptors", state_->History.Entries().size())
+      .AddNamed("Solvers", Solvers())
+      .AddNamed("ActiveSolvers", ActiveSolvers())
+      .ToString();
+}
+
+}  // namespace quandrel

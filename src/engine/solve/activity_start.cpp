@@ -1,0 +1,100 @@
+#include "engine/solve/activity_start.h"
+
+#include <vector>
+
+#include "engine/activity/cfr_solver_activity.h"
+#include "engine/chain/solver_accessor_provider.h"
+#include "engine/history/status_kinds.h"
+#include "engine/solve/engine_state.h"
+#include "engine/solve/warmup.h"
+#include "engine/storage/solver_persistence_cache.h"
+#include "static/tree/cfr_calculator_estimator.h"
+#include "static/work/task_key.h"
+
+namespace quandrel {
+namespace {
+
+using Provider = SolutionDescriptor::Provider;
+using Viewer = std::shared_ptr<const CfrViewer>;
+using Restore = FunctionRef<Viewer(const ControlToken&)>;
+
+std::vector<SolverAccessorProvider::Link> ToLinks(const EngineState& engine, const std::vector<LineMember>& line,
+                                                  const PreparedRun& run) {
+  std::vector<SolverAccessorProvider::Link> links;
+  for (const LineMember& ancestor : std::span(line).first(line.size() - 1)) {
+    const CompoundTaskKey& key = QD_GUARD(NotNull, ancestor.State.Record->NormalizedKey);
+    const LiveSolutions::Solution live = engine.Solutions.Find(key);
+    links.push_back({key, ancestor.InLine, live && IsSolved(live->Status()) ? live->Activity() : nullptr});
+  }
+  links.push_back({.Key = run.Key()});
+  return links;
+}
+
+void MakeRoomForSolver(EngineState& engine, const PreparedRun& run, const ControlToken& control) {
+  const CfrCalculatorEstimator estimator{GetStatistics(run.State.Data->CfrStaticBuilder->Tree())};
+  // The retries wait for memory to come back, which takes real time whatever the engine's clock says.
+  estimator.EnsureMemory(control, engine.Services.ReadMemory, *Clock::System());
+  engine.Slot.Reset(run);
+}
+
+Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer& restored,
+                      const CfrSolverActivity::Options& options) {
+  if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
+  const std::vector<LineMember> line = GetLine(engine, run.Entry);
+  if (line.size() > 1) {
+    return SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
+  }
+  if (restored) return CfrSolverActivity::Create(restored, options.Control);
+  const HistoryDescriptor::StaticData& data = *run.State.Data;
+  return CfrSolverActivity::Create(data.GetTaskKey().Clarification(), data.CfrStaticBuilder, options);
+}
+
+void Activate(EngineState& engine, const PreparedRun& run, SolutionDescriptor& solution, Restore restore) {
+  const std::stop_callback on_interrupt(run.StopToken(), [&] { solution.Dispose(); });
+  const CfrSolverActivity::Options options{.Mode = engine.Modes.StartingMode(*run.Entry),
+                                           .Control = solution.Control(),
+                                           .Store = engine.Services.PersistenceCache,
+                                           .Clock = engine.Services.Clock};
+  solution.Activate([&] {
+    try {
+      return MakeProvider(engine, run, restore(options.Control.Token()), options);
+    } catch (Failure& failure) {
+      if (IsFault(std::current_exception())) failure.WithData(run.State.Record->ToString(), "historyRecord");
+      throw;
+    }
+  });
+  engine.Modes.CatchUp(*run.Entry, *solution.Activity(), options.Mode);
+}
+
+LiveSolutions::Solution GetOrAddSolution(EngineState& engine, const PreparedRun& run, Restore restore) {
+  ThrowIfCancellationRequested(run.StopToken());
+  const auto candidate = std::make_shared<SolutionDescriptor>(engine.Session(), engine.Now(), ControlTokenSource());
+  LiveSolutions::Solution solution = engine.Solutions.GetOrAdd(run.Key(), candidate);
+  if (solution == candidate) Activate(engine, run, *solution, restore);
+  solution->WaitForActivation(run.StopToken());
+  return solution;
+}
+
+}  // namespace
+
+PreparedRun::PreparedRun(const HistoryRun& run) : HistoryRun(run), State(run.Entry->Read()) {
+  Preconditions::NotNull(State.Data->GeneratedKey, "historyDescriptor.GeneratedKey");
+  Preconditions::NotNull(State.Data->CfrStaticBuilder, "historyDescriptor.CfrStaticBuilder");
+}
+
+std::optional<SolutionMeta> FindStored(const EngineState& engine, const PreparedRun& run) {
+  return engine.Services.PersistenceCache->WaitForMeta(run.Key(), engine.Context.Session, run.StopToken());
+}
+
+LiveSolutions::Solution GetOrStartSolution(EngineState& engine, const PreparedRun& run, const Viewer& restored) {
+  return GetOrAddSolution(engine, run, [&](const ControlToken&) { return restored; });
+}
+
+LiveSolutions::Solution GetOrRestoreSolution(EngineState& engine, const PreparedRun& run) {
+  return GetOrAddSolution(engine, run, [&](const ControlToken& control) {
+    const std::optional<SolutionMeta> stored = FindStored(engine, run);
+    return stored ? engine.Services.PersistenceCache->TryRestore(*stored, engine.Context, nullptr, control) : nullptr;
+  });
+}
+
+}  // namespace quandrel

@@ -1,0 +1,105 @@
+#include "engine/solve/entry_status.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "domain/history/task_status.h"
+#include "engine/history/status_kinds.h"
+#include "engine/solve/engine_state.h"
+#include "engine/storage/solver_persistence_cache.h"
+
+namespace quandrel {
+namespace {
+
+using State = HistoryDescriptor::State;
+using Verdict = std::optional<HistoryStatusWithMeta>;
+
+/// None for a task that succeeded or was never started.
+template <class T>
+Verdict VerdictOfTask(const EngineState& engine, const State& state, const std::optional<Completion<T>>& task,
+                      HistoryStatus while_running) {
+  const std::optional<HistoryStatus> status = StatusOfTask(task, while_running);
+  if (!status) return std::nullopt;
+  if (status == HistoryStatus::Failed) return {{*status, ErrorReport::Create(task->Exception(), engine.Settings())}};
+  return {{status == HistoryStatus::Cancelled && state.InQueue ? HistoryStatus::Enqueued : *status}};
+}
+
+HistoryStatusWithMeta VerdictOfSolution(const EngineState& engine, const SolutionDescriptor& solution) {
+  return {solution.Status(), solution.GetErrorReport(engine.Settings())};
+}
+
+/// None for an entry that nothing in memory speaks for.
+Verdict VerdictOfWork(const EngineState& engine, const State& state) {
+  if (Verdict verdict = VerdictOfTask(engine, state, state.PreparationTask, HistoryStatus::Preparation)) return verdict;
+  if (state.SolutionDescriptorTask) {
+    Verdict verdict = VerdictOfTask(engine, state, state.SolutionDescriptorTask, HistoryStatus::Creating);
+    if (verdict) return verdict;
+    const LiveSolutions::Solution own = state.Solution();
+    return own ? Verdict(VerdictOfSolution(engine, *own)) : std::nullopt;
+  }
+  const std::optional<CompoundTaskKey>& key = state.Record->NormalizedKey;
+  if (!key) return std::nullopt;
+  const LiveSolutions::Solution shared = engine.Solutions.Find(key);
+  if (!shared) return engine.Solutions.FindFailure(*key);
+  const HistoryStatusWithMeta verdict = VerdictOfSolution(engine, *shared);
+  return IsDead(verdict.Status) ? std::nullopt : Verdict(verdict);
+}
+
+HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry, State state) {
+  HistoryMeta meta{.Descriptor = entry, .State = std::move(state)};
+  const Verdict verdict = VerdictOfWork(engine, meta.State);
+
+  // Looked up after the status, so that whatever the status promises is found.
+  const std::optional<CompoundTaskKey>& key = meta.History().NormalizedKey;
+  meta.Solution = engine.Solutions.Find(key);
+  if (key) meta.FileMeta = engine.Services.PersistenceCache->TryGetMeta(*key, engine.Context.Session);
+
+  if (verdict) {
+    meta.Status = verdict->Status;
+    meta.ErrorReport = verdict->ErrorReport;
+  } else if (meta.FileMeta) {
+    meta.Status = HistoryStatus::File;
+  } else {
+    meta.Status = meta.State.InQueue ? HistoryStatus::Enqueued : HistoryStatus::Abandoned;
+  }
+  return meta;
+}
+
+HistoryMeta WithParents(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry,
+                        std::vector<Guid>& visited) {
+  HistoryMeta meta = WithoutParent(engine, entry, entry->Read());
+  visited.push_back(entry->Id());
+  const SessionHistory::Entry parent = engine.History.Find(meta.ParentId());
+  if (parent && !std::ranges::count(visited, parent->Id()) && visited.size() <= SessionHistory::kMaxAncestors) {
+    meta.Parent = std::make_shared<const HistoryMeta>(WithParents(engine, parent, visited));
+  }
+  return meta;
+}
+
+}  // namespace
+
+HistoryStatus GetHistoryStatus(const EngineState& engine, const HistoryDescriptor& entry) {
+  return WithoutParent(engine, nullptr, entry.Read()).Status;
+}
+
+HistoryMeta GetHistoryMeta(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry) {
+  std::vector<Guid> visited;
+  return WithParents(engine, entry, visited);
+}
+
+std::vector<HistoryMeta> GetHistoryMetas(const EngineState& engine, FunctionRef<bool(const State&)> is_wanted) {
+  std::vector<HistoryMeta> metas;
+  for (const SessionHistory::Entry& entry : engine.History.Entries()) {
+    if (is_wanted(entry->Read())) metas.push_back(GetHistoryMeta(engine, entry));
+  }
+  std::ranges::reverse(metas);
+  std::ranges::stable_sort(metas, std::greater(), [](const HistoryMeta& meta) { return meta.History().Frozen; });
+  return metas;
+}
+
+std::vector<HistoryMeta> GetChildMetas(const EngineState& engine, const Guid& parent) {
+  return GetHistoryMetas(engine, [&](const State& state) { return state.Data->ParentId == parent; });
+}
+
+}  // namespace quandrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/history/history_meta.h"
+
+// What an entry's run, the live solutions and the stored files say about it. Nothing here waits.
+namespace quandrel {
+
+struct EngineState;
+
+HistoryStatus GetHistoryStatus(const EngineState& engine, const HistoryDescriptor& entry);
+
+/// With its parent's, and so on. A cycle of parents ends the walk.
+HistoryMeta GetHistoryMeta(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry);
+
+/// Of the entries that are wanted, the latest `Frozen` first.
+std::vector<HistoryMeta> GetHistoryMetas(const EngineState& engine,
+                                         FunctionRef<bool(const HistoryDescriptor::State&)> is_wanted);
+
+std::vector<HistoryMeta> GetChildMetas(const EngineState& engine, const Guid& parent);
+
+}  // namespace quandrel

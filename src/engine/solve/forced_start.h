@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/solve/activity_start.h"
+#include "engine/solve/queue_lock.h"
+#include "engine/solve/solver_modes.h"
+
+namespace quandrel {
+
+/// Gets the entry its solution once `turn` has come: the live one, the stored one, a running solver of the same task,
+/// or else a new solver for which others are removed. If the turn does not come within 30 seconds, it disposes the
+/// entry and raises `TimeoutException`.
+///
+/// `earlier` is that of `CalculateOptions`. `resumption` is when the request came, if it is to resume the session.
+LiveSolutions::Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Turn& turn,
+                              const std::optional<Guid>& earlier, std::optional<SolverModes::Moment> resumption);
+
+}  // namespace quandrel

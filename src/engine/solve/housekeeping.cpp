@@ -1,0 +1,136 @@
+#include "engine/solve/housekeeping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "engine/history/status_kinds.h"
+#include "engine/solve/engine_state.h"
+#include "engine/solve/entry_status.h"
+#include "engine/solve/eviction.h"
+#include "engine/solve/least_recent.h"
+#include "engine/solve/runs.h"
+#include "utilities/concurrency/periodic_loop.h"
+
+namespace quandrel {
+namespace {
+
+using State = HistoryDescriptor::State;
+using Metas = std::vector<HistoryMeta>;
+
+constexpr std::chrono::seconds kPeriod{1};
+constexpr std::chrono::seconds kQuietTime{5};
+constexpr std::chrono::minutes kStaleAge{2};
+constexpr double kEvTolerance = 1e-5;
+
+template <class Predicate>
+Metas WithStatus(const Metas& entries, Predicate matches) {
+  Metas kept;
+  std::ranges::copy_if(entries, std::back_inserter(kept), matches, &HistoryMeta::Status);
+  return kept;
+}
+
+void MarkCalculated(EngineState& engine, DateTime now) {
+  for (const SessionHistory::Entry& entry : engine.History.Entries()) {
+    const std::shared_ptr<const HistoryRecord> seen = entry->Record();
+    if (seen->Calculated != seen->Created) continue;
+    const LiveSolutions::Solution solution = engine.Solutions.Find(seen->NormalizedKey);
+    if (!solution || solution->Status() != HistoryStatus::Finished) continue;
+    if (seen->Calculated == now && seen->Accessed == now && seen->Frozen == now) continue;
+    entry->Update([&](State& state) {
+      state.ChangeRecord([&](HistoryRecord& record) { record.Calculated = record.Accessed = record.Frozen = now; });
+    });
+    engine.Publisher->Publish(entry);
+  }
+}
+
+/// An entry that was queued again while it was being solved has lost its link, but still waits for that solve.
+bool IsWanted(const EngineState& engine, const LiveSolutions::Item& item) {
+  const bool is_busy = IsBusy(item.Solution->Status());
+  return std::ranges::any_of(engine.History.Entries(), [&](const SessionHistory::Entry& entry) {
+    const State state = entry->Read();
+    if (state.Solution() == item.Solution) return true;
+    return (state.IsStarting() || (state.InQueue && is_busy)) && state.Record->NormalizedKey == *item.Key;
+  });
+}
+
+// These steps return whether they have ended the pass.
+
+bool RemoveStaleSolution(EngineState& engine, DateTime now) {
+  for (const LiveSolutions::Item& item : engine.Solutions.All()) {
+    if (item.Solution->Created().Utc() + kStaleAge > now.Utc()) continue;
+    if (IsDead(item.Solution->Status()) || !IsWanted(engine, item)) return RemoveSolution(engine, item.Solution);
+  }
+  return false;
+}
+
+bool EnforceActiveSolversLimit(EngineState& engine, const Metas& modified) {
+  const Metas active = WithStatus(modified, IsActiveStatus);
+  if (std::ssize(GroupByKey(active)) <= engine.Settings().ActiveSolversLimit) return false;
+  const HistoryMeta* oldest = SelectOldestEntry(active);
+  if (oldest && !RemoveSolution(engine, oldest->Solution)) oldest->Descriptor->Dispose();
+  return true;
+}
+
+bool EnforceAllSolversLimit(EngineState& engine) {
+  const std::vector<LiveSolutions::Item> all = engine.Solutions.All();
+  if (std::ssize(all) <= engine.Settings().AllSolversLimit) return false;
+  const auto is_finished = [](const LiveSolutions::Solution& live) {
+    return live->Status() == HistoryStatus::Finished;
+  };
+  const bool any_finished = std::ranges::any_of(all, is_finished, &LiveSolutions::Item::Solution);
+  const Metas candidates = GetHistoryMetas(engine, [&](const State& state) {
+    const LiveSolutions::Solution live = engine.Solutions.Find(state.Record->NormalizedKey);
+    return live && (!any_finished || is_finished(live));
+  });
+  if (const HistoryMeta* oldest = SelectOldestEntry(candidates)) RemoveSolution(engine, oldest->Solution);
+  return true;
+}
+
+bool StartNextInQueue(EngineState& engine, const Metas& modified) {
+  if (std::ssize(GroupByKey(WithStatus(modified, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
+  const Metas waiting = WithStatus(modified, [](HistoryStatus status) { return status == HistoryStatus::Enqueued; });
+  if (waiting.empty()) return false;
+  StartQueued(engine, *std::ranges::min_element(waiting, IsAccessedBefore)->Descriptor);
+  return true;
+}
+
+bool AreClose(const Pair<double>& a, const Pair<double>& b) {
+  return std::abs(a.IP - b.IP) < kEvTolerance && std::abs(a.OOP - b.OOP) < kEvTolerance;
+}
+
+void RecordEvs(EngineState& engine, const Metas& modified) {
+  for (const HistoryMeta& meta : modified) {
+    const std::optional<Pair<double>>& evs = meta.State.Evs;
+    if (meta.Status != HistoryStatus::Finished || !evs) continue;
+    if (meta.History().Evs && AreClose(*evs, *meta.History().Evs)) continue;
+    meta.Descriptor->Update(
+        [&](State& state) { state.ChangeRecord([&](HistoryRecord& record) { record.Evs = evs; }); });
+    engine.Publisher->Publish(meta.Descriptor);
+  }
+}
+
+void RunPass(EngineState& engine) {
+  const QueueLock::Turn turn(engine.QueueLock);
+  turn.Come().Wait(engine.Disposal.get_token());
+  const DateTime now = engine.Now();
+  if (now.Utc() < engine.LastAccess.load() + kQuietTime) return;
+
+  MarkCalculated(engine, now);
+  const Metas modified = GetHistoryMetas(engine, [](const State& state) { return state.Modified; });
+  if (RemoveStaleSolution(engine, now) || EnforceActiveSolversLimit(engine, modified) ||
+      EnforceAllSolversLimit(engine) || StartNextInQueue(engine, modified)) {
+    return;
+  }
+  RecordEvs(engine, modified);
+}
+
+}  // namespace
+
+void StartHouseKeeping(const std::shared_ptr<EngineState>& engine) {
+  StartPeriodicLoop([engine] { RunPass(*engine); }, {.Period = kPeriod}, engine->Services.Clock,
+                    engine->Disposal.get_token());
+}
+
+}  // namespace quandrel

@@ -1,0 +1,92 @@
+#include "engine/solve/preparation.h"
+
+#include <vector>
+
+#include "engine/chain/cfr_static_builder_chain.h"
+#include "engine/sizing/auto_builder_activity.h"
+#include "engine/solve/engine_state.h"
+#include "solver/key_builder.h"
+
+namespace quandrel {
+namespace {
+
+using State = HistoryDescriptor::State;
+using StaticData = HistoryDescriptor::StaticData;
+
+/// Applies `change` if the entry still has the key of `basis`.
+void Commit(HistoryDescriptor& entry, const StaticData& basis, FunctionRef<void(State&)> change) {
+  entry.Update([&](State& state) {
+    if (state.Data->Generation != basis.Generation) throw OperationCanceledException();
+    change(state);
+  });
+}
+
+std::optional<SolverTask> NormalizedTaskOf(const SessionHistory::Entry& entry) {
+  if (!entry) return std::nullopt;
+  const std::shared_ptr<const HistoryRecord> record = entry->Record();
+  return record->NormalizedKey ? record->NormalizedKey->Task : std::nullopt;
+}
+
+std::shared_ptr<const CfrStaticBuilder> Build(EngineState& engine, const HistoryRun& run, const StaticData& basis) {
+  AutoBuilderActivity::Precedents precedents{.Resolved = NormalizedTaskOf(run.Entry),
+                                             .RulesSource = NormalizedTaskOf(engine.History.Find(basis.SourceId))};
+  if (!precedents.RulesSource) precedents.RulesSource = NormalizedTaskOf(engine.History.Find(basis.ParentId));
+
+  const auto activity = std::make_shared<AutoBuilderActivity>(engine.Context, run.Control.Token());
+  Commit(*run.Entry, basis, [&](State& state) {
+    state.ChangeData([&](StaticData& data) { data.AutoBuilderActivityReference = activity; });
+  });
+  return activity->Build(Preconditions::NotNull(basis.GeneratedKey->Task, "key.Task"), precedents);
+}
+
+/// Returns whether the record changed.
+bool Describe(HistoryRecord& record, const CfrStaticBuilder& builder, const CompoundTaskKey& normalized) {
+  const int tree_size = builder.Tree().Count();
+  if (record.NormalizedKey == normalized && record.TreeSize == tree_size && record.MemoryRequired == builder.SizeOf) {
+    return false;
+  }
+  record.NormalizedKey = normalized;
+  record.TreeSize = tree_size;
+  record.MemoryRequired = builder.SizeOf;
+  return true;
+}
+
+void BuildUnlessBuilt(EngineState& engine, const HistoryRun& run) {
+  const std::shared_ptr<const StaticData> basis = run.Entry->Data();
+  if (basis->CfrStaticBuilder) return;
+  const std::shared_ptr<const CfrStaticBuilder> builder = Build(engine, run, *basis);
+  const CompoundTaskKey normalized =
+      KeyBuilder{builder, SolverClarification::Create(*basis->GeneratedKey, builder->Work())}.ToCompoundTaskKey();
+
+  bool changed = false;
+  Commit(*run.Entry, *basis, [&](State& state) {
+    state.ChangeData([&](StaticData& data) { data.CfrStaticBuilder = builder; });
+    state.ChangeRecord([&](HistoryRecord& record) { changed = Describe(record, *builder, normalized); });
+  });
+  if (changed) engine.Publisher->Publish(run.Entry);
+}
+
+}  // namespace
+
+void PrepareStaticBuilder(EngineState& engine, const HistoryRun& run, SlotUse slot_use) {
+  if (run.Entry->Data()->CfrStaticBuilder) return;
+  if (slot_use == SlotUse::Claim) {
+    engine.Publisher->Publish(run.Entry);
+    engine.Slot.Run(run, [&] { BuildUnlessBuilt(engine, run); });
+  } else {
+    engine.Slot.Reset(run);
+    BuildUnlessBuilt(engine, run);
+  }
+}
+
+void PrepareChain(EngineState& engine, const HistoryRun& run, std::span<const LineMember> line) {
+  std::vector<CfrStaticBuilderChain::Link> links;
+  for (const LineMember& member : line) {
+    links.push_back({member.State.Record->NormalizedKey, member.State.Data->CfrStaticBuilder});
+  }
+  const auto chain = CfrStaticBuilderChain::Create(links, engine.Context, run.StopToken());
+  Commit(*run.Entry, *line.back().State.Data,
+         [&](State& state) { state.ChangeData([&](StaticData& data) { data.CfrStaticBuilders = chain; }); });
+}
+
+}  // namespace quandrel

@@ -1,0 +1,102 @@
+#include "engine/solve/runs.h"
+
+#include <optional>
+#include <utility>
+
+#include "engine/solve/engine_state.h"
+#include "engine/solve/entry_status.h"
+#include "engine/solve/eviction.h"
+#include "engine/solve/forced_start.h"
+#include "engine/solve/warmup.h"
+#include "engine/storage/solver_persistence_cache.h"
+#include "utilities/concurrency/flow.h"
+
+namespace quandrel {
+namespace {
+
+using State = HistoryDescriptor::State;
+
+HistoryRun BeginRequest(EngineState& engine, HistoryDescriptor& entry, const std::string& source) {
+  engine.NoteRequest();
+  entry.Update([&](State& state) { state.MarkAccessed(source, engine.Now()); });
+  // A remembered failure would hide that the entry is waiting, and so keep it from ever being started.
+  if (const auto record = entry.Record(); record->NormalizedKey) engine.Solutions.ForgetFailure(*record->NormalizedKey);
+  return entry.ForNewRun(engine.History.NextIndex());
+}
+
+/// Shows the entry as being prepared until the result completes.
+Completion<> ShowPreparation(const HistoryRun& run) {
+  const Completion<> preparation;
+  run.Entry->Update(run, [&](State& state) { state.PreparationTask = preparation; });
+  return preparation;
+}
+
+/// Runs `get_solution(engine, run)` in a flow, and links the entry to its outcome.
+template <class GetSolution>
+void StartRun(EngineState& engine, const HistoryRun& run, GetSolution get_solution) {
+  const HistoryDescriptor::SolutionTask task;
+  run.Entry->Update(run, [&](State& state) { state.SolutionDescriptorTask = task; });
+  auto body = [engine = engine.shared_from_this(), run, task, get_solution = std::move(get_solution)]() mutable {
+    const std::stop_callback on_disposal(engine->Disposal.get_token(), [&] { run.Control.Cancel(); });
+    LiveSolutions::Solution solution;
+    task.CompleteAfter([&] { return std::weak_ptr(solution = get_solution(*engine, run)); });
+    if (run.StopToken().stop_requested()) RemoveSolution(*engine, solution);
+  };
+  try {
+    StartFlow(std::move(body));
+  } catch (...) {
+    run.Entry->Dispose();
+    throw;
+  }
+}
+
+Warmth WarmUpOrFail(EngineState& engine, const HistoryRun& run) {
+  try {
+    engine.Services.PersistenceCache->Ready().Wait(run.StopToken());
+    return RequestHistoryWarmup(engine, run);
+  } catch (...) {
+    ShowPreparation(run).TrySetException(std::current_exception());
+    throw;
+  }
+}
+
+}  // namespace
+
+HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, const std::string& source,
+                             const CalculateOptions& options) {
+  const HistoryRun run = BeginRequest(engine, entry, source);
+  const auto resumption = options.ResumeEngine ? std::optional(engine.Modes.Now()) : std::nullopt;
+  std::optional<Completion<>> sizing;
+  std::unique_ptr<QueueLock::Turn> turn;
+  if (WarmUpOrFail(engine, run) == Warmth::NeedsSizing) {
+    sizing = ShowPreparation(run);
+  } else {
+    // Taken here, not in the flow: of two requests in a row, the later must be the one left running.
+    turn = std::make_unique<QueueLock::Turn>(engine.QueueLock);
+  }
+  HistoryMeta answer = GetHistoryMeta(engine, run.Entry);
+
+  StartRun(engine, run, [=, turn = std::move(turn)](EngineState& engine, const HistoryRun& run) mutable {
+    if (sizing) sizing->CompleteAfter([&] { PrepareWithSizing(engine, run); });
+    const auto own_turn = turn ? std::move(turn) : std::make_unique<QueueLock::Turn>(engine.QueueLock);
+    return Force(engine, PreparedRun(run), *own_turn, options.Earlier, resumption);
+  });
+  return answer;
+}
+
+void PutIntoQueue(EngineState& engine, HistoryDescriptor& entry, const std::string& source) {
+  RequestHistoryWarmup(engine, BeginRequest(engine, entry, source));
+}
+
+void StartQueued(EngineState& engine, HistoryDescriptor& entry) {
+  const std::optional<HistoryRun> queued = entry.ForQueuedRun(engine.History.NextIndex());
+  if (!queued) return;
+  StartRun(engine, *queued, [](EngineState& engine, const HistoryRun& run) {
+    if (RequestHistoryWarmup(engine, run) == Warmth::NeedsSizing) {
+      ShowPreparation(run).CompleteAfter([&] { PrepareWithSizing(engine, run); });
+    }
+    return GetOrRestoreSolution(engine, PreparedRun(run));
+  });
+}
+
+}  // namespace quandrel
