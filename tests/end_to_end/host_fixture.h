@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "domain/task/compound_task_key_dto.h"
+#include "harness/player.h"
+#include "support/spots.h"
+
+namespace quandrel::harness {
+
+inline const Reply kTrue{200, "true"};
+inline const Reply kFalse{200, "false"};
+inline const Reply kNothing{200};
+
+/// Matches a reply of status 500 whose reason has this text.
+inline auto FailedWith(const std::string& text) {
+  return testing::FieldsAre(500, testing::Optional(testing::HasSubstr(text)));
+}
+
+inline CompoundTaskKeyDto KeyOf(std::string_view spot) { return FromJson<CompoundTaskKeyDto>(ReferenceSpot(spot).Key); }
+
+/// A dozen pockets each, so it is solved in a moment.
+inline CompoundTaskKeyDto SmallKey() { return KeyOf("suits-weighted-apart"); }
+
+/// A host on a machine of its own, which must end cleanly and without having printed anything.
+class HostTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(host_.Stop(), 0);
+    EXPECT_EQ(host_.Output(), "");
+  }
+
+  Machine machine_;
+  Host host_{machine_};
+  const Player player_{host_, machine_.SessionOf(0)};
+  const Player other_{host_, machine_.SessionOf(1)};
+  const std::string& session_ = player_.Session();
+};
+
+}  // namespace quandrel::harness

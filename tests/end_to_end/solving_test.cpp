@@ -1,0 +1,173 @@
+#include "domain/api/calculate_batch.h"
+#include "domain/api/edit_strategy.h"
+#include "domain/api/get_aggregated_runouts_info.h"
+#include "domain/api/get_buckets.h"
+#include "domain/api/get_exploitability_report.h"
+#include "domain/api/get_history.h"
+#include "domain/api/get_structure_ranges.h"
+#include "host_fixture.h"
+
+namespace quandrel::harness {
+namespace {
+
+using testing::ElementsAre;
+using testing::Field;
+using testing::IsEmpty;
+using testing::Optional;
+using testing::SizeIs;
+
+class SolvingTest : public HostTest {
+ protected:
+  /// Begins a solve that never reaches its target, and waits for its first iterations.
+  Guid BeginEndlessSolve() {
+    CompoundTaskKeyDto key = KeyOf("rainbow");
+    key.TargetExploitability = "0.0000001%";
+    const Guid id = player_.Begin("Calculate", {key});
+    AwaitProgress(id);
+    return id;
+  }
+
+  void AwaitProgress(const Guid& id) {
+    const int iterations = player_.Entry(id).Time.value_or(0);
+    player_.Await(id, [&](const HistoryRecordDto& entry) { return entry.Time > iterations; });
+  }
+
+  void AwaitClientStatus(const Guid& id, std::string_view status) {
+    player_.Await(id, [&](const HistoryRecordDto& entry) { return entry.ClientStatus == status; });
+  }
+
+  std::vector<HistoryRecordDto> HistoryOf(const Player& player) {
+    return player.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+  }
+};
+
+TEST_F(SolvingTest, ATreeIsBuiltWithoutSolving) {
+  const auto whole = player_.Call("BuildStructureTree", {*SmallKey().Task, 0}).As<SolverTreeDto>();
+  const auto flop = player_.Call("BuildStructureTree", {*SmallKey().Task, 1}).As<SolverTreeDto>();
+  EXPECT_EQ(whole.Nodes.value().size(), whole.TreeSize.value());
+  EXPECT_LT(flop.Nodes.value().size(), whole.Nodes->size());
+  EXPECT_EQ(flop.TreeSize, whole.TreeSize);
+  EXPECT_THAT(HistoryOf(player_), IsEmpty());
+}
+
+TEST_F(SolvingTest, AFinishedSolutionAnswersEveryQuery) {
+  const HistoryRecordDto entry = player_.Solve(SmallKey());
+  const Guid& id = entry.Id;
+  EXPECT_EQ(player_.Call("GetSolverKey", {id}).As<CompoundTaskKeyDto>().TargetExploitability, "0.4%");
+  EXPECT_THAT(player_.Call("GetReport", {id}).Text(), testing::HasSubstr("Exploitability"));
+
+  const auto samples = player_.Call("GetExploitabilityHistory", {id}).As<GetExploitabilityReportApi::Result>().Records;
+  ASSERT_THAT(samples, Optional(testing::Not(IsEmpty())));
+  EXPECT_LE(samples->back().ExploitabilityRelative, 0.004);
+
+  const auto solution = player_.Call("GetSolverStatic", {id}).As<SolverStaticDto>();
+  const auto ranges = player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{id}});
+  EXPECT_THAT(ranges.As<GetStructureRangesApi::Result>().Probabilities,
+              Optional(SizeIs(solution.Nodes.value().size())));
+  const auto buckets = player_.Call("GetBuckets", {GetBucketsApi::Input{id, "F", "IP"}});
+  EXPECT_THAT(buckets.As<GetBucketsApi::Result>().Buckets, Optional(SizeIs(solution.IPPockets.value().size())));
+  const auto turns = player_.Call("GetAggregatedRunoutsInfo", {NodeRequestDto{id, "F:c:c:T", "2c"}});
+  EXPECT_THAT(turns.As<GetAggregatedRunoutsInfoApi::Result>().OOP.value().Content, Optional(SizeIs(49)));
+
+  EXPECT_EQ(other_.Call("GetSolverStatic", {id}), kNothing);
+  EXPECT_THAT(HistoryOf(other_), IsEmpty());
+}
+
+TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
+  const HistoryRecordDto solved = player_.Solve(SmallKey());
+  ASSERT_THAT(machine_.SavedSolutions(), SizeIs(1));
+  const auto saved_at = last_write_time(machine_.SavedSolutions()[0]);
+
+  host_.Restart(SIGKILL);
+  EXPECT_THAT(player_.Poll().History, Optional(IsEmpty()));
+  EXPECT_THAT(HistoryOf(player_), ElementsAre(Field(&HistoryRecordDto::Id, solved.Id)));
+  const HistoryRecordDto loaded = player_.Await(player_.Begin("CalculateHistory", {solved.Id, 0}));
+  EXPECT_EQ(loaded.Time, solved.Time);
+  EXPECT_NEAR(loaded.OopEv.value(), solved.OopEv.value(), 0.01);
+  EXPECT_EQ(last_write_time(machine_.SavedSolutions().at(0)), saved_at);
+
+  EXPECT_EQ(other_.Call("Delete", {solved.Id}), kFalse);
+  EXPECT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+  EXPECT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
+}
+
+TEST_F(SolvingTest, PollListsLightRecordsAccessedSinceAMomentInAnyZone) {
+  const HistoryRecordDto entry = player_.Solve(SmallKey());
+  EXPECT_FALSE(entry.Key || entry.Created);
+
+  const auto since = [&](DateTime::Ticks after_access, const char* zone) {
+    std::string moment = DateTime::FromUtc(entry.Accessed.value().Utc() + after_access).ToString();
+    moment.replace(moment.size() - 1, 1, zone);
+    return host_.Call("Poll", {session_, moment}).As<PollApi::Result>();
+  };
+  constexpr DateTime::Ticks kTick{1};
+  EXPECT_THAT(since(0 * kTick, "").History, Optional(SizeIs(1)));
+  EXPECT_THAT(since(std::chrono::hours(2), "+02:00").History, Optional(SizeIs(1)));
+  EXPECT_THAT(since(kTick - std::chrono::hours(2), "-02:00").History, Optional(IsEmpty()));
+
+  const PollApi::Result later = since(kTick, "Z");
+  EXPECT_THAT(later.History, Optional(IsEmpty()));
+  EXPECT_THAT(later.RecentGroupped, Optional(ElementsAre(PollApi::RecentGroupDto{{{entry.Id}}})));
+  EXPECT_EQ(later.Solvers, 1);
+  EXPECT_EQ(later.ActiveSolvers, 0);
+  EXPECT_GT(later.AvailableMemory, 0);
+  EXPECT_GE(later.TotalMemory, later.AvailableMemory);
+  EXPECT_GE(later.Updated, entry.Accessed);
+}
+
+TEST_F(SolvingTest, ASolveIsPausedAndResumedAloneOrWithItsSession) {
+  const Guid id = BeginEndlessSolve();
+  EXPECT_EQ(player_.Call("Stop", {id}), kTrue);
+  AwaitClientStatus(id, "Paused");
+  EXPECT_EQ(host_.Call("Start", {id, session_, nullptr}), kTrue);
+  EXPECT_EQ(player_.Entry(id).RequestedMode, "Performance");
+  AwaitProgress(id);
+
+  EXPECT_EQ(host_.Call("UserStop", {session_, nullptr}), kTrue);
+  EXPECT_EQ(host_.Call("UserStop", {session_, nullptr}), kFalse);
+  EXPECT_EQ(player_.Poll().RequestedMode, "StoppedExact");
+  EXPECT_EQ(other_.Poll().RequestedMode, "Performance");
+  AwaitClientStatus(id, "Paused");
+  EXPECT_EQ(host_.Call("UserStart", {session_, "", nullptr}), kTrue);
+  AwaitProgress(id);
+  // The host now exits in the middle of the solve.
+}
+
+TEST_F(SolvingTest, AQueuedSolveWaitsUntilTheRunningOneIsCancelled) {
+  const Guid running = BeginEndlessSolve();
+  const Guid queued = player_.Begin("Queue", {SmallKey()});
+  AwaitClientStatus(queued, "Enqueued");
+
+  EXPECT_EQ(player_.Call("Cancel", {running}), kTrue);
+  player_.Await(queued);
+  EXPECT_EQ(player_.Entry(running).ClientStatus, "Abandoned");
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
+
+  EXPECT_EQ(player_.Begin("QueueHistory", {running}), running);
+  AwaitClientStatus(running, "Running");
+}
+
+TEST_F(SolvingTest, BatchesSolveEveryFlop) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop.reset();
+  for (const auto& [name, flops] : {std::pair("CalculateBatch", "2c2d2h 3c3d3h"), {"QueueBatch", "2c3d4h,2c3c4c"}}) {
+    const auto batch = player_.Call(name, {CalculateBatchApi::Input{flops, key}}).As<CalculateBatchApi::Result>();
+    for (const SolverStaticDto& solution : batch.Solvers.value()) player_.Await(solution.HistoryRecord.value().Id);
+  }
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(4));
+}
+
+TEST_F(SolvingTest, AnEditIsSolvedAsANewEntry) {
+  const Spot locked = ReferenceSpot("root-locked");
+  CompoundTaskKeyDto key = FromJson<CompoundTaskKeyDto>(locked.Key);
+  const auto locks = std::exchange(key.Locks, std::nullopt);
+  const Guid free = player_.Solve(key).Id;
+
+  const HistoryRecordDto edited = player_.Await(player_.Begin("EditStrategy", {EditStrategyApi::Input{free, locks}}));
+  EXPECT_NE(edited.Id, free);
+  EXPECT_NEAR(edited.OopEv.value(), locked.Expected.OopEv, 0.5);
+}
+
+}  // namespace
+}  // namespace quandrel::harness

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quandrel::harness {
+
+/// A running program. It is killed with this object, and when the thread that started it ends.
+class ChildProcess {
+ public:
+  struct Options {
+    std::vector<std::string> Command;  ///< The program's path, then its arguments.
+    std::filesystem::path WorkingFolder = ".";
+    std::map<std::string, std::string> Environment;  ///< On top of this process's own.
+    int Input = 0;
+    int Output = 1;
+    int Errors = 2;
+  };
+
+  explicit ChildProcess(const Options& options);
+  ~ChildProcess() { Stop(SIGKILL); }
+
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Id() const { return id_; }
+
+  /// Sends the signal and waits. Gives the exit code, or 128 plus the signal that ended the program, also if it had
+  /// ended before.
+  int Stop(int signal);
+
+ private:
+  static constexpr int kRunning = -1;
+
+  pid_t id_;
+  int exit_code_ = kRunning;
+};
+
+/// Raises `std::system_error` for a negative result of a system call.
+int Checked(int result, const char* call);
+
+}  // namespace quandrel::harness

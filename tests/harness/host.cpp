@@ -1,0 +1,92 @@
+#include "harness/host.h"
+
+#include <fcntl.h>
+
+#include <ostream>
+
+#include <utf8.h>
+
+#include "domain/errors/error_report.h"
+#include "domain/settings/configuration.h"
+
+namespace quandrel::harness {
+namespace {
+
+constexpr const char* kSocketFile = "socket";
+constexpr const char* kOutputFile = "output";
+
+Descriptor NewSocket() { return Descriptor(Checked(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket")); }
+
+/// `operation` is `bind` or `connect`.
+template <class Operation>
+int AtPath(Operation operation, const Descriptor& socket, const std::filesystem::path& path) {
+  sockaddr_un address{.sun_family = AF_UNIX};
+  if (path.native().size() >= sizeof address.sun_path)
+    throw ArgumentException("Too long for a socket: " + path.native());
+  path.native().copy(address.sun_path, path.native().size());
+  return operation(socket.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+}  // namespace
+
+Argument::Argument(const std::string& text) : Value(utf8::utf8to16(text)) {}
+
+const std::string& Reply::Text() const {
+  if (StatusCode != 200 || !Content) throw InvalidOperationException("No result in " + ToStringSafe(*this));
+  return *Content;
+}
+
+std::string Reply::ErrorCode() const {
+  if (StatusCode == 200 || StatusCode == 500) return "";
+  return FromJsonText<ErrorReportDto>(Content.value()).value().ErrorCode.value();
+}
+
+std::ostream& operator<<(std::ostream& out, const Reply& reply) { return out << ToStringSafe(reply); }
+
+Host::Host(const Machine& machine, std::map<std::string, std::string> environment)
+    : machine_(machine), environment_(std::move(environment)) {
+  environment_.emplace("HOME", machine.Home());
+  Start();
+}
+
+void Host::Start() {
+  // The socket listens before the process exists, so the first call needs no wait. Only the process keeps it open.
+  const Descriptor listener = NewSocket();
+  std::filesystem::remove(folder_.Path() / kSocketFile);
+  Checked(AtPath(bind, listener, folder_.Path() / kSocketFile), "bind");
+  Checked(listen(listener.Number(), SOMAXCONN), "listen");
+
+  const Descriptor output(
+      Checked(open((folder_.Path() / kOutputFile).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600), "open"));
+  process_.emplace(ChildProcess::Options{.Command = {machine_.HostProgram(), QUANDREL_LIBRARY},
+                                         .WorkingFolder = machine_.WorkingFolder(),
+                                         .Environment = environment_,
+                                         .Input = listener.Number(),
+                                         .Output = output.Number(),
+                                         .Errors = output.Number()});
+}
+
+void Host::Restart(int signal) {
+  Stop(signal);
+  Start();
+}
+
+Reply Host::Call(std::string_view name, const std::vector<Argument>& arguments) const {
+  return FromJsonText<Reply>(CallForText(name, arguments)).value();
+}
+
+std::string Host::CallForText(std::string_view name, const std::vector<Argument>& arguments) const {
+  std::vector<harness::Text> request{std::u16string(name.begin(), name.end())};
+  for (const Argument& argument : arguments) request.push_back(argument.Value);
+
+  const Descriptor connection = NewSocket();
+  const bool sent = AtPath(connect, connection, folder_.Path() / kSocketFile) == 0 && Send(connection, request);
+  const auto reply = sent ? Receive(connection) : std::vector<harness::Text>();
+  if (reply.empty()) throw HostEnded("The host did not answer " + std::string(name) + ". It printed: " + Output());
+  if (!reply[0]) throw InvalidOperationException(std::string(name) + " gave a null pointer");
+  return utf8::utf16to8(*reply[0]);
+}
+
+std::string Host::Output() const { return ReadTextFileIfExists(folder_.Path() / kOutputFile).value_or(""); }
+
+}  // namespace quandrel::harness

@@ -1,0 +1,73 @@
+#include "harness/machine.h"
+
+#include <fcntl.h>
+
+#include <fstream>
+
+#include "domain/json/dto.h"
+#include "domain/settings/settings.h"
+#include "harness/wire.h"
+
+namespace quandrel::harness {
+namespace {
+
+struct ReadyLine {
+  std::string Address;
+  std::vector<std::string> Sessions;
+
+  BOOST_DESCRIBE_CLASS(ReadyLine, (), (Address, Sessions), (), ())
+};
+
+std::string ReadLine(const Descriptor& input) {
+  std::string line;
+  for (char c = 0; read(input.Number(), &c, 1) == 1 && c != '\n';) line += c;
+  return line;
+}
+
+}  // namespace
+
+Machine::Machine() {
+  for (const auto& folder : {Home(), WorkingFolder(), HostProgram().parent_path()}) create_directory(folder);
+  // The address file lies beside the program's real path, so a symbolic link would not do.
+  std::filesystem::copy_file(QUANDREL_TEST_HOST, HostProgram());
+  StartService();
+  WriteAddress(address_);
+  WriteSettings(R"({"Quandrel":{"AllowExceptionsReporting":true}})");
+}
+
+std::vector<std::filesystem::path> Machine::SavedSolutions() const {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(StorageFolder())) {
+    if (entry.path().extension() == ".slv") files.push_back(entry.path());
+  }
+  return files;
+}
+
+void Machine::WriteSettings(const std::string& text) const {
+  std::ofstream(WorkingFolder() / QuandrelSettings::kLocalSettingsFile) << text;
+}
+
+void Machine::WriteAddress(const std::string& address) const {
+  std::ofstream(HostProgram().parent_path() / QuandrelSettings::kAddressFile) << address;
+}
+
+void Machine::StartService() {
+  const std::string port = address_.empty() ? "0" : address_.substr(address_.rfind(':') + 1);
+  std::vector<std::string> command{QUANDREL_SERVICE_PROGRAM, "--port", port, "--data", folder_.Path() / "service"};
+  for (int user = 0; user < kUsers; ++user) command.push_back("--user=user" + std::to_string(user) + "@example.com");
+
+  int ends[2];
+  Checked(pipe2(ends, O_CLOEXEC), "pipe");
+  const Descriptor announcement(ends[0]);
+  service_.emplace(ChildProcess::Options{.Command = command, .Output = ends[1]});
+  close(ends[1]);
+
+  const auto ready = FromJsonText<ReadyLine>(ReadLine(announcement));
+  if (!ready) throw InvalidOperationException("The service did not start");
+  // Other threads may be reading these while the service restarts.
+  if (!address_.empty()) return;
+  address_ = ready->Address;
+  sessions_ = ready->Sessions;
+}
+
+}  // namespace quandrel::harness

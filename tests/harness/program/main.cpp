@@ -1,0 +1,85 @@
+// The process into which tests load the library: `test-host LIBRARY`. Its standard input is a listening socket, and it
+// makes each call that arrives there on a thread of its own. On SIGTERM it returns from main, whatever is under way.
+
+#include <dlfcn.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <thread>
+#include <type_traits>
+
+#include "harness/export_list.h"
+#include "harness/wire.h"
+
+namespace quandrel::harness {
+namespace {
+
+[[noreturn]] void Die(const std::string& reason) {
+  std::fprintf(stderr, "test-host: %s\n", reason.c_str());
+  std::_Exit(EXIT_FAILURE);
+}
+
+std::string Ascii(const Text& text) { return {text.value().begin(), text.value().end()}; }
+
+template <class Parameter>
+Parameter Convert(const Text& argument) {
+  if constexpr (std::is_pointer_v<Parameter>) {
+    return argument ? argument->c_str() : nullptr;
+  } else {
+    return static_cast<Parameter>(std::stoi(Ascii(argument)));
+  }
+}
+
+template <class... Parameters>
+char16_t* Apply(char16_t* (*function)(Parameters...), std::span<const Text> arguments) {
+  if (arguments.size() != sizeof...(Parameters)) Die("wrong number of arguments");
+  return [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+    return function(Convert<Parameters>(arguments[kIndex])...);
+  }
+  (std::index_sequence_for<Parameters...>());
+}
+
+char16_t* Call(void* library, const std::string& name, std::span<const Text> arguments) {
+  void* const function = dlsym(library, name.c_str());
+#define CALL_IF_NAMED(Export) \
+  if (function && name == #Export) return Apply(reinterpret_cast<decltype(&Export)>(function), arguments);
+  QUANDREL_EXPORTS(CALL_IF_NAMED)
+  Die("there is no function " + name);
+}
+
+void Answer(void* library, const Descriptor& connection) {
+  const std::vector<Text> request = Receive(connection);
+  if (request.empty()) return;
+  char16_t* const reply = Call(library, Ascii(request[0]), std::span(request).subspan(1));
+  Send(connection, {reply ? Text(reply) : std::nullopt});
+  std::free(reply);
+}
+
+[[noreturn]] void Serve(void* library) {
+  while (true) {
+    Descriptor connection(accept(STDIN_FILENO, nullptr, nullptr));
+    if (connection.Number() >= 0) std::thread(Answer, library, std::move(connection)).detach();
+  }
+}
+
+}  // namespace
+}  // namespace quandrel::harness
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");  // As desktop applications do.
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  void* const library = dlopen(argc == 2 ? argv[1] : "libquandrel.so", RTLD_NOW | RTLD_LOCAL);
+  if (!library) quandrel::harness::Die(dlerror());
+  std::thread(quandrel::harness::Serve, library).detach();
+
+  int received = 0;
+  sigwait(&stop, &received);
+}
