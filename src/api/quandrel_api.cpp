@@ -6,8 +6,11 @@
 #include "api/commands/mode_commands.h"
 #include "api/commands/parse_history_command.h"
 #include "api/commands/poll_command.h"
+#include "api/commands/query_commands.h"
 #include "api/commands/queue_commands.h"
 #include "api/commands/report_issue_command.h"
+#include "api/commands/solving_commands.h"
+#include "api/commands/view_commands.h"
 #include "domain/task/dto_mapping.h"
 #include "static/work/solver_work.h"
 
@@ -17,6 +20,10 @@ QuandrelApi::QuandrelApi(const QuandrelSettings& settings) : services_(settings)
 
 // The library.
 
+GetConfigurationApi::Result QuandrelApi::GetConfiguration() { return Run(GetConfigurationCommand{}); }
+
+bool QuandrelApi::ForceSessionsRefresh() { return Run(ForceSessionsRefreshCommand{*services_.UserData}); }
+
 bool QuandrelApi::SetPerformanceMode(bool performance) {
   return Run(SetPerformanceModeCommand{services_, performance});
 }
@@ -24,6 +31,32 @@ bool QuandrelApi::SetPerformanceMode(bool performance) {
 Guid QuandrelApi::ReportIssue() { return Run(ReportIssueCommand{}); }
 
 // Solving.
+
+SolverStaticDto QuandrelApi::Calculate(const CompoundTaskKey& key, const Session& session) {
+  return Run(CalculateCommand{services_, session, key});
+}
+
+SolverStaticDto QuandrelApi::CalculateHistory(const Guid& id, int code, const Session& session) {
+  return Run(CalculateHistoryCommand{services_, session, id, code});
+}
+
+CalculateBatchApi::Result QuandrelApi::CalculateBatch(const CalculateBatchApi::Input& input, const Session& session) {
+  return Run(CalculateBatchCommand{.Services = services_, .Session = session, .Input = input, .Calculate = true});
+}
+
+CalculateBatchApi::Result QuandrelApi::QueueBatch(const CalculateBatchApi::Input& input, const Session& session) {
+  return Run(CalculateBatchCommand{.Services = services_, .Session = session, .Input = input, .Calculate = false});
+}
+
+std::optional<SolverStaticDto> QuandrelApi::EditStrategy(const EditStrategyApi::Input& input, const Session& session) {
+  return Run(EditStrategyCommand{services_.TryGetEngine(session), input});
+}
+
+SolverStaticDto QuandrelApi::CalculateExternal(const SolverExternalTaskDto& external, const Session& session) {
+  const auto parsed = ParseHistory({.Histories = external.ExternalConfig}, session);
+  Preconditions::Equal(parsed.size(), 1, "parsed.Length");
+  return Calculate(CompoundTaskKey::FromDto(Preconditions::NotNull(parsed.front(), "parsed[0]")), session);
+}
 
 std::optional<SolverTreeDto> QuandrelApi::BuildStructureTree(const SolverTaskDto& task, bool flop_only,
                                                              const Session& session) {
@@ -59,6 +92,10 @@ bool QuandrelApi::Delete(const Guid& id, const Session& session) {
 
 // The history.
 
+GetHistoryApi::Result QuandrelApi::GetHistory(const Session& session) {
+  return Run(GetHistoryCommand{services_, session});
+}
+
 PollApi::Result QuandrelApi::Poll(const Session& session, const std::optional<DateTime>& since) {
   return Run(PollCommand{services_, session, since});
 }
@@ -79,7 +116,47 @@ std::optional<HistoryRecordDto> QuandrelApi::PasteHands(const std::optional<std:
 
 // Reading a solution.
 
+std::optional<CompoundTaskKeyDto> QuandrelApi::GetSolverKey(const Guid& id, const Session& session) {
+  return Run(GetSolverKeyCommand{services_.TryGetEngine(session), id});
+}
+
+std::optional<SolverStaticDto> QuandrelApi::GetSolverStatic(const Guid& id, const Session& session) {
+  return Run(GetSolverStaticCommand{services_.TryGetEngine(session), id});
+}
+
+std::optional<SolverStatistics> QuandrelApi::GetStatistics(const Guid& id, const Session& session) {
+  return Run(GetStatisticsCommand{services_.TryGetEngine(session), id});
+}
+
+std::optional<ExploitabilityHistory> QuandrelApi::GetExploitabilityReport(const Guid& id, const Session& session) {
+  return Run(GetExploitabilityReportCommand{services_.TryGetEngine(session), id});
+}
+
+std::optional<GetStructureRangesApi::Result> QuandrelApi::GetStructureRanges(const GetStructureRangesApi::Input& input,
+                                                                             const Session& session) {
+  return Run(GetStructureRangesCommand{services_.TryGetEngine(session), input});
+}
+
+std::optional<GetBucketsApi::Result> QuandrelApi::GetBuckets(const GetBucketsApi::Input& input,
+                                                             const Session& session) {
+  return Run(GetBucketsCommand{services_.TryGetEngine(session), input});
+}
+
+std::optional<GetAggregatedRunoutsInfoApi::Result> QuandrelApi::GetAggregatedRunoutsInfo(
+    const GetAggregatedRunoutsInfoApi::Input& input, const Session& session) {
+  return Run(GetAggregatedRunoutsInfoCommand{services_.TryGetEngine(session), input});
+}
+
+std::optional<GetAggregatedNodeInfoApi::Result> QuandrelApi::GetAggregatedNodeInfo(
+    const GetAggregatedNodeInfoApi::Input& input, const Session& session) {
+  return Run(GetAggregatedNodeInfoCommand{services_.TryGetEngine(session), *services_.Backend, input});
+}
+
 // Hands and ranges.
+
+std::string QuandrelApi::EvaluateOutcome(const EvaluateOutcomeApi::Input& input) {
+  return Run(EvaluateOutcomeCommand{input});
+}
 
 std::vector<std::optional<CompoundTaskKeyDto>> QuandrelApi::ParseHistory(const ParseHistoryApi::Input& input,
                                                                          const Session& session) {

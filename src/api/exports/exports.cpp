@@ -1,4 +1,5 @@
 #include "api/exports/invocation.h"
+#include "domain/task/optional_members.h"
 #include "quandrel.h"
 
 using namespace quandrel;
@@ -16,6 +17,14 @@ CompoundTaskKey ValidatedKey(const CompoundTaskKeyDto& key) {
 
 char16_t* Ping() {
   return Invoke([](QuandrelApi&) { return std::string("Ok"); });
+}
+
+char16_t* GetConfiguration() {
+  return Invoke([](QuandrelApi& api) { return api.GetConfiguration(); });
+}
+
+char16_t* ForceSessionsRefresh(const char16_t* session) {
+  return InvokeWithSession(session, [](QuandrelApi& api, const Session&) { return api.ForceSessionsRefresh(); });
 }
 
 char16_t* SetPerformanceMode(const char16_t* session, uint8_t performance) {
@@ -44,6 +53,13 @@ char16_t* BuildStructureTree(const char16_t* task_json, uint8_t flop_only, const
                                         });
 }
 
+char16_t* Calculate(const char16_t* key_json, const char16_t* session) {
+  return InvokeWithInput<CompoundTaskKeyDto>(key_json, session,
+                                             [](QuandrelApi& api, const CompoundTaskKeyDto& key, const Session& user) {
+                                               return api.Calculate(ValidatedKey(key), user);
+                                             });
+}
+
 char16_t* Queue(const char16_t* key_json, const char16_t* session) {
   return InvokeWithInput<CompoundTaskKeyDto>(key_json, session,
                                              [](QuandrelApi& api, const CompoundTaskKeyDto& key, const Session& user) {
@@ -51,8 +67,30 @@ char16_t* Queue(const char16_t* key_json, const char16_t* session) {
                                              });
 }
 
+char16_t* CalculateHistory(const char16_t* id, int32_t code, const char16_t* session) {
+  return InvokeWithId(id, session, [&](QuandrelApi& api, const Guid& entry, const Session& user) {
+    return api.CalculateHistory(entry, code, user);
+  });
+}
+
 char16_t* QueueHistory(const char16_t* id, const char16_t* session) {
   return InvokeWithId(id, session, &QuandrelApi::QueueHistory);
+}
+
+char16_t* CalculateBatch(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<CalculateBatchApi::Input>(input_json, session, &QuandrelApi::CalculateBatch);
+}
+
+char16_t* QueueBatch(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<CalculateBatchApi::Input>(input_json, session, &QuandrelApi::QueueBatch);
+}
+
+char16_t* CalculateExternal(const char16_t* external_json, const char16_t* session) {
+  return InvokeWithInput<SolverExternalTaskDto>(external_json, session, &QuandrelApi::CalculateExternal);
+}
+
+char16_t* EditStrategy(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<EditStrategyApi::Input>(input_json, session, &QuandrelApi::EditStrategy);
 }
 
 // Controlling solves.
@@ -94,6 +132,8 @@ char16_t* Delete(const char16_t* id, const char16_t* session) {
 
 // The history.
 
+char16_t* GetHistory(const char16_t* session) { return InvokeWithSession(session, &QuandrelApi::GetHistory); }
+
 char16_t* Poll(const char16_t* session, const char16_t* since) {
   return InvokeWithSession(session,
                            [&](QuandrelApi& api, const Session& user) { return api.Poll(user, ReadDate(since)); });
@@ -120,7 +160,51 @@ char16_t* PasteHands(const char16_t* folder_name, const char16_t* hands, const c
 
 // Reading a solution.
 
+char16_t* GetSolverKey(const char16_t* id, const char16_t* session) {
+  return InvokeWithId(id, session, &QuandrelApi::GetSolverKey);
+}
+
+char16_t* GetSolverStatic(const char16_t* id, const char16_t* session) {
+  return InvokeWithId(id, session, &QuandrelApi::GetSolverStatic);
+}
+
+char16_t* GetReport(const char16_t* id, const char16_t* session) {
+  return InvokeWithId(id, session, [](QuandrelApi& api, const Guid& entry, const Session& user) {
+    return ConvertIfPresent(api.GetStatistics(entry, user), &SolverStatistics::ToReport);
+  });
+}
+
+char16_t* GetExploitabilityHistory(const char16_t* id, const char16_t* session) {
+  return InvokeWithId(id, session, [](QuandrelApi& api, const Guid& entry, const Session& user) {
+    return ConvertIfPresent(api.GetExploitabilityReport(entry, user), &ExploitabilityHistory::ToReportResult);
+  });
+}
+
+char16_t* GetStructureRanges(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<GetStructureRangesApi::Input>(input_json, session, &QuandrelApi::GetStructureRanges);
+}
+
+char16_t* GetBuckets(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<GetBucketsApi::Input>(input_json, session, &QuandrelApi::GetBuckets);
+}
+
+char16_t* GetAggregatedRunoutsInfo(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<GetAggregatedRunoutsInfoApi::Input>(input_json, session,
+                                                             &QuandrelApi::GetAggregatedRunoutsInfo);
+}
+
+char16_t* GetAggregatedNodeInfo(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithInput<GetAggregatedNodeInfoApi::Input>(input_json, session, &QuandrelApi::GetAggregatedNodeInfo);
+}
+
 // Hands and ranges.
+
+char16_t* EvaluateOutcome(const char16_t* input_json, const char16_t* session) {
+  return InvokeWithSession(session, [&](QuandrelApi& api, const Session&) {
+    const auto input = ReadJson<EvaluateOutcomeApi::Input>(input_json);
+    return api.EvaluateOutcome(QD_GUARD(NotNull, input));
+  });
+}
 
 char16_t* ParseHistory(const char16_t* input_json, const char16_t* session) {
   return InvokeWithSession(session, [&](QuandrelApi& api, const Session& user) {

@@ -11,6 +11,7 @@ namespace quandrel {
 
 class CfrSolverActivity;
 class ISolverAccessor;
+class RiverData;
 class RiverRunoutsBackup;
 class StrategyLockContainer;
 
@@ -45,6 +46,9 @@ class ISolverAccessorProvider {
 
   /// Null unless there is one that is complete and current.
   virtual std::shared_ptr<const RiverRunoutsBackup> GetRiverRunoutsBackup() const = 0;
+
+  /// The summary of one river from the backup that answers for the node there. Null without one, and off the river.
+  virtual std::shared_ptr<const RiverData> FindRiverData(const StructureMeta& node, Runouts runouts) const;
 
   /// Cancels the work and lets go of the data, without waiting. A save that has begun runs to its end.
   virtual void Dispose() = 0;

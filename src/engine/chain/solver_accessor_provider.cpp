@@ -1,5 +1,7 @@
 #include "engine/chain/solver_accessor_provider.h"
 
+#include <algorithm>
+
 #include "engine/activity/cfr_viewer.h"
 #include "engine/chain/cfr_static_builder_chain.h"
 #include "engine/chain/chain_accessor.h"
@@ -144,6 +146,16 @@ std::shared_ptr<const StrategyLockContainer> SolverAccessorProvider::StrategyLoc
 
 std::shared_ptr<const RiverRunoutsBackup> SolverAccessorProvider::GetRiverRunoutsBackup() const {
   return activity_->GetRiverRunoutsBackup();
+}
+
+std::shared_ptr<const RiverData> SolverAccessorProvider::FindRiverData(const StructureMeta& node,
+                                                                       Runouts runouts) const {
+  const auto holds = [&](const ChainEntry& entry) {
+    return entry.AllowData && entry.Runouts.Matches(runouts) && node.Code.starts_with(entry.Root);
+  };
+  const auto newest = std::find_if(entries_.rbegin(), entries_.rend(), holds);
+  const Provider provider = newest == entries_.rend() ? nullptr : newest->Opened.Get();
+  return provider ? provider->FindRiverData(node, runouts) : nullptr;
 }
 
 // Restores still running obey the activity's control, and so end too.

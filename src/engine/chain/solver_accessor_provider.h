@@ -45,6 +45,7 @@ class SolverAccessorProvider final : public ISolverAccessorProvider,
   std::shared_ptr<const ISolverAccessor> GetAccessorForRunouts(Runouts runouts) const override;
   std::shared_ptr<const StrategyLockContainer> StrategyLock() const override;
   std::shared_ptr<const RiverRunoutsBackup> GetRiverRunoutsBackup() const override;
+  std::shared_ptr<const RiverData> FindRiverData(const StructureMeta& node, Runouts runouts) const override;
   void Dispose() override;
 
  private:

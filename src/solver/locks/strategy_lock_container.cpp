@@ -1,11 +1,30 @@
 #include "solver/locks/strategy_lock_container.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "cards/pocket_set.h"
 #include "solver/locks/lock_entries.h"
+#include "static/street/street_locator_lite.h"
 #include "utilities/concurrency/qd_task.h"
 
 namespace quandrel {
+namespace {
+
+/// A street with its pocket lists and nothing else, which is all that a lock reads.
+Street BareStreet(Runouts runouts, const CfrStaticBuilder& builder) {
+  return {.Runouts = runouts,
+          .Meta = std::make_shared<StreetMeta>(StreetMeta{.Lite = builder.StreetLocatorLite->GetMetaLite(runouts)})};
+}
+
+/// NaN for a pocket that stays free.
+float ProbabilityOf(const Strategy& strategy, int pocket, int action) {
+  float sum = 0;
+  for (int i = 0; i < strategy.ChildrenCount; ++i) sum += strategy.Values[i * strategy.RangeSize + pocket];
+  return sum == 0 ? 1.0f / float(strategy.ChildrenCount) : strategy.Values[action * strategy.RangeSize + pocket] / sum;
+}
+
+}  // namespace
 
 std::shared_ptr<const StrategyLockContainer> StrategyLockContainer::FromEntries(const CfrStaticBuilder& builder,
                                                                                 std::vector<LockEntry> entries) {
@@ -25,6 +44,13 @@ StrategyLockContainer::StrategyLockContainer(const CfrStaticBuilder& builder, st
   }
 }
 
+bool StrategyLockContainer::Covers(RunoutsFilter filter, Runouts runouts) const {
+  return std::ranges::any_of(symmetries_, [&](SuitMapper mapper) {
+    const Runouts member = runouts.Map(mapper);
+    return filter.Covers({member.Turn, member.River});
+  });
+}
+
 void StrategyLockContainer::ApplyTo(StrategyContainer& strategies, const ControlToken& token) const {
   const std::span<const Street> streets = strategies.Static()->Streets().Streets();
   strategies.Static()->Work()->Runner()->ForkJoin(streets.size(), [&](size_t index) {
@@ -34,12 +60,42 @@ void StrategyLockContainer::ApplyTo(StrategyContainer& strategies, const Control
 }
 
 void StrategyLockContainer::ApplyTo(StrategyContainer& strategies, const Street& street) const {
-  const auto covers = [&](const StrategyLock& lock) { return lock.Covers(street.Runouts, symmetries_); };
   for (const auto& [node, locks] : locks_[street.Phase()]) {
     StrategyStreetContainer* set = strategies.GetStrategy(street, strategies.Static()->Tree()[node].Meta.Owner.value());
-    const auto last = std::find_if(locks.rbegin(), locks.rend(), covers);
-    if (set && last != locks.rend() && last->IsReadable()) set->ApplyLock(node, last->ToStrategy(street, symmetries_));
+    const StrategyLock* lock = FindLock(locks, street.Runouts);
+    if (set && lock) set->ApplyLock(node, lock->ToStrategy(street, symmetries_));
   }
+}
+
+bool StrategyLockContainer::FixesRangesAt(const StructureNode& node, Runouts runouts,
+                                          const CfrStaticBuilder& builder) const {
+  Pair<PocketSet> gone;
+  const std::vector<StructureNode::Edge> path = node.Ancestors();
+  for (auto step = path.rbegin(); step != path.rend(); ++step) {
+    const StructureMeta& decision = step->Parent->Meta;
+    if (decision.Children.size() < 2) continue;
+    const Street street = BareStreet(runouts.ForPhase(decision.Phase), builder);
+    const auto locks = locks_[decision.Phase].find(decision.Index);
+    const StrategyLock* lock =
+        locks == locks_[decision.Phase].end() ? nullptr : FindLock(locks->second, street.Runouts);
+    if (!lock) return false;
+
+    const Strategy strategy = lock->ToStrategy(street, symmetries_);
+    const StreetPockets& pockets = street.Pockets(*decision.Owner);
+    for (const Pocket pocket : pockets.Members()) {
+      if (gone[*decision.Owner].Contains(pocket) || !runouts.ToCardsSet().Compatible(pocket)) continue;
+      const float probability = ProbabilityOf(strategy, pockets.IndexOf(pocket), step->Position);
+      if (std::isnan(probability)) return false;
+      if (probability == 0) gone[*decision.Owner].Add(pocket);
+    }
+  }
+  return true;
+}
+
+const StrategyLock* StrategyLockContainer::FindLock(const std::vector<StrategyLock>& locks, Runouts runouts) const {
+  const auto covers = [&](const StrategyLock& lock) { return lock.Covers(runouts, symmetries_); };
+  const auto last = std::find_if(locks.rbegin(), locks.rend(), covers);
+  return last != locks.rend() && last->IsReadable() ? &*last : nullptr;
 }
 
 int64_t StrategyLockContainer::CountLocks() const {

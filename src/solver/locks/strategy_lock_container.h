@@ -24,6 +24,9 @@ class StrategyLockContainer {
   /// All the entries that it was made from.
   const std::vector<LockEntry>& LocksEntries() const { return entries_; }
 
+  /// Whether the filter lets through these runouts or any that they stand for.
+  bool Covers(RunoutsFilter filter, Runouts runouts) const;
+
   /// Locks every street that `strategies` has, in parallel. They must be of the builder's tree. Other nodes keep their
   /// lock state, so call `ClearLocks` first to replace earlier locks.
   void ApplyTo(StrategyContainer& strategies, const ControlToken& token = {}) const;
@@ -31,10 +34,17 @@ class StrategyLockContainer {
   /// Locks one street, if `strategies` has it.
   void ApplyTo(StrategyContainer& strategies, const Street& street) const;
 
+  /// Whether every pocket that comes to a choice on the way to `node` is locked there. `runouts` is the representative
+  /// of its class, with the cards of the node's street, and `builder` is the one that the container was made with.
+  bool FixesRangesAt(const StructureNode& node, Runouts runouts, const CfrStaticBuilder& builder) const;
+
   std::string ToString() const;
 
  private:
   StrategyLockContainer(const CfrStaticBuilder& builder, std::vector<LockEntry> entries);
+
+  /// The one of a node's locks that holds on these runouts, or null.
+  const StrategyLock* FindLock(const std::vector<StrategyLock>& locks, Runouts runouts) const;
 
   int64_t CountLocks() const;
 

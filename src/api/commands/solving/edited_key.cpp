@@ -1,0 +1,134 @@
+#include "api/commands/solving/edited_key.h"
+
+#include <algorithm>
+#include <set>
+
+#include "solver/locks/lock_entries.h"
+#include "solver/locks/strategy_lock_container.h"
+#include "static/cfr_static.h"
+
+namespace quandrel {
+namespace {
+
+/// A node on one runout, which has exactly the cards of the node's street.
+struct Place {
+  const StructureNode* Node = nullptr;
+  quandrel::Runouts Runouts;
+
+  bool operator==(const Place&) const = default;
+};
+
+/// What a lock entry says about one of its runouts.
+struct LockEntryUnpacked {
+  quandrel::Place Place;
+  const JsonMap<PocketEntry>* Pockets = nullptr;
+
+  /// Whether it only repeats the solution's strategy, as the host's locks above an edit do.
+  bool IsAutomatic() const {
+    return std::ranges::all_of(*Pockets, [](const auto& item) { return item.second.Type.value_or("auto") == "auto"; });
+  }
+
+  bool operator==(const LockEntryUnpacked& other) const { return Place == other.Place && *Pockets == *other.Pockets; }
+};
+
+bool HasPockets(const LockEntry& lock) { return lock.Pockets && !lock.Pockets->empty(); }
+
+bool IsAtOrBelow(const StructureNode& node, const StructureNode& top) {
+  return node.FindSelfOrAncestor([&](const StructureNode& above) { return &above == &top; });
+}
+
+const StructureNode* DecisionAbove(const StructureNode& node) {
+  return node.FindSelfOrAncestor([&](const StructureNode& above) { return &above != &node && above.Meta.Owner; });
+}
+
+std::vector<LockEntry> Locate(const std::vector<LockEntry>& locks, const RunoutsLocator& locator) {
+  std::vector<LockEntry> located;
+  for (const LockEntry& lock : locks) located.push_back(LocateLock(lock, locator));
+  return located;
+}
+
+std::vector<LockEntry> Filter(const std::vector<LockEntry>& locks, const StructureTree& tree) {
+  std::vector<LockEntry> kept;
+  for (auto lock = locks.begin(); lock != locks.end(); ++lock) {
+    if (!HasPockets(*lock)) continue;
+    const StructureNode* node = &ValidateLock(*lock, tree);
+    const auto hides = [&](const LockEntry& earlier) {
+      return earlier.RunoutsFilter == lock->RunoutsFilter && tree.NodeByKey(earlier.NodeKey()) == node;
+    };
+    if (std::none_of(locks.begin(), lock, hides)) kept.push_back(*lock);
+  }
+  return kept;
+}
+
+std::vector<LockEntryUnpacked> Unpack(const std::vector<LockEntry>& locks, const CfrStaticBuilder& builder) {
+  std::vector<LockEntryUnpacked> unpacked;
+  std::set<std::pair<int, Runouts>> seen;
+  for (const LockEntry& lock : locks) {
+    const StructureNode* node = builder.Tree().NodeByKey(lock.NodeKey());
+    if (!node || !node->Meta.Owner) continue;
+    for (const Runouts runouts : lock.RunoutsFilter.ToRunouts(node->Meta.Phase, builder.Work()->Flop())) {
+      const bool is_first = seen.emplace(node->Index, runouts).second;
+      if (is_first && HasPockets(lock)) unpacked.push_back({{node, runouts}, &*lock.Pockets});
+    }
+  }
+  return unpacked;
+}
+
+/// The first lock from the top that is the user's own or that no other follows directly. None unless the locks lie on
+/// one path.
+std::optional<Place> FindRoot(std::vector<LockEntryUnpacked> locks) {
+  // A node's index is above those of its ancestors, so on one path every lock lies below the one before it.
+  std::ranges::sort(locks, {}, [](const LockEntryUnpacked& lock) { return lock.Place.Node->Index; });
+  const auto are_unrelated = [](const LockEntryUnpacked& upper, const LockEntryUnpacked& lower) {
+    return !IsAtOrBelow(*lower.Place.Node, *upper.Place.Node) || !lower.Place.Runouts.Matches(upper.Place.Runouts);
+  };
+  if (locks.empty() || std::ranges::adjacent_find(locks, are_unrelated) != locks.end()) return std::nullopt;
+
+  const auto ends_path = [](const LockEntryUnpacked& lock, const LockEntryUnpacked& next) {
+    return !lock.IsAutomatic() || DecisionAbove(*next.Place.Node) != lock.Place.Node;
+  };
+  const auto root = std::ranges::adjacent_find(locks, ends_path);
+  return (root == locks.end() ? locks.back() : *root).Place;
+}
+
+/// A lock above the root that was changed or taken away pulls the root up to its node.
+Place RaiseRoot(Place root, const std::vector<LockEntryUnpacked>& locks, const std::vector<LockEntryUnpacked>& old) {
+  for (const LockEntryUnpacked& lock : old) {
+    const StructureNode& node = *lock.Place.Node;
+    if (IsAtOrBelow(*root.Node, node) && std::ranges::find(locks, lock) == locks.end()) {
+      root = {&node, root.Runouts.ForPhase(node.Meta.Phase)};
+    }
+  }
+  return root;
+}
+
+/// A subtree takes its ranges from the locks above it. A pocket that they leave free would take all actions alike.
+bool CanStartAt(Place root, const std::vector<LockEntry>& locks, const CfrStaticBuilder& builder) {
+  const auto container = StrategyLockContainer::FromEntries(builder, locks);
+  return root.Node->Parent && container && container->FixesRangesAt(*root.Node, root.Runouts, builder);
+}
+
+}  // namespace
+
+CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
+                          const CfrStaticBuilder& builder) {
+  // The builder's own locator knows only the cards that the edited solution starts with.
+  const RunoutsLocator locator(builder.Work()->Flop(), {}, builder.Work()->SuitSymmetry());
+  const std::vector<LockEntry> new_locks = Locate(locks, locator);
+  const std::vector<LockEntry> old_locks = Locate(key.Locks, locator);
+
+  CompoundTaskKey edited = key.DeepClone();
+  edited.Locks = Filter(new_locks, builder.Tree());
+  std::optional<Roots>& roots = Preconditions::NotNull(edited.Task, "Task").Roots;
+  roots.reset();
+
+  const std::vector<LockEntryUnpacked> unpacked = Unpack(new_locks, builder);
+  if (const std::optional<Place> found = FindRoot(unpacked)) {
+    const Place root = RaiseRoot(*found, unpacked, Unpack(old_locks, builder));
+    if (CanStartAt(root, edited.Locks, builder))
+      roots = {.OutputId = root.Node->Meta.Code, .Runouts = root.Runouts.ToText()};
+  }
+  return edited;
+}
+
+}  // namespace quandrel

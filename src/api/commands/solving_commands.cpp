@@ -1,0 +1,69 @@
+#include "api/commands/solving_commands.h"
+
+#include "api/commands/solving/edited_key.h"
+#include "api/commands/solving/flop_list.h"
+#include "domain/task/solver_task_container.h"
+#include "engine/registry/user_solution_engine.h"
+
+namespace quandrel {
+namespace {
+
+/// The batch's key, which lacks only a flop.
+CompoundTaskKey TemplateKey(const CalculateBatchApi::Input& input) {
+  CompoundTaskKey key = CompoundTaskKey::FromDto(Preconditions::NotNull(input.Key, "key")).DeepClone();
+  const SolverTask& task = Preconditions::NotNull(key.Task, "compoundTaskKeyTemplate.Task");
+  Preconditions::IsNull(task.Flop, "compoundTaskKeyTemplate.Task.Flop");
+  return key;
+}
+
+void JoinNewBatch(CompoundTaskKey& key, const std::vector<std::string>& flops, DateTime now) {
+  SolverTaskContext context = key.Context();
+  context.BatchMeta = {.Id = Guid::New(), .Created = now, .Flops = {{flops.begin(), flops.end()}}};
+  key.Container = SolverTaskContainer::NullIfEmpty(std::move(context));
+}
+
+}  // namespace
+
+SolverStaticDto CalculateCommand::Execute() const {
+  Key.Validate(Services.Settings);
+  const std::shared_ptr<UserSolutionEngine> engine = Services.EngineOf(Session);
+  const std::string source(kName);
+  return engine->Calculate(engine->AddHistoryRecord(Key, source), source);
+}
+
+SolverStaticDto CalculateHistoryCommand::Execute() const {
+  const std::shared_ptr<UserSolutionEngine> engine = Services.EngineOf(Session);
+  Preconditions::IsTrue(engine->TryGetHistoryMeta(HistoryId).has_value(), HistoryId.ToString() + " was not found");
+  return engine->Calculate(HistoryId, std::string(kName), {.ResumeEngine = Mode != kKeepStopped});
+}
+
+CalculateBatchApi::Result CalculateBatchCommand::Execute() const {
+  const std::shared_ptr<UserSolutionEngine> engine = Services.EngineOf(Session);
+  CompoundTaskKey key = TemplateKey(Input);
+  const std::vector<std::string> flops = ParseFlopList(Preconditions::NotNull(Input.Flops, "flops"));
+  JoinNewBatch(key, flops, Services.Clock->UtcNow());
+
+  const std::string source(kName);
+  std::vector<SolverStaticDto> solvers;
+  for (const std::string& flop : flops) {
+    key.Task->Flop = flop;
+    key.Validate(Services.Settings);
+    const Guid id = engine->AddHistoryRecord(key, source);
+    solvers.push_back(Calculate && solvers.empty() ? engine->Calculate(id, source) : engine->Enqueue(id, source));
+  }
+  return {std::move(solvers)};
+}
+
+std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
+  const std::optional<HistoryMeta> edited = Engine ? Engine->TryGetHistoryMeta(Input.Guid) : std::nullopt;
+  if (!edited || !edited->Data().CfrStaticBuilder) return std::nullopt;
+
+  const CompoundTaskKey key = EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"),
+                                        LockEntry::FromDtos(Input.Locks), *edited->Data().CfrStaticBuilder);
+  const std::string source(kName);
+  const std::optional<Guid> source_id = key.Task->Roots ? std::optional(Input.Guid) : std::nullopt;
+  const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = source_id});
+  return Engine->Calculate(id, source, {.ResumeEngine = false, .Earlier = Input.Guid});
+}
+
+}  // namespace quandrel

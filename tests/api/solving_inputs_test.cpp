@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include "api/commands/solving/edited_key.h"
+#include "api/commands/solving/flop_list.h"
+#include "support/static_fixture.h"
+
+namespace quandrel {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(FlopList, JoinsPiecesIntoFlopsAndDropsRepeats) {
+  EXPECT_THAT(ParseFlopList("AsKd7c;AsKd7c:0.5, 7cKdAs\r\n2h 3h\t 2h :1 4h"), ElementsAre("7cKdAs", "2h3h4h"));
+  EXPECT_THAT(ParseFlopList(" ,;\n"), IsEmpty());
+}
+
+TEST(FlopList, RefusesCardsThatMakeNoFlop) {
+  for (const auto& [text, message] : {std::pair("AsKd", "current.IsEmpty"),
+                                      {"AsKd 7c2h", "4 > 3: current.Count"},
+                                      {"AsKd7x", "value is null: PokerPockets.ParseCards(cardsString)"}}) {
+    EXPECT_THAT([&] { ParseFlopList(text); }, testing::ThrowsMessage<PreconditionException>(testing::StrEq(message)));
+  }
+}
+
+/// Hearts and diamonds are interchangeable on this flop.
+class EditedKeyTest : public testing::Test {
+ protected:
+  static LockEntry Lock(const char* node, const char* runouts, const char* pockets, std::vector<float> strategy,
+                        const char* type) {
+    return {node, RunoutsFilter::Parse(runouts), {{{pockets, PocketEntry{std::move(strategy), type}}}}};
+  }
+
+  /// Of both players' whole ranges.
+  static LockEntry Auto(const char* node, const char* runouts = "") {
+    return Lock(node, runouts, "QQ+,AK", {0.5, 0.5}, "auto");
+  }
+  static LockEntry Manual(const char* node, const char* runouts = "") {
+    return Lock(node, runouts, "AhKh", {1, 0}, "manual");
+  }
+
+  CompoundTaskKey Edit(const std::vector<LockEntry>& locks, std::vector<LockEntry> old = {}) const {
+    return EditedKey({.Task = task_, .Locks = std::move(old)}, locks, *static_->GetBuilder());
+  }
+
+  /// The node and the runouts, or "full".
+  static std::string StartOf(const CompoundTaskKey& key) {
+    const std::optional<Roots>& roots = key.Task->Roots;
+    return roots ? *roots->OutputId + " " + *roots->Runouts : "full";
+  }
+
+  const SolverTask task_ = SmallBettingTask("9s7s2c", "QQ+,AK", "QQ+,AK");
+  const std::shared_ptr<const CfrStatic> static_ = BuildStatic(task_);
+};
+
+TEST_F(EditedKeyTest, StartsAtTheEditOnlyIfOnePathOfLocksFixesTheRangesThere) {
+  const LockEntry checks = Lock("F", "", "QQ+,AK", {1, 0}, "auto");
+  const struct {
+    const char* Name;
+    std::vector<LockEntry> Locks;
+    const char* Start;
+  } cases[] = {
+      {"no locks", {}, "full"},
+      {"the top", {Manual("F")}, "full"},
+      {"a lone lock", {Manual("F:c")}, "full"},
+      {"a path in any order", {Manual("F:c:10b"), Auto("#"), Auto("F:c")}, "F:c:10b #"},
+      {"an edit above another", {Auto("F"), Manual("F:c"), Manual("F:c:10b")}, "F:c #"},
+      {"a gap", {Auto("F"), Auto("F:c"), Manual("F:c:c:T:c", "3c")}, "F:c #"},
+      {"two branches", {Auto("F"), Manual("F:c"), Manual("F:10b")}, "full"},
+      {"a turn", {Auto("F"), Auto("F:c"), Manual("F:c:c:T", "3c")}, "F:c:c:T 3c"},
+      {"every turn", {Auto("F"), Auto("F:c"), Manual("F:c:c:T")}, "full"},
+      {"two turns", {Auto("F"), Auto("F:c"), Auto("F:c:c:T", "4c"), Manual("F:c:c:T:c", "3c")}, "full"},
+      {"a path that leaves pockets free", {Lock("F", "", "QQ+", {1, 0}, "auto"), Manual("F:c")}, "full"},
+      {"free pockets that never come",
+       {Lock("F", "", "QQ+,AK", {0, 1}, "auto"), Auto("F:c"), Lock("F:c:10b", "", "AA", {0, 1}, "auto"),
+        Manual("F:c:10b:c:T", "3c")},
+       "F:c:10b:c:T 3c"},
+      {"free pockets that come",
+       {checks, Auto("F:c"), Lock("F:c:10b", "", "AA", {0, 1}, "auto"), Manual("F:c:10b:c:T", "3c")},
+       "full"},
+  };
+  for (const auto& [name, locks, start] : cases) EXPECT_EQ(StartOf(Edit(locks)), start) << name;
+}
+
+TEST_F(EditedKeyTest, RaisesTheStartToALockThatChanged) {
+  const std::vector locks = {Auto("F"), Auto("F:c"), Auto("F:c:c:T", "3c"), Manual("F:c:c:T:c", "3c")};
+  EXPECT_EQ(StartOf(Edit(locks, {Auto("F"), Auto("F:c"), Manual("F:10b")})), "F:c:c:T:c 3c");
+  EXPECT_EQ(StartOf(Edit(locks, {Auto("F"), Manual("F:c:c:T", "3c")})), "F:c:c:T 3c");
+  EXPECT_EQ(StartOf(Edit(locks, {Manual("F:c"), Manual("F:c:c:T", "3c")})), "F:c #");
+  EXPECT_EQ(StartOf(Edit(locks, {Manual("F")})), "full");
+}
+
+TEST_F(EditedKeyTest, MovesAnEditIntoTheSolvedSuits) {
+  const CompoundTaskKey key = Edit({Auto("F"), Auto("F:c"), Manual("F:c:c:T", "3h")});
+  EXPECT_EQ(StartOf(key), "F:c:c:T 3d");
+  EXPECT_EQ(key.Locks.back(), Lock("F:c:c:T", "3d", "AdKd", {1, 0}, "manual"));
+}
+
+TEST_F(EditedKeyTest, KeepsTheFirstLockOfANodeUnlessItIsEmpty) {
+  EXPECT_THAT(Edit({Manual("F"), Auto("#"), {"F:c"}, Manual("F:c")}).Locks, ElementsAre(Manual("F")));
+  EXPECT_THROW(Edit({Manual("F:7b")}), PreconditionException);
+}
+
+}  // namespace
+}  // namespace quandrel
