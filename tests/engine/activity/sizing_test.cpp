@@ -1,0 +1,152 @@
+#include "cards/range_notation.h"
+#include "engine/activity/activity_fixture.h"
+#include "engine/sizing/auto_builder_activity.h"
+#include "engine/sizing/map_by_suits.h"
+#include "engine/sizing/sizing_chooser.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Sizes = std::vector<std::string>;
+
+RaiseRule FlopBets(std::optional<Owner> player, Sizes actions) {
+  return {.Player = player, .State = RuleState::Bet, .Phase = Phase::Flop, .Actions = std::move(actions)};
+}
+
+TEST(TreeSizeingChooser, CoversTheWeightWithFewAmounts) {
+  const TreeSizeingChooser single{.Amounts = {0.5f}, .Amount = 1, .Weights = {1}, .SideBonus = 0.3f};
+  EXPECT_FLOAT_EQ(single.Choose(0, 1).Score, 1.3f);
+  EXPECT_FLOAT_EQ(single.Choose(1, 1).Score, 0.05f);
+  EXPECT_THAT([&] { single.Choose(-1); }, FailsWith("count"));
+
+  // Either amount covers half of the other, and the earlier one wins the tie.
+  TreeSizeingChooser pair{.Amounts = {1, 2}, .Amount = 1, .Weights = {0.25f, 0.25f}, .StepCost = 0.125f};
+  EXPECT_THAT(pair.Choose(2, 1).Indices, ElementsAre(0));
+  EXPECT_FLOAT_EQ(pair.Choose(2, 1).Score, 0.25f);
+  EXPECT_THAT(pair.Choose(2).Indices, ElementsAre(0, 1)) << "half the base makes a step half as dear";
+  pair.Important = {false, true};
+  EXPECT_THAT(pair.Choose(2, 1).Indices, ElementsAre(1));
+  EXPECT_THAT(pair.Choose(1, 1).Indices, ElementsAre(0)) << "a choice of the full count is free of the flags";
+
+  EXPECT_THAT((TreeSizeingChooser{.Weights = {0.2f, 0.5f, 0.5f}}.CreateSteps(2)), ElementsAre(1, 2));
+}
+
+TEST(SizingChooser, KeepsASizeForEachPeak) {
+  struct Case {
+    std::string Marker;
+    std::vector<float> Weights;
+    std::vector<int> Chosen;
+  };
+  const Case cases[] = {{"Auto", {0.5f, 0.1f, 0.4f}, {0, 2}},
+                        {"Auto", {0.5f, 0.01f, 0.09f}, {0}},    // The second maximum is too low for a peak.
+                        {"Auto", {0.31f, 0.28f, 0.3f}, {0}},    // The first peak hides the second.
+                        {"Auto", {0.3f, 0.28f, 0.3f}, {0, 2}},  // One peak, but the largest amount is a favourite.
+                        {"Auto", {0.1f, 0.2f, 0.5f}, {2}},      // It is the one chosen anyway.
+                        {"Auto", {0, 0, 0}, {}},
+                        {"Auto1", {0.4f, 0.1f, 0.5f}, {2}},
+                        {"Auto2", {0.1f, 0.2f, 0.5f}, {1, 2}}};
+  for (const auto& [marker, weights, chosen] : cases) {
+    const TreeSizeingChooser input{.Amounts = {1, 3, 9}, .Weights = weights};
+    EXPECT_EQ(SizingChooser::ForMarker(marker)->Choose(input), chosen) << marker << ToStringSafe(weights);
+  }
+  EXPECT_THAT(SizingChooser{}.Choose({}), IsEmpty());
+  EXPECT_FALSE(SizingChooser::ForMarker("Auto3"));
+}
+
+TEST(AutoRules, ShowTheResolvedSizesAfterTheirMarkers) {
+  const RaiseRule other{.Actions = {"60%"}};
+  const auto key = [](std::vector<RaiseRule> rules) { return CompoundTaskKey{.Task = SolverTask{.Rules = rules}}; };
+  const CompoundTaskKey requested = key({FlopBets(std::nullopt, {"Auto", "33%"}), other});
+  const CompoundTaskKey resolved =
+      key({FlopBets(Owner::IP, {"33%"}), FlopBets(Owner::OOP, {"33%", "75%", "125%", "75%"}), other});
+  const std::optional<CompoundTaskKey> merged = MergeResolvedRules(requested, resolved);
+  EXPECT_EQ(merged,
+            key({FlopBets(Owner::IP, {"Auto()", "33%"}), FlopBets(Owner::OOP, {"Auto(75%,125%)", "33%"}), other}));
+  EXPECT_TRUE(HasAutoSizing(requested.Task));
+  EXPECT_FALSE(HasAutoSizing(merged->Task));
+  EXPECT_EQ(MergeResolvedRules(requested, std::nullopt), requested);
+
+  const std::vector<RaiseRule> turn{{.State = RuleState::Bet, .Phase = Phase::Turn, .Actions = {"Auto"}}};
+  EXPECT_THAT([&] { ExpandAutoRules(turn); }, FailsWith("Turn <> Flop: rule.Phase"));
+}
+
+TEST(MapBySuits, LooksEachPocketUpUnderTheMappedSuits) {
+  const auto pocket = [](std::string_view text) { return PokerPockets::ParseRangeList(text).at(0); };
+  const StreetPockets source(std::vector{pocket("AdKh"), pocket("AsKs")});
+  const std::vector target{pocket("AsKs"), pocket("AdKh"), pocket("AhKd")};
+  const std::vector<float> rows{1, 2, 3, 4};
+  EXPECT_THAT(PokerPockets::MapBySuits(rows, source, target), ElementsAre(2, 1, 0, 4, 3, 0));
+  const SuitMapper swap = SuitMapper::Swap(target[2].Card1().Suit(), target[2].Card2().Suit());
+  EXPECT_THAT(PokerPockets::MapBySuits(rows, source, target, swap), ElementsAre(2, 0, 1, 4, 0, 3));
+}
+
+class AutoBuilder : public ActivityFixture {
+ protected:
+  static SolverTask TaskWith(std::vector<RaiseRule> flop_rules) {
+    SolverTask task = SmallBettingTask("2c7c9c", "AA,TT,AKs,65s", "KK,99,QJs,T8s");
+    task.Stacks = {40, 40};
+    task.Rules.insert(task.Rules.begin(), flop_rules.begin(), flop_rules.end());
+    return task;
+  }
+
+  static Sizes BetsAt(const CfrStaticBuilder& builder, std::string_view code) {
+    Sizes sizes;
+    for (const int child : builder.Tree().MetaByKey(code)->Children) {
+      const StructureMeta& meta = *builder.Tree().MetaAt(child);
+      if (meta.ActionCode != "c") sizes.push_back(meta.CreatedWith.value());
+    }
+    return sizes;
+  }
+};
+
+TEST_F(AutoBuilder, EachMarkerResolvesToSizesAmongTheCandidates) {
+  const Sizes candidates{"25%", "33%", "50%", "66%", "75%", "100%", "125%"};
+  for (const std::string marker : {"Auto", "Auto1", "Auto2"}) {
+    AutoBuilderActivity activity(context_, {});
+    const auto builder = activity.Build(TaskWith({FlopBets(std::nullopt, {marker})}));
+    for (const Owner player : kOwners) {
+      const Sizes sizes = activity.Log().Bets(player).value();
+      EXPECT_THAT(sizes, AllOf(testing::IsSubsetOf(candidates), Not(IsEmpty()))) << marker;
+      EXPECT_LE(sizes.size(), marker == "Auto1" ? 1u : 2u);
+      EXPECT_EQ(BetsAt(*builder, player == Owner::OOP ? "F" : "F:c"), sizes);
+      EXPECT_THAT(FindFlopBetRule(player, builder->Work()->Task().Rules)->Actions,
+                  ElementsAre(marker + "(" + JoinToString(sizes, ",") + ")"));
+    }
+  }
+}
+
+TEST_F(AutoBuilder, PrecedentsSaveTheTrials) {
+  const SolverTask task = TaskWith({FlopBets(Owner::OOP, {"Auto"})});
+  const SolverTask resolved = TaskWith({FlopBets(Owner::OOP, {"Auto(40%)"})});
+  SolverTask source = TaskWith({FlopBets(Owner::OOP, {"45%"})});
+  source.Flop = "AhKhQh";
+
+  AutoBuilderActivity activity(context_, {});
+  EXPECT_THAT(BetsAt(*activity.Build(task, {resolved, source}), "F"), ElementsAre("40%"));
+  const auto derived = activity.Build(task, {.RulesSource = source});
+  EXPECT_THAT(BetsAt(*derived, "F"), ElementsAre("45%"));
+  EXPECT_EQ(derived->Work()->Task().Flop, task.Flop);
+  EXPECT_THAT(*activity.Log().ToDto().Records, IsEmpty());
+}
+
+TEST_F(AutoBuilder, ShowsProgressAndTakesNoSizesFromACancelledTrial) {
+  SolverTask task = TaskWith({FlopBets(Owner::OOP, {"Auto"})});
+  task.Stacks = {200, 200};  // A trial far too long to end unseen.
+  task.IPRange = task.OOPRange = "77+,AJs+,KQs";
+  const ControlTokenSource control;
+  const auto activity = std::make_shared<AutoBuilderActivity>(context_, control.Token());
+  const auto build = StartFlow([=] { return activity->Build(task); });
+  WaitUntil([&] {
+    const auto records = *activity->Log().ToDto().Records;
+    return build.IsCompleted() || (records.size() == 1 && records[0]->Owner == "OOP" && records[0]->Progress > 0);
+  });
+  control.Cancel();
+  EXPECT_THROW(build.Get(), OperationCanceledException);
+  EXPECT_FALSE(activity->Log().Bets(Owner::OOP));
+}
+
+}  // namespace
+}  // namespace quandrel
