@@ -32,6 +32,7 @@ class ProgramCompiler {
     AssignSegments();
     const StreetContainerMeta& reach = builder_.Storage.CumulativeContainers[Opponent(hero_)];
     const StreetContainerMeta& values = builder_.Storage.CounterfactualContainer;
+    FindDecisions();
     AddJunctions(&Segment::Roots, tree_.SemiRoots(phase_), reach.RootSet, values.RootSet);
     AddMultiplies();
     AddJunctions(&Segment::Draws, tree_.NodesOf(phase_, StructureType::Draw), reach.DrawSet, values.DrawSet);
@@ -74,6 +75,17 @@ class ProgramCompiler {
       }
       leaves += added;
       for (const StructureNode* node : nodes) segment_of_[node->Index] = drafts_.size() - 1;
+    }
+  }
+
+  void FindDecisions() {
+    for (const Owner owner : kOwners) {
+      for (const int node : tree_.NodesOf(phase_, owner)) {
+        Draft* draft = DraftOf(node);
+        if (!draft) continue;
+        std::optional<Segment::NodeRange>& range = draft->Work.Decisions[owner];
+        range = {range ? range->First : node, node};
+      }
     }
   }
 

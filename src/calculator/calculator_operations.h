@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "static/cfr_static.h"
@@ -31,6 +32,12 @@ struct Segment {
     std::vector<LeafInstruction> Instructions;  ///< One for each of the nodes.
   };
 
+  struct NodeRange {
+    int First = 0;
+    int Last = 0;
+  };
+
+  Pair<std::optional<NodeRange>> Decisions;  ///< Each player's lowest and highest.
   std::vector<Junction> Roots;
   std::vector<Operation> Multiply;  ///< The villain's decisions, top down.
   std::vector<Junction> Draws;

@@ -21,10 +21,9 @@ StrategyLayout::StrategyLayout(const StructureTree& tree) : ByNode(tree.Count())
   }
 }
 
-CfrPlusStrategy StrategyStreetContainer::operator[](int node) {
-  const StrategyLayout::Decision& decision = layout_->ByNode[node];
-  const LockMeta& lock = decision.Ordinal < std::ssize(locks_) ? locks_[decision.Ordinal] : unlocked_;
-  return {contents_.Row(decision.FirstRow), contents_.Size(), decision.ChildrenCount, lock};
+std::span<const float> StrategyStreetContainer::RowsOf(int first_node, int last_node) const {
+  const StrategyLayout::Decision& last = layout_->ByNode[last_node];
+  return {contents_.Row(layout_->ByNode[first_node].FirstRow), contents_.Row(last.FirstRow + last.ChildrenCount)};
 }
 
 void StrategyStreetContainer::ApplyLock(int node, const Strategy& lock) {

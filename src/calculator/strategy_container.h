@@ -14,6 +14,7 @@
 namespace quandrel {
 
 /// Where the decisions' rows lie in the block of a player on a street. All streets of a phase share it.
+/// Rows follow the order of the nodes.
 struct StrategyLayout {
   struct Decision {
     int Ordinal = 0;  ///< Its place among the player's decisions of the phase.
@@ -33,7 +34,14 @@ class StrategyStreetContainer {
   StrategyStreetContainer(const StrategyLayout& layout, ContentSet contents)
       : layout_(&layout), contents_(std::move(contents)) {}
 
-  CfrPlusStrategy operator[](int node);
+  CfrPlusStrategy operator[](int node) {
+    const StrategyLayout::Decision& decision = layout_->ByNode[node];
+    const LockMeta& lock = decision.Ordinal < std::ssize(locks_) ? locks_[decision.Ordinal] : unlocked_;
+    return {contents_.Row(decision.FirstRow), contents_.Size(), decision.ChildrenCount, lock};
+  }
+
+  /// The memory of the decisions from `first_node` to `last_node`.
+  std::span<const float> RowsOf(int first_node, int last_node) const;
 
   /// Writes the locked probabilities in place of the regrets, and takes over the lock state.
   void ApplyLock(int node, const Strategy& lock);

@@ -83,6 +83,7 @@ RootCalculatorTarget StreetCalculator::CalculateRoots(Source source) {
 }
 
 void StreetCalculator::Calculate(Source source, Target target) {
+  street_.StaticData()->Prefetch(hero_);
   for (const Segment& segment : program_.Segments) {
     Multiply(segment, source);
     if (!segment.Draws.empty()) CalculateChildren(segment);
@@ -141,8 +142,9 @@ void StreetCalculator::AddChildren(const Segment& segment, ValueRows& rows) cons
 
 void StreetCalculator::EvaluateLeaves(const Segment& segment) {
   ContentSet& values = storage_->Values.Nodes;
-  street_.StaticData()->EvaluateConfrontation({segment.Showdowns.Instructions, storage_->Reach, values}, hero_);
-  street_.StaticData()->EvaluateWeights({segment.Folds.Instructions, storage_->Reach, values}, hero_);
+  const IStaticData& data = *street_.StaticData();
+  data.EvaluateConfrontation({segment.Showdowns.Instructions, storage_->Reach, values, RegretsIn(street_, segment, hero_)}, hero_);
+  data.EvaluateWeights({segment.Folds.Instructions, storage_->Reach, values, NextVillainRegrets(segment)}, hero_);
 
   for (const Segment::LeafOperation* leaves : {&segment.Showdowns, &segment.Folds}) {
     for (size_t i = 0; i < leaves->Nodes.size(); ++i) {
@@ -184,6 +186,20 @@ void StreetCalculator::ReportReach(int node, int slot) const {
 
 void StreetCalculator::ReportValues(int node, int slot) const {
   if (listener_) listener_->OnCounterfactual(street_, node, hero_, storage_->Values.Nodes[slot]);
+}
+
+std::span<const float> StreetCalculator::RegretsIn(const Street& street, const Segment& segment, Owner owner) const {
+  const StrategyStreetContainer* strategies = context_.Strategies.GetStrategy(street, owner);
+  const std::optional<Segment::NodeRange>& nodes = segment.Decisions[owner];
+  return strategies && nodes ? strategies->RowsOf(nodes->First, nodes->Last) : std::span<const float>();
+}
+
+// After its last segment a thread most often goes on to the next river.
+std::span<const float> StreetCalculator::NextVillainRegrets(const Segment& segment) const {
+  if (&segment != &program_.Segments.back()) return RegretsIn(street_, *(&segment + 1), villain_);
+  const std::span<const Street> later = context_.Static.Streets().Streets().subspan(street_.Index + 1);
+  if (later.empty() || later.front().Phase() != street_.Phase()) return {};
+  return RegretsIn(later.front(), program_.Segments.front(), villain_);
 }
 
 StrategyStreetContainer& StreetCalculator::StrategiesOf(Owner owner) const {

@@ -48,6 +48,8 @@ class StreetCalculator {
 
   void ReportReach(int node, int slot) const;
   void ReportValues(int node, int slot) const;
+  std::span<const float> RegretsIn(const Street& street, const Segment& segment, Owner owner) const;
+  std::span<const float> NextVillainRegrets(const Segment& segment) const;
   StrategyStreetContainer& StrategiesOf(Owner owner) const;
 
   const PassContext context_;

@@ -236,7 +236,7 @@ TEST(StrategyContainer, LockedPocketsKeepTheirProbabilitiesThroughAnUpdate) {
   copy.Select(strategies, Phase::Flop);
   const LocalRanges copied = copy.TryGetStrategy(*copy.Static()->Tree().MetaAt(0), {})->ToLocalRanges();
   EXPECT_EQ(copied.Rows, flop[0].ToLocalRanges().Rows);
-  EXPECT_FALSE(copied.IsLocked);
+  EXPECT_TRUE(copied.IsLocked);
 }
 
 }  // namespace

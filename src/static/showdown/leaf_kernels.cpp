@@ -16,7 +16,6 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr hn::CappedTag<float, kRowAlignment> kTag;
 constexpr int kLanes = hn::MaxLanes(kTag);
-constexpr int kCardGroups = 52;
 using Vector = hn::Vec<decltype(kTag)>;
 
 // Each round moves the even elements of the square to its first half, which rotates their index by one bit.
@@ -91,78 +90,65 @@ class LeafBatch {
   int hero_size_;
 };
 
-/// The reach of the villain's first pockets: in all, and by the cards that they hold.
-template <bool kIsCounted>
-class ReachSums {
+/// Asks for one cache line at each step. Asked for in a burst, most would be dropped.
+class Prefetcher {
  public:
-  HWY_INLINE ReachSums(const LeafBatch& batch, std::span<const PocketCards> villain, Vector (&by_card)[kCardGroups])
-      : batch_(batch), villain_(villain.data()), by_card_(by_card) {
-    for (Vector& sum : by_card) sum = hn::Zero(kTag);
-  }
+  explicit Prefetcher(std::span<const float> floats) : floats_(floats) {}
 
-  HWY_INLINE void ExtendTo(int end) {
-    for (; next_ < end; ++next_) {
-      const PocketCards cards = villain_[next_];
-      const Vector reach = batch_.Reach(next_);
-      total_ += Times(reach, cards.Weight);
-      by_card_[cards.FirstGroup] += Times(reach, cards.FirstCount);
-      by_card_[cards.SecondGroup] += Times(reach, cards.SecondCount);
-    }
-  }
-
-  /// The part that shares no card with the hero's pocket, less its sibling, which is taken away twice.
-  HWY_INLINE Vector Facing(PocketCards hero) const {
-    return total_ - by_card_[hero.FirstGroup] - by_card_[hero.SecondGroup];
+  HWY_INLINE void Step() {
+    if (next_ < floats_.size()) __builtin_prefetch(floats_.data() + next_, 0, 2);
+    next_ += kRowAlignment;
   }
 
  private:
-  static HWY_INLINE Vector Times(Vector reach, uint8_t count) {
-    return kIsCounted ? reach * hn::Set(kTag, count) : reach;
-  }
-
-  const LeafBatch& batch_;
-  const PocketCards* villain_;
-  Vector* by_card_;  // Outside the object, so that the rest can stay in registers.
-  Vector total_ = hn::Zero(kTag);
-  int next_ = 0;
+  std::span<const float> floats_;
+  size_t next_ = 0;
 };
 
-template <bool kIsCounted>
-void EvaluateFoldBatch(const LeafBatch& batch, const CardRemoval& cards, float runouts) {
-  Vector by_card[kCardGroups];
-  ReachSums<kIsCounted> sums(batch, cards.Villain, by_card);
-  sums.ExtendTo(static_cast<int>(cards.Villain.size()));
-
-  const Vector payoff = batch.Payoff(&ConfrontationEvs::TieEv) * hn::Set(kTag, runouts);
-  batch.Store([&, hero = cards.Hero.data()](int pocket)
-                  HWY_ATTR { return (sums.Facing(hero[pocket]) + batch.Reach(hero[pocket].Sibling)) * payoff; });
-}
-
-// With b the reach that a pocket beats, n the reach that does not beat it and a all of it, the value is
-// win × b + lose × n + (tie - lose) × a. The three are prefixes of the villain's list, so one sweep finds them.
-template <bool kIsCounted>
-void EvaluateShowdownBatch(const LeafBatch& batch, const CardRemoval& cards, const Power* powers) {
-  const Vector win = batch.Payoff(&ConfrontationEvs::DeltaWinEv);
-  const Vector lose = batch.Payoff(&ConfrontationEvs::DeltaLoseEv);
-  const Vector tie = batch.Payoff(&ConfrontationEvs::TieEv);
-  const PocketCards* hero = cards.Hero.data();
-  const int hero_size = static_cast<int>(cards.Hero.size());
-
-  Vector by_card[kCardGroups], gains[kMaxPaddedSize];
-  ReachSums<kIsCounted> sums(batch, cards.Villain, by_card);
-  for (int first = 0, end = 0; first < hero_size;) {
-    const Power power = powers[first];
-    sums.ExtendTo(power.Win);
-    for (; end < hero_size && powers[end] == power; ++end) gains[end] = sums.Facing(hero[end]) * win;
-    sums.ExtendTo(power.Tie);
-    for (; first < end; ++first) gains[first] += sums.Facing(hero[first]) * lose;
+/// The running sums of a batch, in the slots of a plan.
+class ReachSums {
+ public:
+  template <bool kIsCounted>
+  HWY_INLINE void Sweep(const LeafBatch& batch, const SweepPlan& plan, Prefetcher& upcoming) {
+    const SweepPlan::Counts* counts = plan.StepCounts.data();
+    Vector total = sums_[0] = hn::Zero(kTag);
+    for (int pocket = 0; const SweepPlan::Step& step : plan.Steps) {
+      upcoming.Step();
+      Vector own = batch.Reach(pocket), first = batch.Reach(step.ByCard[0].Pocket), second = batch.Reach(step.ByCard[1].Pocket);
+      if constexpr (kIsCounted) {
+        own *= hn::Set(kTag, counts[pocket].Total);
+        first *= hn::Set(kTag, counts[pocket].ByCard[0]);
+        second *= hn::Set(kTag, counts[pocket].ByCard[1]);
+      }
+      sums_[step.Total] = total += own;
+      sums_[step.ByCard[0].To] = sums_[step.ByCard[0].From] + first;
+      sums_[step.ByCard[1].To] = sums_[step.ByCard[1].From] + second;
+      ++pocket;
+    }
   }
-  sums.ExtendTo(static_cast<int>(cards.Villain.size()));
 
-  const Vector loss = tie - lose;
-  batch.Store([&](int pocket) HWY_ATTR {
-    return gains[pocket] + sums.Facing(hero[pocket]) * loss + batch.Reach(hero[pocket].Sibling) * tie;
-  });
+  /// The reach that shares no card with a pocket of the hero, less that of its sibling.
+  HWY_INLINE Vector Facing(const SweepPlan::Sums& slots) const {
+    return sums_[slots.Total] - sums_[slots.First] - sums_[slots.Second];
+  }
+
+ private:
+  Vector sums_[1 + 3 * kMaxPaddedSize];
+};
+
+/// `make_value(batch, sums)` gives the function from a pocket's reading to its values.
+template <class MakeValue>
+HWY_INLINE void EvaluateBatches(const Leaves& leaves, const SweepPlan& plan, MakeValue make_value) {
+  Prefetcher upcoming(leaves.Upcoming);
+  ReachSums sums;
+  for (size_t first = 0; first < leaves.Instructions.size(); first += kLanes) {
+    const LeafBatch batch(leaves, first);
+    plan.StepCounts.empty() ? sums.Sweep<false>(batch, plan, upcoming) : sums.Sweep<true>(batch, plan, upcoming);
+    batch.Store([&, value = make_value(batch, sums), readings = plan.Readings.data()](int pocket) HWY_ATTR {
+      upcoming.Step();
+      return value(readings[pocket]);
+    });
+  }
 }
 
 /// Four leaves share each conversion of the matrix's counts, and their sums do not wait for each other.
@@ -191,18 +177,27 @@ void AddProductsOfFour(const Leaves& leaves, size_t first, const RunoutMatrix& m
 
 }  // namespace
 
-void EvaluateFolds(const Leaves& leaves, const CardRemoval& cards, float runouts) {
-  const auto evaluate = cards.IsCounted ? EvaluateFoldBatch<true> : EvaluateFoldBatch<false>;
-  for (size_t first = 0; first < leaves.Instructions.size(); first += kLanes) {
-    evaluate(LeafBatch(leaves, first), cards, runouts);
-  }
+void EvaluateFolds(const Leaves& leaves, const SweepPlan& plan, float runouts) {
+  EvaluateBatches(leaves, plan, [&](const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
+    const Vector payoff = batch.Payoff(&ConfrontationEvs::TieEv) * hn::Set(kTag, runouts);
+    return [&, payoff](const SweepPlan::Reading& pocket) HWY_ATTR {
+      return (sums.Facing(pocket.All) + batch.Reach(pocket.Sibling)) * payoff;
+    };
+  });
 }
 
-void EvaluateRiverShowdowns(const Leaves& leaves, const CardRemoval& cards, std::span<const Power> powers) {
-  const auto evaluate = cards.IsCounted ? EvaluateShowdownBatch<true> : EvaluateShowdownBatch<false>;
-  for (size_t first = 0; first < leaves.Instructions.size(); first += kLanes) {
-    evaluate(LeafBatch(leaves, first), cards, powers.data());
-  }
+// With b the reach that a pocket beats, n the reach that does not beat it and a all of it, its value is
+// win × b + lose × n + (tie - lose) × a. Its sibling is missing from both n and a.
+void EvaluateRiverShowdowns(const Leaves& leaves, const SweepPlan& plan) {
+  EvaluateBatches(leaves, plan, [](const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
+    const Vector win = batch.Payoff(&ConfrontationEvs::DeltaWinEv);
+    const Vector lose = batch.Payoff(&ConfrontationEvs::DeltaLoseEv);
+    const Vector tie = batch.Payoff(&ConfrontationEvs::TieEv);
+    return [&, win, lose, tie](const SweepPlan::Reading& pocket) HWY_ATTR {
+      return sums.Facing(pocket.Beaten) * win + sums.Facing(pocket.NotWinning) * lose +
+             sums.Facing(pocket.All) * (tie - lose) + batch.Reach(pocket.Sibling) * tie;
+    };
+  });
 }
 
 void AddMatrixProducts(const Leaves& leaves, const RunoutMatrix& matrix, float ConfrontationEvs::*payoff) {
@@ -220,12 +215,12 @@ HWY_EXPORT(EvaluateFolds);
 HWY_EXPORT(EvaluateRiverShowdowns);
 HWY_EXPORT(AddMatrixProducts);
 
-void EvaluateFolds(const Leaves& leaves, const CardRemoval& cards, float runouts) {
-  HWY_DYNAMIC_DISPATCH(EvaluateFolds)(leaves, cards, runouts);
+void EvaluateFolds(const Leaves& leaves, const SweepPlan& plan, float runouts) {
+  HWY_DYNAMIC_DISPATCH(EvaluateFolds)(leaves, plan, runouts);
 }
 
-void EvaluateRiverShowdowns(const Leaves& leaves, const CardRemoval& cards, std::span<const Power> powers) {
-  HWY_DYNAMIC_DISPATCH(EvaluateRiverShowdowns)(leaves, cards, powers);
+void EvaluateRiverShowdowns(const Leaves& leaves, const SweepPlan& plan) {
+  HWY_DYNAMIC_DISPATCH(EvaluateRiverShowdowns)(leaves, plan);
 }
 
 void AddMatrixProducts(const Leaves& leaves, const RunoutMatrix& matrix, float ConfrontationEvs::*payoff) {

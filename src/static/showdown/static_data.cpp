@@ -31,9 +31,6 @@ std::vector<PocketCards> DescribeCards(const StreetPockets& own, const StreetPoc
   for (const Pocket pocket : own) {
     described.push_back({.FirstGroup = groups[pocket.Card1().Id()],
                          .SecondGroup = groups[pocket.Card2().Id()],
-                         .FirstCount = 0,
-                         .SecondCount = 0,
-                         .Weight = 0,
                          .Sibling = static_cast<int16_t>(opponent.IndexOf(pocket))});
   }
   for (const Pocket member : own.Members()) {
@@ -98,7 +95,15 @@ IStaticData::IStaticData(const StreetMetaLite& lite)
 }
 
 void IStaticData::EvaluateWeights(const Leaves& leaves, Owner hero) const {
-  EvaluateFolds(leaves, CardsFor(hero), runouts_);
+  EvaluateFolds(leaves, plans_[hero], runouts_);
+}
+
+void IStaticData::Prefetch(Owner hero) const {
+  constexpr size_t kCacheLine = 64;
+  const SweepPlan& plan = plans_[hero];
+  for (const auto bytes : {as_bytes(std::span(plan.Steps)), as_bytes(std::span(plan.StepCounts)), as_bytes(std::span(plan.Readings))}) {
+    for (size_t i = 0; i < bytes.size(); i += kCacheLine) __builtin_prefetch(&bytes[i], 0, 2);
+  }
 }
 
 std::vector<float> IStaticData::FacingWeights(std::span<const float> reach, Owner hero) const {
@@ -125,10 +130,11 @@ std::vector<float> IStaticData::FacingWeights(std::span<const float> reach, Owne
 StaticDataRiver::StaticDataRiver(const StreetMetaLite& lite) : IStaticData(lite) {
   const auto values = lite.Pockets.Select([&](const StreetPockets& pockets) { return EvaluateAll(board_, pockets); });
   powers_ = MakePair([&](Owner owner) { return FindPowers(values[owner], values[Opponent(owner)]); });
+  plans_ = MakePair([&](Owner owner) { return SweepPlan::Create(CardsFor(owner), powers_[owner]); });
 }
 
 void StaticDataRiver::EvaluateConfrontation(const Leaves& leaves, Owner hero) const {
-  EvaluateRiverShowdowns(leaves, CardsFor(hero), powers_[hero]);
+  EvaluateRiverShowdowns(leaves, plans_[hero]);
 }
 
 int StaticDataRiver::UnbeatenCount(Owner owner) const {
@@ -154,6 +160,7 @@ std::string StaticDataRiver::ToStringMultilined(std::string_view indent) const {
 StaticData::StaticData(const StreetMetaLite& lite, StaticDataMode mode) : IStaticData(lite), mode_(mode) {
   const ShowdownCounts counts(board_, {lite.Pockets.IP.Members(), lite.Pockets.OOP.Members()});
   for (const Owner hero : kOwners) {
+    plans_[hero] = SweepPlan::Create(CardsFor(hero));
     if (mode == StaticDataMode::Full || mode == StaticDataMode::ConfrontationOnly) {
       confrontation_[hero] = MakeMatrix(lite, counts, hero, [](auto runouts) { return runouts.Won - runouts.Lost; });
     }

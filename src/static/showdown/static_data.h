@@ -27,6 +27,9 @@ class IStaticData {
   /// a pocket that blocks the whole of the reach gets zero and not a rounding error.
   std::vector<float> FacingWeights(std::span<const float> reach, Owner hero) const;
 
+  /// Starts to fetch what the hero's leaves will read.
+  void Prefetch(Owner hero) const;
+
   /// How many of the owner's last pockets nothing beats. Only the river has any.
   virtual int UnbeatenCount(Owner /*owner*/) const { return 0; }
 
@@ -38,6 +41,7 @@ class IStaticData {
   CardRemoval CardsFor(Owner hero) const { return {cards_[hero], cards_[Opponent(hero)], is_counted_}; }
 
   CardsSet board_;
+  Pair<SweepPlan> plans_;  ///< By hero; made by the derived class.
 
  private:
   Pair<std::vector<PocketCards>> cards_;
