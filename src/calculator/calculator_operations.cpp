@@ -19,6 +19,19 @@ class SlotNumbers {
   std::unordered_map<int, int> rows_;
 };
 
+// A fold is a showdown without deltas, and a batch of the leaf kernels costs the same however full it is.
+void FillSpareLanes(Segment& segment) {
+  const int showdowns = static_cast<int>(segment.Showdowns.Nodes.size());
+  const int odd_folds = static_cast<int>(segment.Folds.Nodes.size() % kRowAlignment);
+  if (showdowns + odd_folds > PaddedSize(showdowns)) return;
+  const auto move_last = [odd_folds](auto& from, auto& to) {
+    to.insert(to.end(), from.end() - odd_folds, from.end());
+    from.resize(from.size() - odd_folds);
+  };
+  move_last(segment.Folds.Nodes, segment.Showdowns.Nodes);
+  move_last(segment.Folds.Instructions, segment.Showdowns.Instructions);
+}
+
 class ProgramCompiler {
  public:
   ProgramCompiler(const CfrStatic& cfr_static, const TreeFilter& filter, Phase phase, Owner hero)
@@ -42,6 +55,7 @@ class ProgramCompiler {
 
     StreetProgram program;
     for (Draft& draft : drafts_) {
+      if (phase_ == Phase::River) FillSpareLanes(draft.Work);
       program.Segments.push_back(std::move(draft.Work));
       program.ReachRows = std::max(program.ReachRows, draft.Reach.Count());
       program.ValueRows = std::max(program.ValueRows, draft.Value.Count());

@@ -27,7 +27,7 @@ CalculatorPool::CalculatorPool(const CfrStatic& cfr_static, const CalculatorOper
 CalculatorPool::Lease CalculatorPool::Rent(Phase phase, bool with_best_response) {
   StreetCalculatorStorage* idle = TakeIdle(phase);
   Lease lease(idle ? idle : Create(phase), {this, phase});
-  if (with_best_response && lease->BestValues.Nodes.Count() == 0) lease->BestValues = MakeValueRows(shapes_[phase]);
+  if (with_best_response && lease->Values[1].Nodes.Count() == 0) lease->Values[1] = MakeValueRows(shapes_[phase]);
   return lease;
 }
 
@@ -48,7 +48,7 @@ StreetCalculatorStorage* CalculatorPool::Create(Phase phase) {
   const Shape& shape = shapes_[phase];
   auto storage = std::make_unique<StreetCalculatorStorage>();
   storage->Reach = MakeRows(shape.ReachRows, shape.RowSize);
-  storage->Values = MakeValueRows(shape);
+  storage->Values[0] = MakeValueRows(shape);
 
   const std::lock_guard lock(mutex_);
   idle_[phase].reserve(storages_.size() + 1);  // A return happens in a destructor and must not fail.

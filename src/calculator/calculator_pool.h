@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,12 +16,13 @@ namespace quandrel {
 struct StreetCalculatorStorage {
   struct ValueRows {
     ContentSet Nodes;
-    ContentSet Children;  ///< The values at the roots of each child street, until they are added in child order.
+    ContentSet Children;  ///< The values at the roots of child streets that run in parallel, until they are added.
   };
 
   ContentSet Reach;
-  ValueRows Values;
-  ValueRows BestValues;  ///< Made when a pass with the best response first needs them.
+
+  /// Under the strategies, then under the best response. The second are made when a pass first needs them.
+  std::array<ValueRows, 2> Values;
 };
 
 /// Lends storages that fit any street of a phase, so that there are only as many as streets in progress.

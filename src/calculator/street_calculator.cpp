@@ -38,10 +38,6 @@ int DrawOf(const Segment& segment, const Segment::Junction& root) {
   return static_cast<int>(draw - segment.Draws.begin());
 }
 
-void CopyRow(const ContentSet& source, int source_row, ContentSet& target, int target_row) {
-  std::copy_n(source.Row(source_row), PaddedSize(source.Size()), target.Row(target_row));
-}
-
 }  // namespace
 
 StreetCalculator::StreetCalculator(const PassContext& context, const Street& street)
@@ -51,11 +47,14 @@ StreetCalculator::StreetCalculator(const PassContext& context, const Street& str
       villain_(Opponent(hero_)),
       program_(context.Operations.For(street.Phase(), hero_)),
       listener_(context.Pass.Listener && context.Pass.Listener->Observes(street) ? context.Pass.Listener : nullptr),
-      storage_(context.Pool.Rent(street.Phase(), context.Pass.WithBestResponse)) {
+      storage_(context.Pool.Rent(street.Phase(), context.Pass.WithBestResponse)),
+      reach_(storage_->Reach),
+      values_(storage_->Values[0].Nodes),
+      best_values_(storage_->Values[1].Nodes) {
   context.Pass.Token.ThrowIfCancellationRequested();
-  storage_->Reach.Reshape(street.RangeSize(villain_));
-  storage_->Values.Nodes.Reshape(street.RangeSize(hero_));
-  storage_->BestValues.Nodes.Reshape(street.RangeSize(hero_));
+  reach_.Reshape(street.RangeSize(villain_));
+  values_.Reshape(street.RangeSize(hero_));
+  best_values_.Reshape(street.RangeSize(hero_));
 }
 
 RootCalculatorTarget StreetCalculator::Descend(Runouts runouts, Source source) {
@@ -66,27 +65,29 @@ RootCalculatorTarget StreetCalculator::Descend(Runouts runouts, Source source) {
   const Street* child = street_.FindChild(runouts);
   if (!child) return {};
   return StreetCalculator(context_, *child).Descend(runouts, [&](const Segment::Junction& root, Content reach) {
-    child->Mappers[villain_].Map(reach, storage_->Reach[segment.Draws[DrawOf(segment, root)].Reach]);
+    LoadFromDraw(segment, *child, root, reach);
   });
 }
 
 RootCalculatorTarget StreetCalculator::CalculateRoots(Source source) {
   RootCalculatorTarget result{&street_};
-  Calculate(source, [&](const Segment::Junction& root) {
+  const auto collect = [&](const Segment::Junction& root) {
     if (!context_.Pass.WithBestResponse) return;
     Cumulative reach(street_.RangeSize(villain_));
     source(root, reach);
-    result.Roots.push_back({root.Node, std::move(reach), Counterfactual(storage_->Values.Nodes[root.Value]),
-                            Counterfactual(storage_->BestValues.Nodes[root.Value])});
-  });
+    result.Roots.push_back(
+        {root.Node, std::move(reach), Counterfactual(values_[root.Value]), Counterfactual(best_values_[root.Value])});
+  };
+  Calculate(source, collect, Children::InParallel);
   return result;
 }
 
-void StreetCalculator::Calculate(Source source, Target target) {
-  street_.StaticData()->Prefetch(hero_);
+void StreetCalculator::Calculate(Source source, Target target, Children children) {
+  street_.StaticData()->PrefetchFor(hero_);
+  street_.Mappers[hero_].PrefetchAddUp();
   for (const Segment& segment : program_.Segments) {
     Multiply(segment, source);
-    if (!segment.Draws.empty()) CalculateChildren(segment);
+    if (!segment.Draws.empty()) CalculateChildren(segment, children);
     EvaluateLeaves(segment);
     AddUp(segment);
     if (context_.Pass.WithBestResponse) AddUpBestResponse(segment);
@@ -96,61 +97,90 @@ void StreetCalculator::Calculate(Source source, Target target) {
 
 void StreetCalculator::Multiply(const Segment& segment, Source source) {
   for (const Segment::Junction& root : segment.Roots) {
-    source(root, storage_->Reach[root.Reach]);
+    source(root, reach_[root.Reach]);
     ReportReach(root.Node, root.Reach);
   }
   StrategyStreetContainer& strategies = StrategiesOf(villain_);
   for (const Segment::Operation& operation : segment.Multiply) {
-    ApplyProbabilities(RegretsOf(strategies[operation.Node]), operation.Slot, operation.ChildSlots, storage_->Reach);
+    ApplyProbabilities(RegretsOf(strategies[operation.Node]), operation.Slot, operation.ChildSlots, reach_);
     for (size_t action = 0; listener_ && action < operation.ChildSlots.size(); ++action) {
       ReportReach(context_.Static.Tree()[operation.Node].Meta.Children[action], operation.ChildSlots[action]);
     }
   }
 }
 
-void StreetCalculator::CalculateChildren(const Segment& segment) {
-  context_.Static.Work()->Runner()->ForkJoin(street_.Children.size(),
-                                             [&](size_t child) { CalculateChild(segment, child); });
-  AddChildren(segment, storage_->Values);
-  if (context_.Pass.WithBestResponse) AddChildren(segment, storage_->BestValues);
+// Either way the children are added in child order, so both give the same bits.
+void StreetCalculator::CalculateChildren(const Segment& segment, Children children) {
+  for (ValueRows& rows : ValueRowsInUse()) {
+    for (const Segment::Junction& draw : segment.Draws)
+      std::fill_n(rows.Nodes.Row(draw.Value), PaddedSize(rows.Nodes.Size()), 0.0f);
+  }
+  children == Children::InParallel ? CalculateInParallel(segment) : CalculateInSequence(segment);
   for (const Segment::Junction& draw : segment.Draws) ReportValues(draw.Node, draw.Value);
 }
 
-void StreetCalculator::CalculateChild(const Segment& segment, size_t child) {
-  const Street& street = *street_.Children[child];
-  StreetCalculator calculator(context_, street);
-  const auto load = [&](const Segment::Junction& root, Content reach) {
-    street.Mappers[villain_].Map(reach, storage_->Reach[segment.Draws[DrawOf(segment, root)].Reach]);
-  };
-  calculator.Calculate(load, [&](const Segment::Junction& root) {
-    const int row = static_cast<int>(child * segment.Draws.size()) + DrawOf(segment, root);
-    CopyRow(calculator.storage_->Values.Nodes, root.Value, storage_->Values.Children, row);
-    if (context_.Pass.WithBestResponse) {
-      CopyRow(calculator.storage_->BestValues.Nodes, root.Value, storage_->BestValues.Children, row);
-    }
-  });
-}
-
-void StreetCalculator::AddChildren(const Segment& segment, ValueRows& rows) const {
-  for (const Segment::Junction& draw : segment.Draws)
-    std::fill_n(rows.Nodes.Row(draw.Value), PaddedSize(rows.Nodes.Size()), 0.0f);
-  for (int row = 0; const Street* child : street_.Children) {
-    for (const Segment::Junction& draw : segment.Draws)
-      child->Mappers[hero_].AddUp(rows.Nodes[draw.Value], rows.Children[row++]);
+void StreetCalculator::CalculateInSequence(const Segment& segment) {
+  for (const Street* child : street_.Children) {
+    CalculateChild(segment, *child, Children::InSequence,
+                   [&](ValueRows& rows, int draw, std::span<const float> values) {
+                     child->Mappers[hero_].AddUp(rows.Nodes[segment.Draws[draw].Value], values);
+                   });
   }
 }
 
+void StreetCalculator::CalculateInParallel(const Segment& segment) {
+  const QdTask& runner = *context_.Static.Work()->Runner();
+  const size_t count = street_.Children.size(), threads = runner.Concurrency();
+  runner.ForkJoin(count, [&](size_t child) {
+    // The last turns share out their rivers, or threads would stand idle while the slowest one finishes.
+    const Children children = threads > 1 && child + threads >= count ? Children::InParallel : Children::InSequence;
+    CalculateChild(segment, *street_.Children[child], children,
+                   [&](ValueRows& rows, int draw, std::span<const float> values) {
+                     std::copy_n(values.data(), values.size(),
+                                 rows.Children.Row(static_cast<int>(child * segment.Draws.size()) + draw));
+                   });
+  });
+  for (ValueRows& rows : ValueRowsInUse()) {
+    for (int row = 0; const Street* child : street_.Children) {
+      for (const Segment::Junction& draw : segment.Draws)
+        child->Mappers[hero_].AddUp(rows.Nodes[draw.Value], rows.Children[row++]);
+    }
+  }
+}
+
+void StreetCalculator::CalculateChild(const Segment& segment, const Street& child, Children children,
+                                      Export export_values) {
+  StreetCalculator calculator(context_, child);
+  const auto load = [&](const Segment::Junction& root, Content reach) { LoadFromDraw(segment, child, root, reach); };
+  const auto hand_up = [&](const Segment::Junction& root) {
+    for (size_t kind = 0; ValueRows & rows : ValueRowsInUse()) {
+      export_values(rows, DrawOf(segment, root), calculator.storage_->Values[kind++].Nodes[root.Value]);
+    }
+  };
+  calculator.Calculate(load, hand_up, children);
+}
+
+void StreetCalculator::LoadFromDraw(const Segment& segment, const Street& child, const Segment::Junction& root,
+                                    Content reach) const {
+  child.Mappers[villain_].Map(reach, reach_[segment.Draws[DrawOf(segment, root)].Reach]);
+}
+
+std::span<StreetCalculator::ValueRows> StreetCalculator::ValueRowsInUse() const {
+  return std::span(storage_->Values).first(context_.Pass.WithBestResponse ? 2 : 1);
+}
+
 void StreetCalculator::EvaluateLeaves(const Segment& segment) {
-  ContentSet& values = storage_->Values.Nodes;
   const IStaticData& data = *street_.StaticData();
-  data.EvaluateConfrontation({segment.Showdowns.Instructions, storage_->Reach, values, RegretsIn(street_, segment, hero_)}, hero_);
-  data.EvaluateWeights({segment.Folds.Instructions, storage_->Reach, values, NextVillainRegrets(segment)}, hero_);
+  data.EvaluateConfrontation({segment.Showdowns.Instructions, reach_, values_, RegretsIn(street_, segment, hero_)},
+                             hero_);
+  data.EvaluateWeights({segment.Folds.Instructions, reach_, values_, NextVillainRegrets(segment)}, hero_);
 
   for (const Segment::LeafOperation* leaves : {&segment.Showdowns, &segment.Folds}) {
     for (size_t i = 0; i < leaves->Nodes.size(); ++i) {
       const int slot = leaves->Instructions[i].Target;
       ReportValues(leaves->Nodes[i], slot);
-      if (context_.Pass.WithBestResponse) CopyRow(values, slot, storage_->BestValues.Nodes, slot);
+      if (context_.Pass.WithBestResponse)
+        std::copy_n(values_.Row(slot), PaddedSize(values_.Size()), best_values_.Row(slot));
     }
   }
 }
@@ -160,9 +190,9 @@ void StreetCalculator::AddUp(const Segment& segment) {
   FreePockets is_free;
   for (const auto& [node, slot, child_slots, is_hero] : segment.AddUp) {
     if (is_hero) {
-      Aggregate(RegretsOf(strategies[node], is_free), context_.Pass.Update, child_slots, slot, storage_->Values.Nodes);
+      Aggregate(RegretsOf(strategies[node], is_free), context_.Pass.Update, child_slots, slot, values_);
     } else {
-      AddRows(child_slots, slot, storage_->Values.Nodes);
+      AddRows(child_slots, slot, values_);
     }
     ReportValues(node, slot);
   }
@@ -173,19 +203,19 @@ void StreetCalculator::AddUpBestResponse(const Segment& segment) {
   FreePockets is_free;
   for (const auto& [node, slot, child_slots, is_hero] : segment.AddUp) {
     if (is_hero) {
-      AggregateBestResponse(RegretsOf(strategies[node], is_free), child_slots, slot, storage_->BestValues.Nodes);
+      AggregateBestResponse(RegretsOf(strategies[node], is_free), child_slots, slot, best_values_);
     } else {
-      AddRows(child_slots, slot, storage_->BestValues.Nodes);
+      AddRows(child_slots, slot, best_values_);
     }
   }
 }
 
 void StreetCalculator::ReportReach(int node, int slot) const {
-  if (listener_) listener_->OnCumulative(street_, node, villain_, storage_->Reach[slot]);
+  if (listener_) listener_->OnCumulative(street_, node, villain_, reach_[slot]);
 }
 
 void StreetCalculator::ReportValues(int node, int slot) const {
-  if (listener_) listener_->OnCounterfactual(street_, node, hero_, storage_->Values.Nodes[slot]);
+  if (listener_) listener_->OnCounterfactual(street_, node, hero_, values_[slot]);
 }
 
 std::span<const float> StreetCalculator::RegretsIn(const Street& street, const Segment& segment, Owner owner) const {

@@ -35,13 +35,21 @@ class StreetCalculator {
   /// Is told of each root once its values are ready, and before their rows are used again.
   using Target = FunctionRef<void(const Segment::Junction& root)>;
 
-  void Calculate(Source source, Target target);
+  /// Takes a child street's values at the root behind one of the segment's draws, for this street's `rows`.
+  using Export = FunctionRef<void(ValueRows& rows, int draw, std::span<const float> values)>;
+
+  enum class Children { InSequence, InParallel };
+
+  void Calculate(Source source, Target target, Children children);
   RootCalculatorTarget CalculateRoots(Source source);
 
   void Multiply(const Segment& segment, Source source);
-  void CalculateChildren(const Segment& segment);
-  void CalculateChild(const Segment& segment, size_t child);
-  void AddChildren(const Segment& segment, ValueRows& rows) const;
+  void CalculateChildren(const Segment& segment, Children children);
+  void CalculateInSequence(const Segment& segment);
+  void CalculateInParallel(const Segment& segment);
+  void CalculateChild(const Segment& segment, const Street& child, Children children, Export export_values);
+  void LoadFromDraw(const Segment& segment, const Street& child, const Segment::Junction& root, Content reach) const;
+  std::span<ValueRows> ValueRowsInUse() const;
   void EvaluateLeaves(const Segment& segment);
   void AddUp(const Segment& segment);
   void AddUpBestResponse(const Segment& segment);
@@ -59,6 +67,9 @@ class StreetCalculator {
   const StreetProgram& program_;
   ICalculatorListener* const listener_;  ///< Null if none observes this street.
   const CalculatorPool::Lease storage_;
+  ContentSet& reach_;
+  ContentSet& values_;
+  ContentSet& best_values_;
 };
 
 }  // namespace quandrel

@@ -61,13 +61,13 @@ class LeafBatch {
     return hn::LoadU(kTag, lanes);
   }
 
-  /// Writes `value_of(pocket)` for each of the hero's pockets, and zero into the padding.
+  /// Writes `value_of(pocket)` for each of the hero's pockets and for the padding.
   template <class ValueOf>
   HWY_INLINE void Store(ValueOf value_of) const {
     for (int first = 0; first < PaddedSize(hero_size_); first += kLanes) {
       Vector square[kLanes];
 #pragma GCC unroll 16
-      for (int i = 0; i < kLanes; ++i) square[i] = first + i < hero_size_ ? value_of(first + i) : hn::Zero(kTag);
+      for (int i = 0; i < kLanes; ++i) square[i] = value_of(first + i);
       Transpose(square);
 #pragma GCC unroll 16
       for (int lane = 0; lane < kLanes; ++lane) hn::Store(square[lane], kTag, targets_[lane] + first);
@@ -93,16 +93,16 @@ class LeafBatch {
 /// Asks for one cache line at each step. Asked for in a burst, most would be dropped.
 class Prefetcher {
  public:
-  explicit Prefetcher(std::span<const float> floats) : floats_(floats) {}
+  explicit Prefetcher(std::span<const float> floats) : next_(floats.data()), end_(floats.data() + floats.size()) {}
 
   HWY_INLINE void Step() {
-    if (next_ < floats_.size()) __builtin_prefetch(floats_.data() + next_, 0, 2);
-    next_ += kRowAlignment;
+    __builtin_prefetch(next_, 0, 2);
+    next_ += next_ < end_ ? kRowAlignment : 0;
   }
 
  private:
-  std::span<const float> floats_;
-  size_t next_ = 0;
+  const float* next_;
+  const float* end_;
 };
 
 /// The running sums of a batch, in the slots of a plan.
@@ -114,7 +114,8 @@ class ReachSums {
     Vector total = sums_[0] = hn::Zero(kTag);
     for (int pocket = 0; const SweepPlan::Step& step : plan.Steps) {
       upcoming.Step();
-      Vector own = batch.Reach(pocket), first = batch.Reach(step.ByCard[0].Pocket), second = batch.Reach(step.ByCard[1].Pocket);
+      Vector own = batch.Reach(pocket), first = batch.Reach(step.ByCard[0].Pocket),
+             second = batch.Reach(step.ByCard[1].Pocket);
       if constexpr (kIsCounted) {
         own *= hn::Set(kTag, counts[pocket].Total);
         first *= hn::Set(kTag, counts[pocket].ByCard[0]);
@@ -180,9 +181,8 @@ void AddProductsOfFour(const Leaves& leaves, size_t first, const RunoutMatrix& m
 void EvaluateFolds(const Leaves& leaves, const SweepPlan& plan, float runouts) {
   EvaluateBatches(leaves, plan, [&](const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
     const Vector payoff = batch.Payoff(&ConfrontationEvs::TieEv) * hn::Set(kTag, runouts);
-    return [&, payoff](const SweepPlan::Reading& pocket) HWY_ATTR {
-      return (sums.Facing(pocket.All) + batch.Reach(pocket.Sibling)) * payoff;
-    };
+    return [&, payoff](const SweepPlan::Reading& pocket)
+               HWY_ATTR { return (sums.Facing(pocket.All) + batch.Reach(pocket.Sibling)) * payoff; };
   });
 }
 

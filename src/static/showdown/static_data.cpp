@@ -8,6 +8,7 @@
 #include "cards/hand_evaluator.h"
 #include "cards/suit_canonicalizer.h"
 #include "static/showdown/showdown_counts.h"
+#include "utilities/prefetch.h"
 
 namespace quandrel {
 namespace {
@@ -98,12 +99,10 @@ void IStaticData::EvaluateWeights(const Leaves& leaves, Owner hero) const {
   EvaluateFolds(leaves, plans_[hero], runouts_);
 }
 
-void IStaticData::Prefetch(Owner hero) const {
-  constexpr size_t kCacheLine = 64;
-  const SweepPlan& plan = plans_[hero];
-  for (const auto bytes : {as_bytes(std::span(plan.Steps)), as_bytes(std::span(plan.StepCounts)), as_bytes(std::span(plan.Readings))}) {
-    for (size_t i = 0; i < bytes.size(); i += kCacheLine) __builtin_prefetch(&bytes[i], 0, 2);
-  }
+void IStaticData::PrefetchFor(Owner hero) const {
+  Prefetch(plans_[hero].Steps);
+  Prefetch(plans_[hero].StepCounts);
+  Prefetch(plans_[hero].Readings);
 }
 
 std::vector<float> IStaticData::FacingWeights(std::span<const float> reach, Owner hero) const {

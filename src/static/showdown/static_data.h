@@ -28,7 +28,7 @@ class IStaticData {
   std::vector<float> FacingWeights(std::span<const float> reach, Owner hero) const;
 
   /// Starts to fetch what the hero's leaves will read.
-  void Prefetch(Owner hero) const;
+  void PrefetchFor(Owner hero) const;
 
   /// How many of the owner's last pockets nothing beats. Only the river has any.
   virtual int UnbeatenCount(Owner /*owner*/) const { return 0; }

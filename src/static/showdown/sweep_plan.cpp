@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "cards/card.h"
+#include "static/content/content_set.h"
 
 namespace quandrel {
 namespace {
@@ -11,7 +12,8 @@ namespace {
 /// Follows a sweep in list order, and notes where each of its additions and readings finds the sums.
 class Planner {
  public:
-  explicit Planner(const CardRemoval& cards) : cards_(cards), plan_{std::vector<SweepPlan::Step>(cards.Villain.size())} {
+  explicit Planner(const CardRemoval& cards)
+      : cards_(cards), plan_{std::vector<SweepPlan::Step>(cards.Villain.size())} {
     if (cards.IsCounted) plan_.StepCounts.resize(cards.Villain.size());
     // Round r holds the r-th addition of each card group that has so many.
     std::array<int, kCardCount> rounds{};
@@ -76,13 +78,13 @@ class Planner {
 
 SweepPlan SweepPlan::Create(const CardRemoval& cards, std::span<const Power> powers) {
   Planner planner(cards);
-  std::vector<Reading> readings(cards.Hero.size());
+  std::vector<Reading> readings(PaddedSize(static_cast<int>(cards.Hero.size())));
   for (size_t added = 0, win = 0, tie = 0; added <= cards.Villain.size(); ++added) {
     for (; win < powers.size() && powers[win].Win == added; ++win) readings[win].Beaten = planner.Read(win);
     for (; tie < powers.size() && powers[tie].Tie == added; ++tie) readings[tie].NotWinning = planner.Read(tie);
     if (added < cards.Villain.size()) planner.Add(added);
   }
-  for (size_t pocket = 0; pocket < readings.size(); ++pocket) {
+  for (size_t pocket = 0; pocket < cards.Hero.size(); ++pocket) {
     readings[pocket].All = planner.Read(pocket);
     readings[pocket].Sibling = cards.Hero[pocket].Sibling;
   }

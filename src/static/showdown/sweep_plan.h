@@ -63,7 +63,7 @@ struct SweepPlan {
 
   std::vector<Step> Steps;
   std::vector<Counts> StepCounts;  ///< Empty when every pocket stands only for itself.
-  std::vector<Reading> Readings;   ///< One for each pocket of the hero.
+  std::vector<Reading> Readings;   ///< One for each pocket of the hero, padded like a row with readings of zero.
 };
 
 }  // namespace quandrel

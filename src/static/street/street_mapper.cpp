@@ -1,22 +1,10 @@
 #include "static/street/street_mapper.h"
 
 #include "utilities/preconditions.h"
+#include "utilities/prefetch.h"
 #include "utilities/text/multiline.h"
 
 namespace quandrel {
-namespace {
-
-// Only the parent's listed pockets have values, and each of them turns up in exactly one of the child's groups.
-std::vector<int16_t> MapUp(const StreetPockets& parent, const StreetPockets& child, SuitMapper suit_mapper) {
-  std::vector<int16_t> mapping(child.Count(), -1);
-  for (const Pocket pocket : child.Members()) {
-    const int position = parent.GetStrict(suit_mapper.Map(pocket));
-    if (position >= 0) mapping[child.IndexOf(pocket)] = static_cast<int16_t>(position);
-  }
-  return mapping;
-}
-
-}  // namespace
 
 StreetMapper::StreetMapper(const StreetPockets& parent, const StreetPockets& child,
                            std::span<const SuitMapper> suit_mappers) {
@@ -26,32 +14,44 @@ StreetMapper::StreetMapper(const StreetPockets& parent, const StreetPockets& chi
         static_cast<uint16_t>(Preconditions::NonNegative(parent.IndexOf(pocket), "fromPockets.GetStrict(pocket)")));
   }
   if (!parent.IsConvolved() && suit_mappers.size() == 1) return;
-  for (const SuitMapper suit_mapper : suit_mappers) mappers_up_.push_back(MapUp(parent, child, suit_mapper));
+
+  // Only the parent's listed pockets have values, and each dealt card takes each of them to one position of the child.
+  for (const SuitMapper swap : suit_mappers) {
+    for (uint16_t position = 0; const Pocket pocket : parent) {
+      const int source = child.IndexOf(swap.Map(pocket));
+      if (source >= 0) links_.push_back({static_cast<uint16_t>(source), position});
+      ++position;
+    }
+  }
+  links_.shrink_to_fit();
 }
 
 void StreetMapper::Map(Content child, std::span<const float> parent) const {
+#pragma GCC unroll 8
   for (size_t i = 0; i < mapping_.size(); ++i) child[i] = parent[mapping_[i]];
 }
 
 void StreetMapper::AddUp(Content parent, std::span<const float> child) const {
-  if (mappers_up_.empty()) {
+  if (links_.empty()) {
+#pragma GCC unroll 8
     for (size_t i = 0; i < mapping_.size(); ++i) parent[mapping_[i]] += child[i];
   }
-  for (const std::vector<int16_t>& mapping : mappers_up_) {
-    for (size_t i = 0; i < mapping.size(); ++i) {
-      if (mapping[i] >= 0) parent[mapping[i]] += child[i];
-    }
-  }
+#pragma GCC unroll 8
+  for (const Link link : links_) parent[link.Parent] += child[link.Child];
 }
+
+void StreetMapper::PrefetchAddUp() const { links_.empty() ? Prefetch(mapping_) : Prefetch(links_); }
 
 std::string StreetMapper::ToString() const {
   return ToStringHelper("StreetMapper").AddNamed("Length", mapping_.size()).ToString();
 }
 
 std::string StreetMapper::ToStringMultilined(std::string_view indent) const {
+  std::vector<std::string> links;
+  for (const Link link : links_) links.push_back(std::to_string(link.Child) + "->" + std::to_string(link.Parent));
   return MultilineHelper("StreetMapper", indent)
       .AppendValue(mapping_, "Mapping")
-      .AppendValue(mappers_up_, "MappersUp")
+      .AppendValue(links, "MappersUp")
       .ToString();
 }
 

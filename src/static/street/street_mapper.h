@@ -26,14 +26,22 @@ class StreetMapper {
   /// Adds the child's values into the parent's, once for each dealt card that the child stands for.
   void AddUp(Content parent, std::span<const float> child) const;
 
+  /// Starts to fetch what `AddUp` will read.
+  void PrefetchAddUp() const;
+
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;
 
  private:
+  /// A value of the child that is added to one of the parent.
+  struct Link {
+    uint16_t Child;
+    uint16_t Parent;
+  };
+
   std::vector<uint16_t> mapping_;  ///< For each position of the child, that of the parent.
 
-  /// Under suit symmetry, for each dealt card: the parent position that each child value goes to, or -1.
-  std::vector<std::vector<int16_t>> mappers_up_;
+  std::vector<Link> links_;  ///< Under suit symmetry, dealt card by dealt card.
 };
 
 }  // namespace quandrel
