@@ -11,14 +11,21 @@ namespace {
 
 class CfrRiverSolverTest : public testing::Test {
  protected:
-  CfrRiverSolverTest() { IterateLightly(*solver_, 2); }
+  explicit CfrRiverSolverTest(const SolverTask& task = TwoToneTask()) : solver_(CreateSolver(task)) {
+    IterateLightly(*solver_, 2);
+  }
 
-  const std::shared_ptr<CfrSolver> solver_ = CreateSolver(WideTask());
+  const std::shared_ptr<CfrSolver> solver_;
   const StructureMeta& root_ = NodeOf(*solver_, "F:c:c:T:c:c:R");
   const Runouts runouts_ = Runouts::Parse("5d2c");
 };
 
-TEST_F(CfrRiverSolverTest, SolvesARiverForTheRangesThatReachIt) {
+class WideRiverSolverTest : public CfrRiverSolverTest {
+ protected:
+  WideRiverSolverTest() : CfrRiverSolverTest(WideTask()) {}
+};
+
+TEST_F(WideRiverSolverTest, SolvesARiverForTheRangesThatReachIt) {
   CfrRiverSolver river(solver_->Snapshot().Strategies(), nullptr);
   const double before = river.SetRunouts(runouts_).Finish()->Value();
   river.Iterate(100);
