@@ -1,0 +1,164 @@
+#include "engine/history/session_history.h"
+
+#include <cmath>
+
+#include "domain/user/history_item.h"
+#include "engine/history/history_loading.h"
+#include "support/engine_fixture.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+using enum HistoryStatus;
+using namespace std::chrono_literals;
+
+class EngineHistory : public EngineFixture {
+ protected:
+  static HistoryRecord Record(std::optional<CompoundTaskKey> key, Duration since_start = {}) {
+    const DateTime time = DateTime::FromUtc(ManualClock::kStart + since_start);
+    HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, kSource, time);
+    record.Key = std::move(key);
+    return record;
+  }
+
+  static CompoundTaskKey LockedAt(const std::string& node) {
+    CompoundTaskKey key = SmallKey();
+    key.Locks = {{.NodeId = node}};
+    return key;
+  }
+
+  /// A pasted hand, which says nothing of its target.
+  HistoryRecord Paste(const Guid& folder, const std::string& flop, std::optional<std::string> target = std::nullopt) {
+    CompoundTaskKey key = SmallKey(flop);
+    key.TargetExploitability = std::move(target);
+    const HistoryRecord record = Engine().AddParsedRecord(key, kSource, folder);
+    Engine().RegisterHistoryRecord(record, kSource);
+    return record;
+  }
+};
+
+TEST_F(EngineHistory, ARecordSurvivesTheWayToItsItemAndBack) {
+  HistoryRecord record = Record(LockedAt("F"));
+  record.ParentId = Guid::New();
+  record.SourceId = Guid::New();
+  record.Accessed = DateTime::FromUtc(ManualClock::kStart + 1h);
+  record.TreeSize = 7;
+  record.Evs = {1.5, 2.5};
+  record.Type = HistoryRecordType::Parsed;
+  record.LazyLoad = true;
+  HistoryItemDto item = record.ToHistoryItem();
+  EXPECT_EQ(item.NormalizedKey, "");
+  EXPECT_EQ(HistoryRecord::FromHistoryItem(item, {}), record);
+
+  item.OopEv.reset();
+  item.Type = "folder";
+  EXPECT_TRUE(std::isnan(HistoryRecord::FromHistoryItem(item, {}).Evs->OOP));
+  EXPECT_EQ(HistoryRecord::FromHistoryItem(item, {}).Type, HistoryRecordType::Normal);
+  item.Key = "null";
+  EXPECT_THAT([&] { HistoryRecord::FromHistoryItem(item, {}); }, FailsWith("root node is null"));
+}
+
+TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
+  CompoundTaskKey aimless = SmallKey();
+  aimless.TargetExploitability.reset();
+  const HistoryRecord one = Record(LockedAt("F"), 2h), other = Record(LockedAt("F:c"), 1h);
+  const HistoryRecord next_day = Record(LockedAt("F"), 25h), its_base = Record(SmallKey(), 26h);
+  std::vector<HistoryItemDto> items;
+  for (const HistoryRecord& record : {one, other, next_day, its_base, Record(LockedAt("F"), 90min), Record(aimless),
+                                      Record(std::nullopt), Record(SmallKey("KdKd"))}) {
+    items.push_back(record.ToHistoryItem());
+  }
+  items.push_back({.Key = "{"});
+  SessionHistory history;
+  LoadHistory(items, {}, history);
+
+  EXPECT_EQ(history.Entries().size(), 5);
+  EXPECT_EQ(history.Get(next_day.Id)->Data()->ParentId, its_base.Id);
+  const auto base = history.Find(history.Get(one.Id)->Data()->ParentId)->Record();
+  EXPECT_EQ(history.Get(other.Id)->Data()->ParentId, base->Id);
+  EXPECT_EQ(base->Key, SmallKey());
+  EXPECT_EQ(base->CreatedSource, "auto");
+  EXPECT_EQ(base->Created, other.Created);
+  EXPECT_EQ(base->Frozen, one.Frozen);
+}
+
+TEST_F(EngineHistory, AnAncestryIsBoundedAndHasNoCycle) {
+  SessionHistory history;
+  std::vector<SessionHistory::Entry> line;
+  for (int i = 0; i < 102; ++i) {
+    HistoryRecord record = Record(std::nullopt);
+    if (i > 0) record.SourceId = line.back()->Id();
+    line.push_back(history.RegisterLoadedRecord(record));
+  }
+  EXPECT_THAT(history.GetAncestry(line[100]), testing::ElementsAreArray(line.data(), 101));
+  EXPECT_THAT([&] { history.GetAncestry(line[101]); }, FailsWith("101 > 100: ids.Count"));
+
+  HistoryRecord circular = Record(std::nullopt);
+  circular.SourceId = circular.Id;
+  EXPECT_THAT([&] { history.GetAncestry(history.RegisterLoadedRecord(circular)); }, FailsWith("ids.Contains"));
+}
+
+TEST_F(EngineHistory, ACycleOfParentsEndsTheWalk) {
+  HistoryRecord one = Record(SmallKey()), other = Record(SmallKey());
+  one.Type = other.Type = HistoryRecordType::Folder;
+  one.ParentId = other.Id;
+  other.ParentId = one.Id;
+  Engine().RegisterHistoryRecord(one, kSource);
+  Engine().RegisterHistoryRecord(other, kSource);
+  EXPECT_EQ(Meta(one.Id).Parent->Parent, nullptr);
+  EXPECT_EQ(Engine().Enqueue(one.Id, kSource).ParentHistoryRecord->Id, other.Id);
+}
+
+TEST_F(EngineHistory, AKeyHasOneEntryADayWhichMovesToTheTop) {
+  const Guid first = Add(SmallKey());
+  Tick(1h);
+  Add(SmallKey("Qh7d2c"));
+  Tick(1h);
+  EXPECT_EQ(Add(SmallKey()), first);
+  EXPECT_EQ(Engine().GetHistoryMetas().front().Id(), first);
+  Tick(24h);
+  EXPECT_NE(Add(SmallKey()), first);
+  EXPECT_EQ(Engine().GetModifiedHistoryMetas().size(), 3);
+  Shutdown();
+  EXPECT_EQ(Engine().GetHistoryMetas().size(), 3);
+  EXPECT_TRUE(Engine().GetModifiedHistoryMetas().empty());
+}
+
+TEST_F(EngineHistory, AHandIsSolvedUnderItsFoldersCurrentSettings) {
+  const Guid folder = Engine().CreateFolder("Hands", kSource);
+  const Guid hand = Paste(folder, "Kd8s3c").Id;
+  Engine().Calculate(hand, kSource);
+  EXPECT_THAT(MessageOf(Meta(WaitFor(hand, Failed)).ErrorReport->Exception), testing::HasSubstr("GeneratedKey"));
+
+  for (const char* target : {"5%", "1%"}) {
+    Engine().ApplyFolderSettings(folder, {.TargetExploitability = target});
+    Engine().Enqueue(folder, kSource);
+    EXPECT_EQ(Meta(WaitFor(hand, Finished)).History().NormalizedKey->TargetExploitability, target);
+  }
+
+  // The key of a hand that was never solved is worked out to find its file.
+  EXPECT_TRUE(Engine().Delete(Paste(folder, "Kd8s3c").Id));
+}
+
+TEST_F(EngineHistory, AHandOutlastsItsFolder) {
+  const Guid folder = Engine().CreateFolder("Hands", kSource);
+  const Guid hand = Paste(folder, "Kd8s3c", "2%").Id;
+  CompoundTaskKey settings = SmallKey();
+  settings.Task->Rake = Rake{.Amount = 0.05};
+  Engine().ApplyFolderSettings(folder, settings);
+  Engine().Calculate(hand, kSource);
+  const HistoryRecordDto solved = Dto(WaitFor(hand, Finished));
+  EXPECT_LT(*solved.IpEv + *solved.OopEv, 390);
+  services_.ReadMemory = nullptr;  // Only a new solver asks for memory.
+  Shutdown();
+
+  const std::vector<HistoryMeta> listed = Engine().LoadFolder(folder);
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_TRUE(listed[0].History().LazyLoad);
+  Engine().Calculate(hand, kSource);
+  EXPECT_EQ(Dto(WaitFor(hand, Finished)).IpEv, solved.IpEv);
+}
+
+}  // namespace
+}  // namespace quandrel

@@ -1,0 +1,329 @@
+#include <atomic>
+#include <numeric>
+#include <vector>
+
+#include "domain/errors/http_response_exception.h"
+#include "engine/activity/cfr_solver_activity.h"
+#include "solver/accessor/solver_accessor.h"
+#include "support/engine_fixture.h"
+#include "support/spots.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+using enum HistoryStatus;
+using testing::FloatNear;
+using testing::HasSubstr;
+using testing::Pointwise;
+
+/// The probabilities at a node, action after action. Empty when there is nothing to read.
+std::vector<float> ReadStrategy(const ISolverAccessorProvider& solution, const std::string& node, Runouts runouts) {
+  const auto accessor = solution.GetAccessorForRunouts(runouts);
+  if (!accessor) return {};
+  const StructureMeta& meta = QD_GUARD(NotNull, accessor->Static()->Tree().MetaByKey(node));
+  std::vector<float> values;
+  for (const LocalRange& row : accessor->GetStrategy(meta, runouts).value_or(LocalRanges()).Rows) {
+    values.insert(values.end(), row.begin(), row.end());
+  }
+  return values;
+}
+
+/// Holds each new file back until it is let go.
+class HeldFiles final : public IFileSystem {
+ public:
+  using Path = std::filesystem::path;
+
+  void CreateFolder(const Path& folder) const override { files_->CreateFolder(folder); }
+  std::vector<Path> List(const Path& folder) const override { return files_->List(folder); }
+  void RemoveAbandoned(const Path& folder) const override { files_->RemoveAbandoned(folder); }
+  std::unique_ptr<IInputFile> Open(const Path& path) const override { return files_->Open(path); }
+  void Remove(const Path& path) const override { files_->Remove(path); }
+  std::unique_ptr<IOutputFile> Create(const Path& path) const override {
+    Released.WaitFor(std::chrono::minutes(2), *Clock::System());
+    return files_->Create(path);
+  }
+
+  Completion<> Released;
+
+ private:
+  std::shared_ptr<const IFileSystem> files_ = System();
+};
+
+class EngineSolving : public EngineFixture {
+ protected:
+  std::vector<float> Strategy(const Guid& id, const std::string& node, const std::string& runouts = "#") {
+    const auto answer = Engine().Query(id, node + runouts, [&](const ISolverAccessorProvider& solution) {
+      return ReadStrategy(solution, node, Runouts::Parse(runouts));
+    });
+    return answer ? *answer : std::vector<float>();
+  }
+
+  /// The code of the first decision of a street, after nothing but checks.
+  std::string FirstNodeOf(const Guid& id, Phase phase) {
+    const StructureTree& tree = Meta(id).Data().CfrStaticBuilder->Tree();
+    return tree.MetaAt(tree.SemiRoots(phase).front())->Code;
+  }
+
+  static CompoundTaskKey AlwaysChecking(CompoundTaskKey key) {
+    key.Locks = ParseKey(R"({"locks": [{"nodeId": "F", "pockets": {"AA,99,76s": {"strategy": [1, 0]}}}]})").Locks;
+    return key;
+  }
+
+  std::ptrdiff_t FileCount() { return std::distance(std::filesystem::directory_iterator(storage_.Path()), {}); }
+};
+
+TEST_F(EngineSolving, AnswersWithTheGameAndSolvesItWithoutATick) {
+  const Spot spot = ReferenceSpot("suits-weighted-apart");
+  const SolverStaticDto game = Engine().Calculate(Add(ParseKey(ToJsonText(spot.Key))), kSource);
+
+  EXPECT_EQ(game.Nodes->size(), game.HistoryRecord->TreeSize);
+  EXPECT_EQ(game.IPShifts->size(), game.Nodes->size());
+  EXPECT_EQ(game.OOPPockets->size(), spot.Expected.OopPockets);
+  EXPECT_EQ(game.IPWeights->size(), spot.Expected.IpPockets);
+  const auto ace_queen = std::ranges::find(*game.IPStarters, "AQs", &SolverStaticDto::StarterDataDto::Name);
+  ASSERT_NE(ace_queen, game.IPStarters->end());
+  EXPECT_NEAR(ace_queen->Probability, 1.1, 1e-6);
+  for (const int index : *ace_queen->PocketIndices) {
+    EXPECT_NEAR(game.IPWeights->at(index), game.IPPockets->at(index) == "AcQc" ? 0.1 : 1, 1e-6);
+  }
+
+  const HistoryRecordDto solved = Dto(WaitFor(game.HistoryRecord->Id, Finished));
+  EXPECT_EQ(solved.ClientStatus, "Finished");
+  EXPECT_LE(solved.ExploitabilityRelative.value(), 0.004);
+  EXPECT_NEAR(solved.OopEv.value(), spot.Expected.OopEv, 0.5);
+  EXPECT_NEAR(solved.IpEv.value(), spot.Expected.IpEv, 0.5);
+  EXPECT_GT(solved.FileSize, 0);
+}
+
+TEST_F(EngineSolving, ANewEngineAnswersFromTheFile) {
+  const Guid id = Solve(SmallKey());
+  const HistoryRecordDto solved = Dto(id);
+  const std::string turn = FirstNodeOf(id, Phase::Turn), river = FirstNodeOf(id, Phase::River);
+  const std::vector<float> on_flop = Strategy(id, "F"), on_turn = Strategy(id, turn, "2h");
+  ASSERT_FALSE(on_flop.empty() || on_turn.empty());
+  services_.ReadMemory = nullptr;  // Only a new solver asks for memory.
+  Shutdown();
+
+  EXPECT_EQ(Status(id), File);
+  EXPECT_EQ(Dto(id).Time, solved.Time);
+  EXPECT_TRUE(Strategy(id, "F").empty());
+  EXPECT_EQ(Solve(SmallKey()), id);
+  const HistoryRecordDto loaded = Dto(id);
+  EXPECT_EQ(loaded.Time, solved.Time);
+  EXPECT_EQ(loaded.IpEv, solved.IpEv);
+  EXPECT_EQ(loaded.OopEv, solved.OopEv);
+  EXPECT_THAT(Strategy(id, "F"), Pointwise(FloatNear(1e-6), on_flop));
+  EXPECT_THAT(Strategy(id, turn, "2h"), Pointwise(FloatNear(1e-6), on_turn));
+  const std::vector<float> on_river = Strategy(id, river, "2hJd");
+  ASSERT_FALSE(on_river.empty());
+  EXPECT_GT(std::ranges::max(on_river), 0.9) << "a river that was not solved again is uniform";
+}
+
+TEST_F(EngineSolving, ADamagedFileIsSolvedAgainAndDeleteKeepsTheEntry) {
+  const Guid id = Solve(SmallKey());
+  const SolutionMeta file = Meta(id).FileMeta.value();
+  const HistoryRecordDto before = Dto(id);
+  Shutdown();
+  std::filesystem::resize_file(file.Path, file.FileSize - 100);
+
+  EXPECT_EQ(Dto(Solve(SmallKey())).IpEv, before.IpEv);
+  EXPECT_EQ(FileCount(), 1);
+  Shutdown();
+
+  EXPECT_TRUE(Engine().Delete(id));
+  EXPECT_EQ(FileCount(), 0);
+  Shutdown();
+  EXPECT_FALSE(Engine().Delete(id));
+  EXPECT_EQ(Status(id), Abandoned);
+}
+
+TEST_F(EngineSolving, ANewStartLetsABegunSaveEnd) {
+  const auto files = std::make_shared<HeldFiles>();
+  files_ = files;
+  const Guid first = WaitFor(Calculate(SmallKey()), Saving);
+  const Guid second = Calculate(SmallKey("Qh7d2c"));
+  EXPECT_EQ(Dto(first).ClientStatus, "Finished");
+  files->Released.TrySetResult();
+
+  WaitFor(second, Finished);
+  EXPECT_EQ(Status(first), Finished);
+  EXPECT_EQ(FileCount(), 2);
+}
+
+TEST_F(EngineSolving, QueriesDuringASolveDoNotChangeItsResult) {
+  CompoundTaskKey key = SmallKey();
+  key.Pure = false;  // Not stored, so it is solved twice.
+  const Guid id = Solve(key);
+  const HistoryRecordDto quiet = Dto(id);
+  const std::string river = FirstNodeOf(id, Phase::River);
+  const std::vector<float> quiet_strategy = Strategy(id, "F");
+  ASSERT_TRUE(Engine().Abandon(id));
+
+  Engine().SetUserMode(SolverMode::Stopped);
+  Engine().Calculate(id, kSource, {.ResumeEngine = false});
+  std::atomic<int> answers = 0;
+  {
+    const auto ask = [&](const std::stop_token& stop, const std::string& node, const std::string& runouts) {
+      WaitUntil([&] {
+        answers += !Strategy(id, node, runouts).empty() && Dto(id).Time.has_value();
+        return stop.stop_requested();
+      });
+    };
+    const std::jthread flop(ask, "F", "#"), late(ask, river, "2hJd");
+    WaitUntil([&] { return answers > 0; });
+    Engine().SetUserMode(SolverMode::Performance);
+    WaitFor(id, Finished);
+  }
+  EXPECT_EQ(Dto(id).Time, quiet.Time);
+  EXPECT_EQ(Dto(id).Exploitability, quiet.Exploitability);
+  EXPECT_EQ(Strategy(id, "F"), quiet_strategy);
+  EXPECT_EQ(FileCount(), 0);
+}
+
+TEST_F(EngineSolving, FailAtEndsFailedWithItsReportUntilTheNextTry) {
+  CompoundTaskKey key = SmallKey("Kd8s3c", kNever);
+  key.Task->Control = SolverControl{.FailAt = 3};
+  const Guid id = WaitFor(Calculate(key), Failed);
+  const Guid failed_solution = Meta(id).Solution->Id();
+  EXPECT_EQ(Dto(id).ClientStatus, "Failed");
+  EXPECT_EQ(MessageOf(Meta(id).ErrorReport.value().Exception), "3 not allowed: Time");
+
+  EXPECT_NE(Meta(WaitFor(Calculate(key), Failed)).Solution->Id(), failed_solution);
+
+  Tick(std::chrono::seconds(119));
+  EXPECT_EQ(Engine().Solvers(), 1);
+  Tick(std::chrono::seconds(1));
+  EXPECT_EQ(Engine().Solvers(), 0);
+  Tick();
+  EXPECT_EQ(Status(id), Failed);
+  EXPECT_THAT(MessageOf(Meta(id).ErrorReport.value().Exception), HasSubstr("not allowed"));
+}
+
+TEST_F(EngineSolving, ATreeTooLargeForMemoryIsRefusedBeforeItIsBuilt) {
+  std::atomic<uint64_t> free = 1000;
+  std::atomic<int> builds = 0;
+  services_.ReadMemory = [&] { return MemoryMetrics{.Total = free, .Free = free}; };
+  transport_->On("GetStatic?", [&](auto&&...) { ++builds; });
+
+  const Guid id = WaitFor(Calculate(SmallKey()), Failed);
+  EXPECT_EQ(Dto(id).ErrorCode, "QD11");
+  EXPECT_TRUE(Engine().Abandon(id));
+  EXPECT_EQ(Dto(id).ErrorCode, "QD11");
+  EXPECT_EQ(builds, 0);
+
+  free = uint64_t{1} << 40;
+  EXPECT_EQ(Dto(Solve(SmallKey())).ErrorCode, std::nullopt);
+  EXPECT_EQ(builds, 1);
+  Shutdown();
+}
+
+TEST_F(EngineSolving, AKeyThatCannotBePreparedLeavesNoEntryAndMayBeTriedAgain) {
+  transport_->On("GetStaticBuilders", [](auto&&...) { throw HttpResponseException(errors::kNoAccess); });
+  EXPECT_THROW(Add(SmallKey()), HttpResponseException);
+  EXPECT_TRUE(Engine().GetHistoryMetas().empty());
+  transport_->Clear();
+  Solve(SmallKey());
+  EXPECT_THROW(Engine().Calculate(Guid::New(), kSource), KeyNotFoundException);
+}
+
+TEST_F(EngineSolving, CancelEndsTheWaitForStaticDataAndLetsGoOfIt) {
+  const Completion<> asked, cancelled;
+  transport_->On("GetStatic?", [=](const HttpRequest&, const std::stop_token& stop) {
+    asked.TrySetResult();
+    if (!Clock::System()->SleepFor(std::chrono::minutes(2), stop)) cancelled.TrySetResult();
+  });
+  const Guid id = Calculate(SmallKey());
+  asked.Wait();
+  EXPECT_EQ(Dto(id).ClientStatus, "Initializing");
+  Engine().Abandon(id);
+  EXPECT_EQ(Status(id), Abandoned);
+  WaitUntil([&] { return cancelled.IsCompleted(); });
+
+  transport_->Clear();
+  const std::weak_ptr<const CfrStatic> streets = Meta(Solve(SmallKey())).ActivityProvider()->Static();
+  Engine().Abandon(id);
+  WaitUntil([&] { return streets.expired(); });
+  EXPECT_EQ(Status(id), File);
+}
+
+TEST_F(EngineSolving, ARunningSolverMovesToOtherLocksAndOutlivesItsOldEntry) {
+  const Guid old = WaitFor(Calculate(SmallKey("Kd8s3c", kNever)), Running);
+  const std::string solver = Meta(old).Activity()->Name();
+  const Guid locked = Add(AlwaysChecking(SmallKey("Kd8s3c", kNever)));
+  Engine().Calculate(locked, kSource, {.ResumeEngine = false, .Earlier = old});
+  WaitFor(locked, Running);
+
+  EXPECT_EQ(Meta(locked).Activity()->Name(), solver);
+  EXPECT_EQ(Dto(locked).ParentId, old);
+  EXPECT_EQ(Status(old), Abandoned);
+  EXPECT_FALSE(Engine().Abandon(old));
+  const int time = Dto(locked).Time.value();
+  WaitUntil([&] { return Dto(locked).Time > time + 2; });
+  const std::vector<float> strategy = Strategy(locked, "F");
+  EXPECT_EQ(std::accumulate(strategy.begin() + std::ssize(strategy) / 2, strategy.end(), 0.0), 0);
+
+  // Without an earlier entry, it is the solver in the way that moves; its entry goes back into the queue.
+  const Guid finite = Solve(SmallKey());
+  EXPECT_EQ(Meta(finite).Activity()->Name(), solver);
+  EXPECT_EQ(Status(locked), Enqueued);
+  const HistoryRecordDto moved = Dto(finite);
+  ASSERT_TRUE(Engine().Delete(finite));
+  Engine().Abandon(finite);
+  EXPECT_EQ(Dto(Solve(SmallKey())).IpEv, moved.IpEv) << "a moved solver starts afresh";
+}
+
+TEST_F(EngineSolving, ASubtreeAnswersTheRestFromItsSourceAlsoAfterARestart) {
+  const Guid source = Solve(SmallKey());
+  const std::vector<float> outside = Strategy(source, "F");
+  CompoundTaskKey key = AlwaysChecking(SmallKey());
+  key.Task->Roots = Roots{.OutputId = "F:c"};
+  const Guid subtree = Engine().AddHistoryRecord(key, kSource, {.SourceId = source});
+  const SolverStaticDto game = Engine().Calculate(subtree, kSource, {.Earlier = source});
+  EXPECT_EQ(game.Nodes->size(), Dto(source).TreeSize);
+  EXPECT_EQ(game.ParentHistoryRecord->Id, source);
+  const std::vector<float> inside = Strategy(WaitFor(subtree, Finished), "F:c");
+  EXPECT_NE(inside, Strategy(source, "F:c"));
+  EXPECT_EQ(Strategy(subtree, "F"), outside);
+  Shutdown();
+
+  Engine().Calculate(subtree, kSource);
+  EXPECT_THAT(Strategy(WaitFor(subtree, Finished), "F:c"), Pointwise(FloatNear(1e-6), inside));
+  EXPECT_THAT(Strategy(subtree, "F"), Pointwise(FloatNear(1e-6), outside));
+  EXPECT_EQ(Dto(subtree).SourceId, source);
+}
+
+TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {
+  const auto automatic = [](const std::string& flop) {
+    CompoundTaskKey key = SmallKey(flop, "10%");
+    key.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
+        {"player": "OOP", "phase": "Flop", "state": "Bet", "actions": ["Auto1"]}, {"actions": []}]}})")
+                          .Task->Rules;
+    return key;
+  };
+  transport_->On("GetStatic?", [](const HttpRequest&, const std::stop_token& stop) {
+    Clock::System()->SleepFor(std::chrono::minutes(2), stop);
+  });
+  const SolverStaticDto answer = Engine().Calculate(Add(automatic("Kd8s3c")), kSource);
+  const Guid first = answer.HistoryRecord->Id;
+  EXPECT_EQ(answer.HistoryRecord->ClientStatus, "Preparation");
+  EXPECT_FALSE(answer.Nodes);
+  WaitUntil([&] { return Dto(first).AutoBuilderProgress.has_value(); });
+
+  const Guid second = Calculate(automatic("7s7h7d"));
+  WaitFor(first, Enqueued);
+  Engine().Abandon(second);
+  Engine().Abandon(first);
+  EXPECT_EQ(Status(second), Abandoned);
+
+  transport_->Clear();
+  const std::string resolved = ToJsonText(Dto(Solve(automatic("7s7h7d"))).Key);
+  EXPECT_THAT(resolved, HasSubstr("Auto1("));
+  Shutdown();
+  EXPECT_EQ(ToJsonText(Dto(second).Key), resolved);
+  EXPECT_EQ(Status(second), File);
+  EXPECT_EQ(Status(first), Abandoned);
+}
+
+}  // namespace
+}  // namespace quandrel
