@@ -14,6 +14,7 @@ class IByteSource {
  public:
   virtual ~IByteSource() = default;
 
+  /// No more bytes than this are left.
   virtual uint64_t Remaining() const = 0;
 
   /// Fills all of `target`, which is less than 2 GiB.

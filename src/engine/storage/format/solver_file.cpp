@@ -69,7 +69,8 @@ SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {
-  return header_.compressed() ? OpenZipEntry(file_) : std::make_unique<FileSource>(file_, payload_offset_);
+  return header_.compressed() ? OpenZipEntry(file_, payload_offset_)
+                              : std::make_unique<FileSource>(file_, payload_offset_);
 }
 
 FrameReader::FrameReader(std::unique_ptr<IByteSource> payload) : payload_(std::move(payload)), next_(StartBatch()) {}

@@ -7,12 +7,20 @@
 #include <functional>
 #include <new>
 
+#include <boost/endian/conversion.hpp>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include "utilities/preconditions.h"
 
 namespace quandrel {
+namespace {
+
+void Require(bool is_sound) {
+  if (!is_sound) throw IOException("The solution's archive is damaged");
+}
+
+}  // namespace
 
 /// A file as minizip sees it. No exception may pass through that library, and it overlooks some failed writes, so the
 /// first failure is kept here until `Check`.
@@ -41,7 +49,7 @@ class ZipStream {
 
   void Check(bool succeeded) const {
     if (failure_) std::rethrow_exception(failure_);
-    if (!succeeded) throw IOException("The solution's archive is damaged");
+    Require(succeeded);
   }
 
  private:
@@ -79,41 +87,89 @@ constexpr uint64_t kMaxCompression = 1032;
 /// An empty block that is marked as the last.
 constexpr std::string_view kDeflateEnd("\x03\x00", 2);
 
+/// In a size field: the size has more than 32 bits.
+constexpr uint64_t kLongSize = 0xFFFFFFFF;
+
+constexpr size_t kInflateInputBytes = 256 << 10;
+
+unz_file_info64 FindEntry(const IInputFile& file) {
+  ZipStream stream([&](uint64_t offset, std::span<char> bytes) { file.ReadAt(offset, bytes); }, file.Size());
+  zlib_filefunc64_def functions = stream.Functions();
+  const std::unique_ptr<void, int (*)(unzFile)> archive(unzOpen2_64("", &functions), unzClose);
+  stream.Check(archive != nullptr);
+  if (unzLocateFile(archive.get(), kArchiveFileName, /*iCaseSensitivity=*/1) != UNZ_OK) {
+    Preconditions::ThrowFailure("value is null", "archive.GetEntry(ArchiveFileName)");
+  }
+  unz_file_info64 entry{};
+  stream.Check(unzGetCurrentFileInfo64(archive.get(), &entry, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK);
+  return entry;
+}
+
+/// The local header has a fixed part, which ends with the lengths of the two parts that follow it.
+void SkipLocalHeader(FileSource& source) {
+  unsigned char fixed[30];
+  source.Read({reinterpret_cast<char*>(fixed), sizeof(fixed)});
+  std::string rest(boost::endian::load_little_u16(fixed + 26) + boost::endian::load_little_u16(fixed + 28), '\0');
+  source.Read(rest);
+}
+
+// Minizip 1.1 cannot read an entry beyond 4 GiB, though it writes one. So it only finds the checksum here.
 class ZipEntry final : public IByteSource {
  public:
-  explicit ZipEntry(const std::shared_ptr<const IInputFile>& file)
-      : stream_([file](uint64_t offset, std::span<char> bytes) { file->ReadAt(offset, bytes); }, file->Size()) {
-    zlib_filefunc64_def functions = stream_.Functions();
-    archive_.reset(unzOpen2_64("", &functions));
-    stream_.Check(archive_ != nullptr);
-    if (unzLocateFile(archive_.get(), kArchiveFileName, /*iCaseSensitivity=*/1) != UNZ_OK) {
-      Preconditions::ThrowFailure("value is null", "archive.GetEntry(ArchiveFileName)");
-    }
-    unz_file_info64 entry{};
-    stream_.Check(unzGetCurrentFileInfo64(archive_.get(), &entry, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK);
-    stream_.Check(entry.compression_method == Z_DEFLATED || entry.compression_method == Z_NO_COMPRESSION);
-    stream_.Check(entry.uncompressed_size / kMaxCompression <= file->Size());
-    stream_.Check(unzOpenCurrentFile(archive_.get()) == UNZ_OK);
-    remaining_ = entry.uncompressed_size;
+  ZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset) : source_(file, offset) {
+    const unz_file_info64 entry = FindEntry(*file);
+    Require(entry.compression_method == Z_DEFLATED);
+    expected_crc_ = entry.crc;
+    SkipLocalHeader(source_);
+    remaining_ = source_.Remaining() * kMaxCompression;
+    if (entry.uncompressed_size != kLongSize) remaining_ = std::min<uint64_t>(remaining_, entry.uncompressed_size);
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
+  ZipEntry(const ZipEntry&) = delete;
+  ~ZipEntry() override { inflateEnd(&stream_); }
 
   uint64_t Remaining() const override { return remaining_; }
 
-  void Read(std::span<char> target) override {
-    stream_.Check(unzReadCurrentFile(archive_.get(), target.data(), target.size()) == std::ssize(target));
-    remaining_ -= target.size();
-  }
+  void Read(std::span<char> target) override { Require(Inflate(target) == target.size()); }
 
-  // The checksum is compared only when the whole entry has been read.
   void Verify() override {
-    for (char rest[4096]; remaining_ > 0;) Read({rest, std::min<uint64_t>(remaining_, sizeof(rest))});
-    stream_.Check(unzCloseCurrentFile(archive_.get()) == UNZ_OK);
+    for (char rest[4096]; !has_ended_;) Inflate(rest);
+    Require(crc_ == expected_crc_);
   }
 
  private:
-  ZipStream stream_;
-  std::unique_ptr<void, int (*)(unzFile)> archive_{nullptr, unzClose};
+  /// Fills less than `target` only at the end of the entry.
+  size_t Inflate(std::span<char> target) {
+    auto* const start = reinterpret_cast<Bytef*>(target.data());
+    stream_.next_out = start;
+    stream_.avail_out = target.size();
+    while (stream_.avail_out > 0 && !has_ended_) {
+      if (stream_.avail_in == 0) Refill();
+      const int status = inflate(&stream_, Z_NO_FLUSH);
+      has_ended_ = status == Z_STREAM_END;
+      Require(has_ended_ || status == Z_OK);
+    }
+    const size_t count = target.size() - stream_.avail_out;
+    Require(count <= remaining_);
+    remaining_ -= count;
+    if (count > 0) crc_ = crc32(crc_, start, count);
+    return count;
+  }
+
+  void Refill() {
+    input_.resize(std::min<uint64_t>(kInflateInputBytes, source_.Remaining()));
+    source_.Read(input_);
+    stream_.next_in = reinterpret_cast<const Bytef*>(input_.data());
+    stream_.avail_in = input_.size();
+  }
+
+  FileSource source_;
+  std::string input_;
+  z_stream stream_{};
+  bool has_ended_ = false;
   uint64_t remaining_ = 0;
+  uint32_t crc_ = 0;
+  uint32_t expected_crc_ = 0;
 };
 
 }  // namespace
@@ -168,8 +224,8 @@ uint64_t ZipWriter::Finish() {
   return stream_->Size();
 }
 
-std::unique_ptr<IByteSource> OpenZipEntry(std::shared_ptr<const IInputFile> file) {
-  return std::make_unique<ZipEntry>(file);
+std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset) {
+  return std::make_unique<ZipEntry>(file, offset);
 }
 
 }  // namespace quandrel

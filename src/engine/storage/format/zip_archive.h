@@ -46,7 +46,8 @@ class ZipWriter {
   uint64_t plain_size_ = 0;
 };
 
-/// The entry of the archive that ends the file. Raises `PreconditionException` for an archive that lacks it.
-std::unique_ptr<IByteSource> OpenZipEntry(std::shared_ptr<const IInputFile> file);
+/// The entry of the archive that runs from `offset` to the end of the file. Raises `PreconditionException` for an
+/// archive that lacks it.
+std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset);
 
 }  // namespace quandrel

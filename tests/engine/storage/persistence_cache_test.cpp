@@ -1,0 +1,160 @@
+#include "engine/storage/solver_persistence_cache.h"
+#include "engine/storage/storage_fixture.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PersistenceCache : public StorageFixture {
+ protected:
+  /// As a new process would have it.
+  std::shared_ptr<SolverPersistenceCache> Start() const {
+    const auto cache = SolverPersistenceCache::Create(storage_, backend_, clock_);
+    cache->Ready().Wait();
+    return cache;
+  }
+
+  void Refresh() const {
+    clock_->WaitForSleepers(1);
+    clock_->Advance(std::chrono::minutes(1));
+    clock_->WaitForSleepers(1);
+  }
+
+  /// The iteration count tells the solutions of one key apart.
+  static std::optional<int> RestoredTime(SolverPersistenceCache& cache, const Solved& solved) {
+    const auto viewer = cache.TryRestore(solved.Key, *solved.Static()->Work(), nullptr, {});
+    return viewer ? std::optional(viewer->GetData().Time) : std::nullopt;
+  }
+
+  const Session& session_ = service_.SessionOf();
+  const Solved first_ = Solve(TinyKey(), 1);
+  const Solved second_ = Solve(TinyKey(), 2);
+};
+
+TEST_F(PersistenceCache, ASaveThatFailsAtAnyStepLeavesTheOldSolutionAndSaysSo) {
+  const auto cache = Start();
+  cache->Store(first_.Key, *first_.Viewer);
+  const SolutionMeta meta = cache->TryGetMeta(first_.Key, session_).value();
+  const std::string bytes = ReadBytes(meta.Path);
+
+  std::vector<std::string> steps;
+  files_->Before = [&](std::string_view step) { steps.emplace_back(step); };
+  storage_.DeleteFile(storage_.Save(*second_.Viewer, second_.Key).value());
+  ASSERT_THAT(std::span(steps).last(3), testing::ElementsAre("WriteAt", "Sync", "Commit"));
+
+  for (size_t failing = 0; failing < steps.size(); ++failing) {
+    SCOPED_TRACE(steps[failing] + " " + std::to_string(failing));
+    files_->Before = [left = failing](std::string_view) mutable {
+      if (left-- == 0) throw IOException("disk full");
+    };
+    EXPECT_THAT([&] { cache->Store(second_.Key, *second_.Viewer); }, FailsWith<IOException>("disk full"));
+    EXPECT_EQ(FileCount(), 1);
+    EXPECT_EQ(ReadBytes(meta.Path), bytes);
+    EXPECT_EQ(cache->TryGetMeta(first_.Key, session_), meta);
+  }
+
+  cache->Store(second_.Key, *second_.Viewer);
+  EXPECT_EQ(FileCount(), 1);
+  EXPECT_EQ(RestoredTime(*Start(), second_), 2);
+}
+
+TEST_F(PersistenceCache, TwoUsersWithOneKeyKeepTwoFiles) {
+  const Solved other = Solve(TinyKey(), 4, /*user=*/1);
+  ASSERT_EQ(other.Key, first_.Key);
+  auto cache = Start();
+  cache->Store(first_.Key, *first_.Viewer);
+  EXPECT_FALSE(cache->Delete(other.Key, service_.SessionOf(1)));
+  cache->Store(other.Key, *other.Viewer);
+
+  cache = Start();
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+  EXPECT_EQ(RestoredTime(*cache, other), 4);
+  EXPECT_TRUE(cache->Delete(other.Key, service_.SessionOf(1)));
+  EXPECT_EQ(RestoredTime(*cache, other), std::nullopt);
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+
+  Session anonymous = session_;
+  anonymous.User->Email.reset();
+  EXPECT_FALSE(cache->WaitForMeta(first_.Key, anonymous));
+}
+
+TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
+  const auto cache = Start();
+  cache->Store(first_.Key, *first_.Viewer);
+  const Completion<> reached, released;
+  files_->Before = [=](std::string_view step) {
+    if (step == "Commit" && reached.TrySetResult()) released.Wait();
+  };
+  const auto save = StartFlow([&] { cache->Store(second_.Key, *second_.Viewer); });
+  reached.Wait();
+
+  const auto lookup = StartFlow([&] { return cache->WaitForMeta(first_.Key, session_); });
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+  const std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(cache->WaitForMeta(first_.Key, session_, stop.get_token()), OperationCanceledException);
+
+  // Another process neither lists nor removes the unfinished file, but clears away one that nobody holds.
+  for (const auto& file : fs::directory_iterator(folder_.Path())) {
+    if (file.path().extension() == ".slv" || file.path().stem() == "killed") continue;
+    fs::copy_file(file, folder_.Path() / fs::path("killed").replace_extension(file.path().extension()));
+  }
+  EXPECT_EQ(FileCount(), 3);
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Field(&SolutionMeta::Time, 1)));
+  EXPECT_EQ(FileCount(), 2);
+
+  released.TrySetResult();
+  save.Get();
+  EXPECT_EQ(lookup.Get().value().Time, 2);
+}
+
+TEST_F(PersistenceCache, FollowsTheFolderAndUsesThePathsThatItListed) {
+  const TemporaryFolder outside;
+  const SolutionMeta hostile{.Name = (outside.Path() / "victim").string(), .Path = outside.Path() / "linked.slv"};
+  storage_.Save(*first_.Viewer, first_.Key, hostile);
+  WriteBytes(hostile.Name + ".slv", "not ours");
+  WriteBytes(folder_.Path() / "notes.txt", "\xFF\xFF\xFF\xFF\x07 is a length far beyond this file");
+  fs::create_directory_symlink(outside.Path(), folder_.Path() / "link");
+  const auto cache = Start();
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+
+  const fs::path copy = folder_.Path() / "old" / "renamed";
+  fs::create_directory(copy.parent_path());
+  fs::copy_file(hostile.Path, copy);
+  Refresh();
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+  cache->Store(second_.Key, *second_.Viewer);
+  EXPECT_EQ(RestoredTime(*cache, first_), 2);
+  EXPECT_EQ(cache->TryGetMeta(first_.Key, session_).value().Path, copy);
+
+  EXPECT_TRUE(cache->Delete(first_.Key, session_));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(ReadBytes(hostile.Name + ".slv"), "not ours");
+  Refresh();
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+}
+
+TEST_F(PersistenceCache, IsReadyWithoutAUsableFolder) {
+  files_->Before = [](std::string_view) { throw IOException("unreadable"); };
+  EXPECT_FALSE(Start()->WaitForMeta(first_.Key, session_));
+
+  WriteBytes(folder_.Path() / "file", "");
+  const SolverDiskStorageService blocked((folder_.Path() / "file" / "solutions").string());
+  const auto failing = SolverPersistenceCache::Create(blocked, backend_, clock_);
+  EXPECT_THAT([&] { failing->Store(first_.Key, *first_.Viewer); }, FailsWith<IOException>("Could not create"));
+
+  const auto without = SolverPersistenceCache::Create(SolverDiskStorageService(std::nullopt), backend_, clock_);
+  without->Store(first_.Key, *first_.Viewer);
+  EXPECT_FALSE(without->Delete(first_.Key, session_));
+}
+
+TEST_F(PersistenceCache, KeepsNoSolveThatIgnoresItsTarget) {
+  const Solved endless = Solve({.Task = TinyKey().Task});
+  Start()->Store(endless.Key, *endless.Viewer);
+  EXPECT_EQ(FileCount(), 0);
+}
+
+}  // namespace
+}  // namespace quandrel

@@ -1,0 +1,320 @@
+#include "engine/storage/format/solver_file.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include <google/protobuf/util/delimited_message_util.h>
+
+#include "engine/storage/format/exploitability_mapping.h"
+#include "engine/storage/format/zip_archive.h"
+#include "engine/storage/storage_fixture.h"
+#include "solver/accessor/river_runouts_backup.h"
+#include "solver/backup/cfr_backup.h"
+#include "support/throws.h"
+
+namespace quandrel {
+namespace {
+
+using testing::FloatNear;
+using testing::Pointwise;
+
+/// A file taken apart, to be changed and written back with a plain payload.
+struct Parts {
+  MetaDto Header;
+  std::vector<SolverFrameDto> Frames;
+
+  explicit Parts(const std::filesystem::path& path) {
+    const SolverFile file(IFileSystem::System()->Open(path));
+    Header = file.Header();
+    Header.set_compressed(false);
+    for (const auto payload = file.OpenPayload(); payload->Remaining() > 0;) {
+      EXPECT_TRUE(Frames.emplace_back().ParseFromString(payload->ReadDelimited()));
+    }
+  }
+
+  StrategyContainerStrategyDto& Strategy() { return *Frames[0].mutable_strategycontainer()->mutable_entries(0); }
+  CounterfactualDto& Values() { return *Frames[1].mutable_backup()->mutable_counterfactuals(0); }
+  RiverDataDto& River() { return *Frames.end()[-2].mutable_riverrunoutsbackup()->mutable_data(0); }
+
+  void Write(const std::filesystem::path& path) const {
+    std::ofstream file(path, std::ios::binary);
+    google::protobuf::util::SerializeDelimitedToOstream(Header, &file);
+    for (const SolverFrameDto& frame : Frames) google::protobuf::util::SerializeDelimitedToOstream(frame, &file);
+  }
+};
+
+struct Numbers {
+  std::vector<float> Probabilities;
+  std::vector<uint32_t> Exact;  ///< As bits, since NaN occurs.
+
+  explicit Numbers(const CfrViewer& viewer) {
+    const CfrViewer::Data& data = viewer.GetData();
+    for (const Street& street : data.Static->Streets().Streets()) {
+      for (const int node : data.Static->Tree().NodesOf(street.Phase())) {
+        street.Phase() == Phase::River ? AddRiver(data, street, node) : AddStreet(data, street, node);
+      }
+    }
+  }
+
+  void AddStreet(const CfrViewer::Data& data, const Street& street, int node) {
+    if (const auto strategy = data.Strategies->TryGetStrategy(data.Static->Tree()[node].Meta, street.Runouts)) {
+      Probabilities.resize(Probabilities.size() + strategy->Size());
+      strategy->CopyTo(std::span(Probabilities).last(strategy->Size()));
+      Exact.push_back(static_cast<uint32_t>(strategy->LockMeta().Type));
+    }
+    for (const Owner owner : kOwners) {
+      if (const auto values = data.Backup->FindCounterfactual(street, node, owner)) AddExact(*values);
+    }
+  }
+
+  void AddRiver(const CfrViewer::Data& data, const Street& street, int node) {
+    const RiverData* river = data.RiverBackup ? data.RiverBackup->Find(street.Runouts) : nullptr;
+    if (!river) return;
+    for (const Owner owner : kOwners) {
+      AddExact(std::array{river->GetPoint(node, owner).Ev, river->GetPoint(node, owner).Equity});
+    }
+    AddExact(river->GetStrategy(node));
+  }
+
+  void AddExact(std::span<const float> values) {
+    for (const float value : values) Exact.push_back(std::isnan(value) ? ~0u : std::bit_cast<uint32_t>(value));
+  }
+
+  bool operator==(const Numbers&) const = default;
+};
+
+class SolutionFile : public StorageFixture {
+ protected:
+  /// Null also after a fault.
+  std::shared_ptr<const CfrViewer> TryLoad(const SolutionMeta& meta, const Solved& solved) const {
+    try {
+      return storage_.Load(meta, ContextOf(), solved.Static());
+    } catch (const Failure&) {
+      return nullptr;
+    }
+  }
+};
+
+TEST_F(SolutionFile, BringsBackALockedSolutionUnderOtherSettings) {
+  CompoundTaskKey key{.Task = SmallBettingTask("2c7c9c", "AA,AKs,88", "KK,QQ,T8s"), .TargetExploitability = "1%"};
+  key.Locks = {{.Pockets = JsonMap<PocketEntry>{{"KK", PocketEntry{.Strategy = std::vector{0.25f, 0.75f}}}}}};
+  const Solved solved = Solve(key, 5);
+  const CfrViewer::Data& saved = solved.Viewer->GetData();
+  ASSERT_TRUE(saved.Locks && saved.RiverBackup && saved.Static->Work()->SuitSymmetry());
+  const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
+
+  SolveContext context = ContextOf();
+  context.Settings.SuitSymmetry = false;
+  const auto without_symmetry = backend_->BuildStatic(context.GetWork(*key.Task));
+  const auto loaded = storage_.Load(meta, context, without_symmetry);
+  ASSERT_TRUE(loaded);
+
+  const Numbers before(*solved.Viewer), after(*loaded);
+  EXPECT_THAT(after.Probabilities, Pointwise(FloatNear(1e-6f), before.Probabilities));
+  EXPECT_TRUE(after.Exact == before.Exact);
+  EXPECT_EQ(loaded->GetData().Time, 5);
+  EXPECT_EQ(loaded->GetData().Clarification->Locks(), solved.Key.Locks);
+  EXPECT_EQ(loaded->GetData().Exploitability->Value(), saved.Exploitability->Value());
+  EXPECT_EQ(loaded->GetData().Exploitability->StoredEvs(),
+            saved.Exploitability->ComputeEvs(saved.Static->GetBuilder().get()).value());
+}
+
+TEST_F(SolutionFile, HasItsHeaderThenOneZipEntryOfFrames) {
+  const Solved solved = Solve(TinyKey());
+  clock_->Advance(std::chrono::milliseconds(1500));
+  const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(meta));
+  EXPECT_EQ(meta.Path, folder_.Path() / (Guid::Parse(meta.Name).ToString() + ".slv"));
+  EXPECT_EQ(meta.Created, clock_->UtcNow());
+  EXPECT_EQ(meta.IdUser, service_.SessionOf().User->IdUser);
+  EXPECT_THAT(meta.ToString(), testing::StartsWith("Meta { Version = 1.7.0, Intro = QDL, Name = "));
+  EXPECT_TRUE(meta.Compact && meta.Normalized && meta.Compressed && !meta.HalfPrecision);
+
+  const std::string bytes = ReadBytes(meta.Path);
+  FileSource head(files_->Open(meta.Path), 0);
+  head.ReadDelimited();
+  EXPECT_EQ(bytes.substr(head.Offset(), 4), "PK\3\4");
+  EXPECT_EQ(bytes.substr(head.Offset() + 30, 10), "solver.bin");
+
+  std::vector<std::string> names;
+  Parts parts(meta.Path);
+  for (const SolverFrameDto& frame : parts.Frames) names.push_back(frame.name() + frame.version());
+  EXPECT_THAT(names, testing::ElementsAre("Flop1.7.0", "Turn1.7.0", "", ""));
+  EXPECT_EQ(parts.Frames.back().ByteSizeLong(), 0u);
+  EXPECT_EQ(parts.River().runouts(), "Td|3h");
+  EXPECT_EQ(parts.River().strategies_size(), meta.TreeSize);
+
+  std::string renamed = bytes;
+  renamed[renamed.rfind("solver.bin")] = 'S';
+  WriteBytes(meta.Path, renamed);
+  EXPECT_THAT([&] { storage_.Load(meta, ContextOf(), nullptr); }, FailsWith("archive.GetEntry(ArchiveFileName)"));
+}
+
+TEST_F(SolutionFile, NeverAnswersFromACutOrFlippedPayload) {
+  const Solved solved = Solve(TinyKey());
+  const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
+  const std::string whole = ReadBytes(meta.Path);
+  const Numbers expected(*TryLoad(meta, solved));
+  const size_t deflate_start = whole.find("solver.bin") + 30, deflate_end = whole.rfind("PK\1\2");
+
+  size_t answered = 0;
+  for (size_t at = 0; at<whole.size(); at += at> deflate_start && at < deflate_end ? 7 : 1) {
+    WriteBytes(meta.Path, whole.substr(0, at));
+    EXPECT_FALSE(TryLoad(meta, solved)) << "cut at " << at;
+
+    std::string flipped = whole;
+    flipped[at] ^= static_cast<char>(1 << at % 8);
+    WriteBytes(meta.Path, flipped);
+    storage_.ListMetas();
+    // Some bits mean nothing, such as the archive's dates, and the header has no checksum.
+    const auto loaded = TryLoad(meta, solved);
+    EXPECT_TRUE(!loaded || Numbers(*loaded) == expected) << "flip at " << at;
+    answered += loaded && at >= deflate_start && at < deflate_end;
+  }
+  EXPECT_LT(answered, 10u);
+}
+
+TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
+  const Solved solved = Solve(TinyKey());
+  const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
+  const Numbers expected(*TryLoad(meta, solved));
+  const Parts original(meta.Path);
+  const StructureTree& tree = solved.Static()->Tree();
+  const auto load_after = [&](const std::function<void(Parts&)>& change) {
+    Parts parts = original;
+    change(parts);
+    parts.Write(meta.Path);
+    return TryLoad(meta, solved);
+  };
+
+  const std::function<void(Parts&)> harmless[] = {
+      [](Parts&) {},
+      [](Parts& p) { p.Header.set_intro("other"); },
+      [](Parts& p) { p.Header.mutable_created()->set_seconds(INT64_MAX); },
+      [](Parts& p) { std::swap(p.Frames[0], p.Frames[2]); },
+      [](Parts& p) { p.Frames.insert(p.Frames.begin(), 8, p.Frames[2]); },
+      [](Parts& p) { p.River().set_runouts("Td3h"); },
+      [](Parts& p) { p.Frames[0].mutable_strategycontainer()->add_entries()->set_nodeid("unknown"); },
+      [&](Parts& p) {
+        p.Values().set_nodeindex(tree.MetaByKey(p.Values().nodeid())->Index);
+        p.Values().clear_nodeid();
+      },
+      [&](Parts& p) {
+        StrategyContainerStrategyDto& river = *p.Frames[0].mutable_strategycontainer()->add_entries();
+        river.set_nodeindex(tree.NodesOf(Phase::River, Owner::IP)[0]);
+        river.set_runouts("Td|3h");
+      },
+  };
+  for (int index = 0; const auto& change : harmless) {
+    const auto loaded = load_after(change);
+    EXPECT_TRUE(loaded && Numbers(*loaded) == expected) << index;
+    ++index;
+  }
+  EXPECT_FALSE(load_after([](Parts& p) { p.Frames.erase(p.Frames.end() - 2); })->GetData().RiverBackup);
+
+  const std::function<void(Parts&)> refused[] = {
+      [](Parts& p) { p.Header.set_treesize(1); },
+      [](Parts& p) { p.Header.set_iduser(-1); },
+      [](Parts& p) { p.Header.mutable_compoundkeyjson()->append(" "); },
+      [](Parts& p) { p.Frames.pop_back(); },
+      [](Parts& p) { p.Frames = {{}}; },
+      [](Parts& p) { p.Frames[1].mutable_strategycontainer()->mutable_entries()->RemoveLast(); },
+      [](Parts& p) { p.Strategy().add_content(1); },
+      [](Parts& p) { p.Strategy().mutable_content()->RemoveLast(); },
+      [](Parts& p) { p.Values().add_content(1); },
+      [](Parts& p) { p.Values().set_nodeid("unknown"); },
+      [](Parts& p) { p.Values().set_owner(static_cast<OwnerDto>(2)); },
+      [](Parts& p) { p.River().set_runouts("Td"); },
+      [](Parts& p) { p.River().mutable_ip(0)->clear_nodeid(); },
+      [](Parts& p) { *p.River().add_ip() = p.River().ip(0); },
+      [](Parts& p) { p.River().add_strategies()->add_probabilities(1); },
+  };
+  for (int index = 0; const auto& change : refused) {
+    EXPECT_FALSE(load_after(change)) << index;
+    ++index;
+  }
+}
+
+TEST_F(SolutionFile, IsListedAndLoadedOnlyInAReadableVersion) {
+  const Solved solved = Solve(TinyKey());
+  const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
+  Parts parts(meta.Path);
+  const auto expect_readable = [&](const std::string& version, bool readable) {
+    parts.Header.set_version(version);
+    parts.Write(meta.Path);
+    EXPECT_EQ(storage_.ListMetas().size(), readable ? 1u : 0u) << version;
+    EXPECT_EQ(storage_.Load(meta, ContextOf(), solved.Static()) != nullptr, readable) << version;
+  };
+  for (const char* version : {"1.6", "1.6.9", "1.7.3.1"}) expect_readable(version, true);
+  for (const char* version : {"", "1", "1.5.0", "1.8.0", "2.7.0", "1.7.", "1.7.x", "1.7.-1", "1.7.0.0.0"}) {
+    expect_readable(version, false);
+  }
+  parts.Header.set_halfprecision(true);
+  expect_readable("1.7.0", false);
+}
+
+TEST(StoredExploitability, TakesWhatIsThereAsItStands) {
+  ::ExploitabilityDto dto;
+  dto.set_scale(-1.5);
+  dto.set_ipev(3);
+  EXPECT_EQ(FromExploitabilityDto(dto), Exploitability(std::nullopt, 0, 0.0f));
+
+  ExploitabilityPoint& point = *dto.mutable_content()->mutable_ip()->add_content();
+  point.set_pocket("AcKd");
+  point.set_delta(7);
+  point.set_initialrange(0.5);
+  EXPECT_THROW(FromExploitabilityDto(dto), PreconditionException);
+
+  dto.mutable_content()->mutable_oop();
+  dto.set_oopev(0);
+  const Exploitability read = FromExploitabilityDto(dto);
+  EXPECT_EQ(read.StoredEvs(), (Pair<double>{3, 0}));
+  EXPECT_EQ((*read.PlayerPoints())[Owner::IP].Aggregated.Delta, 7);
+  EXPECT_EQ((*read.PlayerPoints())[Owner::IP].Aggregated.Combo, 0.5);
+}
+
+// The entry's size needs its long form.
+TEST(ZipArchive, GoesBeyondFourGibibytes) {
+  constexpr uint64_t kLarge = 4100ull << 20;
+  const TemporaryFolder folder;
+  const auto files = IFileSystem::System();
+  const DeflatedChunk chunk = DeflatedChunk::Of(std::string(1 << 20, 'x'), DeflatedChunk::Content::Floats);
+  const auto output = files->Create(folder.Path() / "large");
+  ZipWriter archive(*output, 0);
+  for (uint64_t size = 0; size < kLarge; size += chunk.PlainSize) archive.Append(chunk);
+  archive.Finish();
+  output->Commit();
+
+  const auto entry = OpenZipEntry(files->Open(folder.Path() / "large"), 0);
+  EXPECT_GE(entry->Remaining(), kLarge);
+  std::string start(3 << 20, ' ');
+  entry->Read(start);
+  EXPECT_EQ(start.find_first_not_of('x'), std::string::npos);
+}
+
+TEST(FrameReader, HandsOutEveryFrameOfManyBatchesAndObeysACancellation) {
+  const TemporaryFolder folder;
+  const auto files = IFileSystem::System();
+  std::ofstream file(folder.Path() / "frames", std::ios::binary);
+  SolverFrameDto frame;
+  for (int number = 1; number <= 10'000; ++number) {
+    frame.set_name(std::to_string(number));
+    google::protobuf::util::SerializeDelimitedToOstream(frame, &file);
+  }
+  file.put(0).flush();
+  const auto open = [&] { return FrameReader(std::make_unique<FileSource>(files->Open(folder.Path() / "frames"), 0)); };
+  const QdTask runner(ThreadLimit{1});
+
+  int sum = 0;
+  open().ReadAll(runner, {}, [&](const SolverFrameDto& read) { sum += ParseInteger<int>(read.name()).value_or(0); });
+  EXPECT_EQ(sum, 50'005'000);
+
+  const ControlTokenSource control;
+  EXPECT_THROW(open().ReadAll(runner, control.Token(), [&](const SolverFrameDto&) { control.Cancel(); }),
+               OperationCanceledException);
+  WaitForAllFlows();
+}
+
+}  // namespace
+}  // namespace quandrel

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "engine/activity/cfr_viewer.h"
+#include "engine/activity/solve_context.h"
+#include "engine/storage/solver_disk_storage_service.h"
+#include "remote/backend_api_client.h"
+#include "remote/http/curl_transport.h"
+#include "remote/internal_api_client.h"
+#include "solver/cfr_solver.h"
+#include "solver/key_builder.h"
+#include "support/local_service.h"
+#include "support/manual_clock.h"
+#include "support/static_fixture.h"
+#include "utilities/concurrency/flow.h"
+#include "utilities/concurrency/qd_task.h"
+
+namespace quandrel {
+
+/// The real files, with a hook that runs, and may throw, before each listing and each step of a save.
+class HookedFiles final : public IFileSystem {
+  using Path = std::filesystem::path;
+
+ public:
+  std::function<void(std::string_view operation)> Before = [](std::string_view) {};
+
+  void CreateFolder(const Path& folder) const override { At("CreateFolder").CreateFolder(folder); }
+  std::vector<Path> List(const Path& folder) const override { return At("List").List(folder); }
+  void RemoveAbandoned(const Path& folder) const override { real_->RemoveAbandoned(folder); }
+  std::unique_ptr<IInputFile> Open(const Path& path) const override { return real_->Open(path); }
+  void Remove(const Path& path) const override { real_->Remove(path); }
+  std::unique_ptr<IOutputFile> Create(const Path& path) const override {
+    return std::make_unique<Output>(*this, At("Create").Create(path));
+  }
+
+ private:
+  struct Output final : IOutputFile {
+    Output(const HookedFiles& files, std::unique_ptr<IOutputFile> real) : Files(files), Real(std::move(real)) {}
+
+    void WriteAt(uint64_t offset, std::string_view bytes) override { At("WriteAt").WriteAt(offset, bytes); }
+    void Sync() override { At("Sync").Sync(); }
+    void Commit() override { At("Commit").Commit(); }
+
+    IOutputFile& At(std::string_view operation) {
+      Files.Before(operation);
+      return *Real;
+    }
+
+    const HookedFiles& Files;
+    std::unique_ptr<IOutputFile> Real;
+  };
+
+  const IFileSystem& At(std::string_view operation) const {
+    Before(operation);
+    return *real_;
+  }
+
+  std::shared_ptr<const IFileSystem> real_ = IFileSystem::System();
+};
+
+class StorageFixture : public testing::Test {
+ protected:
+  struct Solved {
+    CompoundTaskKey Key;
+    std::shared_ptr<const CfrViewer> Viewer;
+
+    const std::shared_ptr<const CfrStatic>& Static() const { return Viewer->GetData().Static; }
+  };
+
+  ~StorageFixture() override { WaitForAllFlows(); }
+
+  /// Its file has a few kilobytes.
+  static CompoundTaskKey TinyKey() {
+    SolverTask task = SmallBettingTask("2c7c9c", "AA,AKs", "KK,QQ");
+    task.Roots = {.OutputId = "F:c:c:T:c:c:R", .Runouts = "Td3h"};
+    return {.Task = task, .TargetExploitability = "1%"};
+  }
+
+  SolveContext ContextOf(int user = 0) const { return {backend_, service_.SessionOf(user), runner_, {}}; }
+
+  Solved Solve(const CompoundTaskKey& key, int iterations = 3, int user = 0) const {
+    const auto work = ContextOf(user).GetWork(*key.Task);
+    const KeyBuilder builder{backend_->GetStaticBuilder(work), SolverClarification::Create(key, work)};
+    const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
+    while (solver->Revision() < iterations) solver->IterateSlices();
+    solver->Finish({.WithRiverBackup = true});
+    return {builder.ToCompoundTaskKey(), CfrViewer::Create(*solver, builder.Clarification)};
+  }
+
+  std::ptrdiff_t FileCount() const { return std::distance(std::filesystem::directory_iterator(folder_.Path()), {}); }
+
+  static std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  static void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::remove(path);  // Truncating would make some file systems flush.
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  LocalService service_;
+  const std::shared_ptr<const BackendApiClient> backend_ =
+      std::make_shared<BackendApiClient>(std::make_shared<QuandrelInternalApiClient>(
+          service_.Address(), std::make_shared<CurlTransport>(), Clock::System()));
+  const std::shared_ptr<const QdTask> runner_ = std::make_shared<QdTask>(ThreadLimit{3});
+  TemporaryFolder folder_;
+  const std::shared_ptr<HookedFiles> files_ = std::make_shared<HookedFiles>();
+  const std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  const SolverDiskStorageService storage_{folder_.Path().string(), files_, clock_};
+};
+
+}  // namespace quandrel
