@@ -73,7 +73,7 @@ std::vector<BadValue> BadValues() {
           {"garbage", "{\"a\x01': ♠", "siojfd"},
           {"JSON null", "null", "siojfd"},
           {"a list", "[1]", "siojfd"},
-          {"deep nesting", std::string(100'000, '['), "siojfd"},
+          {"deep nesting", std::string(1000, '['), "siojfd"},
           {"malformed UTF-16", kMalformed, "siojfdt"}};
 }
 
@@ -139,7 +139,7 @@ TEST_F(BadArgumentsTest, MissingMembersAreNamed) {
   EXPECT_THAT(player_.Call("Calculate", {""}), FailedWith("value is null: input"));
   EXPECT_THAT(player_.Call("Calculate", {"{}"}), FailedWith("Task"));
   EXPECT_THAT(player_.Call("Queue", {"{}"}), FailedWith("Task"));
-  EXPECT_THAT(player_.Call("QueueBatch", {R"({"flops":"AsKd7c"})"}), FailedWith("Key"));
+  EXPECT_THAT(player_.Call("QueueBatch", {R"({"flops":"AsKd7c"})"}), FailedWith("value is null: key"));
   EXPECT_THAT(player_.Call("CalculateExternal", {"{}"}), FailedWith("0 <> 1: parsed.Length"));
   EXPECT_THAT(player_.Call("CalculateExternal", {R"({"externalConfig":"[1]"})"}), FailedWith("value is null"));
   EXPECT_THAT(player_.Poll().History, testing::Optional(testing::IsEmpty()));

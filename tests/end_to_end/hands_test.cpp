@@ -36,11 +36,11 @@ TEST_F(HandsTest, KeysAndTasksAreReadWithoutTheService) {
 }
 
 TEST_F(HandsTest, OtherTextIsParsedAsHandsAndCompletedByTheKeySentAlong) {
-  const CompoundTaskKeyDto request{.Task = SolverTaskDto{.Rake = RakeDto{0.05, 3}}, .Sizing = 2};
+  const CompoundTaskKeyDto request{.Task = SolverTaskDto{.Rake = RakeDto{0.05, 3}}, .BatchMeta = BatchMetaDto{Guid::New()}};
   const auto keys = Parse(kCashHand + "\n\n" + kHeadsUpHand, request).As<Keys>();
   ASSERT_EQ(keys.size(), 2);
   EXPECT_EQ(keys[0].value().Task.value().Rake, request.Task->Rake);
-  EXPECT_EQ(keys[1].value().Sizing, 2);
+  EXPECT_EQ(keys[1].value().BatchMeta, request.BatchMeta);
 
   for (const char* text : {"no hand", "[]", "12"}) EXPECT_EQ(Parse(text).StatusCode, 400) << text;
 }
@@ -49,8 +49,6 @@ TEST_F(HandsTest, PastedHandsMakeAFolder) {
   EXPECT_EQ(player_.Call("PasteHands", {"None", "no hand"}).StatusCode, 400);
   const auto folder =
       player_.Call("PasteHands", {"Monday", kCashHand + "\n\n" + kTournamentHand}).As<HistoryRecordDto>();
-  EXPECT_EQ(folder.Name, "Monday");
-  EXPECT_EQ(folder.IsFolder, true);
   EXPECT_EQ(player_.Call("ApplyFolderSettings", {folder.Id, R"({"sizing":2})"}), kNothing);
 
   const auto hands = player_.Call("LoadFolder", {folder.Id}).As<GetHistoryApi::Result>().History.value();

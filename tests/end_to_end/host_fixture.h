@@ -19,10 +19,12 @@ inline auto FailedWith(const std::string& text) {
   return testing::FieldsAre(500, testing::Optional(testing::HasSubstr(text)));
 }
 
-inline CompoundTaskKeyDto KeyOf(std::string_view spot) { return FromJson<CompoundTaskKeyDto>(ReferenceSpot(spot).Key); }
-
-/// A dozen pockets each, so it is solved in a moment.
-inline CompoundTaskKeyDto SmallKey() { return KeyOf("suits-weighted-apart"); }
+/// Few pockets, one bet size and three interchangeable suits, so it is solved in a moment.
+inline CompoundTaskKeyDto SmallKey() {
+  return *FromJsonText<CompoundTaskKeyDto>(R"({"targetExploitability": "2%", "task": {
+      "flop": "Qs7s2s", "stacks": 1400, "preflopBet": 400, "deadPot": 200, "oopRange": "AA,AQs,T9s",
+      "ipRange": "KK,77,KQs,65s", "rules": [{"state": "Bet", "actions": ["100%"]}]}})");
+}
 
 /// A host on a machine of its own, which must end cleanly and without having printed anything.
 class HostTest : public testing::Test {

@@ -20,7 +20,7 @@ class SolvingTest : public HostTest {
  protected:
   /// Begins a solve that never reaches its target, and waits for its first iterations.
   Guid BeginEndlessSolve() {
-    CompoundTaskKeyDto key = KeyOf("rainbow");
+    auto key = FromJson<CompoundTaskKeyDto>(ReferenceSpot("rainbow").Key);
     key.TargetExploitability = "0.0000001%";
     const Guid id = player_.Begin("Calculate", {key});
     AwaitProgress(id);
@@ -53,12 +53,12 @@ TEST_F(SolvingTest, ATreeIsBuiltWithoutSolving) {
 TEST_F(SolvingTest, AFinishedSolutionAnswersEveryQuery) {
   const HistoryRecordDto entry = player_.Solve(SmallKey());
   const Guid& id = entry.Id;
-  EXPECT_EQ(player_.Call("GetSolverKey", {id}).As<CompoundTaskKeyDto>().TargetExploitability, "0.4%");
+  EXPECT_EQ(player_.Call("GetSolverKey", {id}).As<CompoundTaskKeyDto>().TargetExploitability, "2%");
   EXPECT_THAT(player_.Call("GetReport", {id}).Text(), testing::HasSubstr("Exploitability"));
 
   const auto samples = player_.Call("GetExploitabilityHistory", {id}).As<GetExploitabilityReportApi::Result>().Records;
   ASSERT_THAT(samples, Optional(testing::Not(IsEmpty())));
-  EXPECT_LE(samples->back().ExploitabilityRelative, 0.004);
+  EXPECT_LE(samples->back().ExploitabilityRelative, 0.02);
 
   const auto solution = player_.Call("GetSolverStatic", {id}).As<SolverStaticDto>();
   const auto ranges = player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{id}});
@@ -151,7 +151,7 @@ TEST_F(SolvingTest, AQueuedSolveWaitsUntilTheRunningOneIsCancelled) {
 TEST_F(SolvingTest, BatchesSolveEveryFlop) {
   CompoundTaskKeyDto key = SmallKey();
   key.Task->Flop.reset();
-  for (const auto& [name, flops] : {std::pair("CalculateBatch", "2c2d2h 3c3d3h"), {"QueueBatch", "2c3d4h,2c3c4c"}}) {
+  for (const auto& [name, flops] : {std::pair("CalculateBatch", "2c2d2h 3c4c5c"), {"QueueBatch", "3c3d3h,2h3h4h"}}) {
     const auto batch = player_.Call(name, {CalculateBatchApi::Input{flops, key}}).As<CalculateBatchApi::Result>();
     for (const SolverStaticDto& solution : batch.Solvers.value()) player_.Await(solution.HistoryRecord.value().Id);
   }
@@ -159,14 +159,14 @@ TEST_F(SolvingTest, BatchesSolveEveryFlop) {
 }
 
 TEST_F(SolvingTest, AnEditIsSolvedAsANewEntry) {
-  const Spot locked = ReferenceSpot("root-locked");
-  CompoundTaskKeyDto key = FromJson<CompoundTaskKeyDto>(locked.Key);
-  const auto locks = std::exchange(key.Locks, std::nullopt);
-  const Guid free = player_.Solve(key).Id;
+  const Guid free = player_.Solve(SmallKey()).Id;
+  const LockEntryDto lock{.NodeId = "F", .Pockets = {{{"AA,AQs,T9s", PocketEntryDto{.Strategy = {{0.25, 0.75}}}}}}};
+  const Guid edited = player_.Await(player_.Begin("EditStrategy", {EditStrategyApi::Input{free, {{lock}}}})).Id;
+  EXPECT_NE(edited, free);
 
-  const HistoryRecordDto edited = player_.Await(player_.Begin("EditStrategy", {EditStrategyApi::Input{free, locks}}));
-  EXPECT_NE(edited.Id, free);
-  EXPECT_NEAR(edited.OopEv.value(), locked.Expected.OopEv, 0.5);
+  const auto ranges = player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{edited}}).As<GetStructureRangesApi::Result>();
+  EXPECT_THAT(ranges.Locked, Optional(ElementsAre(0)));
+  EXPECT_NEAR(ranges.Probabilities.value().at(1), 0.25, 1e-5);
 }
 
 }  // namespace

@@ -38,9 +38,7 @@ class DefaultFloatingPointMode {
 char16_t* Reply(const ApiResponse& response) { return CopyToHost(ToJsonText(response)); }
 
 [[noreturn]] void Refuse(const ErrorReportDto& report) {
-  HttpResponseException refusal(report);
-  refusal.StatusCode = http_status::kForbidden;
-  throw refusal;
+  throw HttpResponseException(report).WithStatus(http_status::kForbidden);
 }
 
 }  // namespace
