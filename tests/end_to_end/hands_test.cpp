@@ -36,7 +36,8 @@ TEST_F(HandsTest, KeysAndTasksAreReadWithoutTheService) {
 }
 
 TEST_F(HandsTest, OtherTextIsParsedAsHandsAndCompletedByTheKeySentAlong) {
-  const CompoundTaskKeyDto request{.Task = SolverTaskDto{.Rake = RakeDto{0.05, 3}}, .BatchMeta = BatchMetaDto{Guid::New()}};
+  const CompoundTaskKeyDto request{.Task = SolverTaskDto{.Rake = RakeDto{0.05, 3}},
+                                   .BatchMeta = BatchMetaDto{Guid::New()}};
   const auto keys = Parse(kCashHand + "\n\n" + kHeadsUpHand, request).As<Keys>();
   ASSERT_EQ(keys.size(), 2);
   EXPECT_EQ(keys[0].value().Task.value().Rake, request.Task->Rake);

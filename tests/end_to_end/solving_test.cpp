@@ -164,7 +164,8 @@ TEST_F(SolvingTest, AnEditIsSolvedAsANewEntry) {
   const Guid edited = player_.Await(player_.Begin("EditStrategy", {EditStrategyApi::Input{free, {{lock}}}})).Id;
   EXPECT_NE(edited, free);
 
-  const auto ranges = player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{edited}}).As<GetStructureRangesApi::Result>();
+  const auto ranges =
+      player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{edited}}).As<GetStructureRangesApi::Result>();
   EXPECT_THAT(ranges.Locked, Optional(ElementsAre(0)));
   EXPECT_NEAR(ranges.Probabilities.value().at(1), 0.25, 1e-5);
 }
