@@ -22,8 +22,8 @@ void Require(bool is_sound) {
 
 }  // namespace
 
-/// A file as minizip sees it. No exception may pass through that library, and it overlooks some failed writes, so the
-/// first failure is kept here until `Check`.
+/// A file as minizip sees it. No exception may pass through that library, so the first failure is kept here until
+/// `Check`.
 class ZipStream {
  public:
   /// Reads or writes all of `bytes`.
@@ -37,8 +37,7 @@ class ZipStream {
     return {
         .zopen64_file = [](void* self, const void*, int) { return self; },
         .zread_file = [](void* self, void*, void* bytes, uLong count) { return Of(self).Move(bytes, count); },
-        .zwrite_file = [](void* self, void*, const void* bytes,
-                          uLong count) { return Of(self).Move(const_cast<void*>(bytes), count); },
+        .zwrite_file = [](void* self, void*, const void* bytes, uLong count) { return Of(self).Write(bytes, count); },
         .ztell64_file = [](void* self, void*) -> ZPOS64_T { return Of(self).position_; },
         .zseek64_file = [](void* self, void*, ZPOS64_T offset, int origin) { return Of(self).Seek(offset, origin); },
         .zclose_file = [](void*, void*) { return 0; },
@@ -65,6 +64,12 @@ class ZipStream {
     }
     position_ += count;
     size_ = std::max(size_, position_);
+    return count;
+  }
+
+  /// Minizip leaks memory after a failed write, so it is not told of one.
+  uLong Write(const void* bytes, uLong count) {
+    Move(const_cast<void*>(bytes), count);
     return count;
   }
 
