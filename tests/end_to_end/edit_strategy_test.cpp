@@ -1,0 +1,183 @@
+#include "domain/api/edit_strategy.h"
+
+#include "cards/runouts.h"
+#include "domain/api/get_structure_ranges.h"
+#include "domain/api/solver_static.h"
+#include "solution_reader.h"
+
+namespace quandrel::harness {
+namespace {
+
+using Locks = std::vector<std::optional<LockEntryDto>>;
+using testing::DoubleNear;
+using testing::Pointwise;
+
+constexpr double kRounding = 1e-4;
+constexpr double kAccuracy = 4;  // In chips: the targets of two solves.
+
+class EditStrategyTest : public HostTest {
+ protected:
+  static LockEntryDto Lock(const Place& place, const std::string& pockets, std::vector<double> strategy) {
+    return {place.Node, place.Runouts, {{{pockets, PocketEntryDto{std::move(strategy), "manual"}}}}};
+  }
+
+  /// What a host sends for the decisions above an edit: every pocket as the solution plays it.
+  static Locks PathTo(const Place& edited, const SolutionReader& solution) {
+    Locks locks;
+    for (size_t end = edited.Node.find(':'); end != std::string::npos; end = edited.Node.find(':', end + 1)) {
+      const std::string node = edited.Node.substr(0, end);
+      const bool is_draw = edited.Node[end + 1] == 'T' || edited.Node[end + 1] == 'R';
+      if (is_draw) continue;
+      const size_t dealt = std::ranges::count(node, 'T') + std::ranges::count(node, 'R');
+      LockEntryDto lock{node, edited.Runouts.substr(0, 2 * dealt)};
+      const Pair<Side> sides = solution.Node({node, *lock.Runouts});
+      lock.Pockets.emplace();
+      for (const auto& [pocket, row] : (sides.IP.Total.Probabilities ? sides.IP : sides.OOP).Pockets) {
+        lock.Pockets->emplace_back(pocket, PocketEntryDto{row.Probabilities, "auto"});
+      }
+      locks.push_back(std::move(lock));
+    }
+    return locks;
+  }
+
+  SolutionReader Edit(const SolutionReader& solution, const Locks& locks) {
+    return {player_, player_.Await(player_.Begin("EditStrategy", {EditStrategyApi::Input{solution.Id, locks}})).Id};
+  }
+
+  HistoryRecordDto RecordOf(const SolutionReader& solution) {
+    return player_.Call("GetSolverStatic", {solution.Id}).As<SolverStaticDto>().HistoryRecord.value();
+  }
+
+  static void ExpectPlays(const Side& side, std::span<const std::string> pockets, const std::vector<double>& strategy) {
+    EXPECT_TRUE(side.IsLocked);
+    for (const std::string& pocket : pockets) {
+      EXPECT_THAT(side.Pockets.at(pocket).Probabilities.value(), Pointwise(DoubleNear(1e-6), strategy)) << pocket;
+    }
+  }
+
+  static void ExpectSameRanges(const Pair<Side>& actual, const Pair<Side>& expected) {
+    for (const Owner player : kOwners) {
+      for (const auto& [pocket, row] : expected[player].Pockets) {
+        EXPECT_NEAR(actual[player].Pockets.at(pocket).Combo, row.Combo, 1e-6) << pocket;
+      }
+    }
+  }
+
+  const SolutionReader parent_{player_, player_.Solve(SymmetricKey("9h9d4c")).Id};
+};
+
+struct Subtree {
+  const char* Name;
+  Place Root;  ///< IP is checked to there. The cards are not those that are solved.
+  std::vector<Place> Outside;
+
+  friend void PrintTo(const Subtree& subtree, std::ostream* out) { *out << subtree.Name; }
+};
+
+class SubtreeEditTest : public EditStrategyTest, public testing::WithParamInterface<Subtree> {};
+
+TEST_P(SubtreeEditTest, TwoEditsAreSolvedInsideTheirParentAndComeBackFromDisk) {
+  const Place& root = GetParam().Root;
+  const Place facing_bet{root.Node + ":500b", root.Runouts};
+  const std::vector<std::string> ip_pockets = {"KhKs", "JhTh"}, oop_pockets = {"AhAs", "AhKh"};
+  const Pair<Side> before = parent_.Node(root), top = parent_.Node({"F", ""});
+
+  Locks locks = PathTo(root, parent_);
+  locks.push_back(Lock(root, "KhKs,JhTh,88", {0.25, 0.75}));
+  const SolutionReader first = Edit(parent_, locks);
+  EXPECT_EQ(RecordOf(first).SourceId, parent_.Id);
+  EXPECT_EQ(RecordOf(first).Key.value().Task.value().Roots.value().OutputId, root.Node);
+  const Pair<Side> after = first.Node(root);
+  ExpectPlays(after.IP, ip_pockets, {0.25, 0.75});
+  ExpectSameRanges(after, before);
+  EXPECT_GT(after.OOP.Total.Ev, before.OOP.Total.Ev - kAccuracy);
+  EXPECT_NEAR(after.OOP.Total.Ev + after.IP.Total.Ev, 1000, 0.1);
+  EXPECT_GT(RecordOf(first).OopEv.value(), RecordOf(parent_).OopEv.value() - kAccuracy);
+
+  locks.push_back(Lock(facing_bet, "AhAs,AhKh", {0.9, 0.1, 0}));
+  const SolutionReader second = Edit(first, locks);
+  EXPECT_EQ(RecordOf(second).SourceId, first.Id);
+  const Pair<Side> last = second.Node(root);
+  ExpectPlays(last.IP, ip_pockets, {0.25, 0.75});
+  ExpectPlays(second.Node(facing_bet).OOP, oop_pockets, {0.9, 0.1, 0});
+  ExpectSameRanges(last, before);
+  EXPECT_GT(last.IP.Total.Ev, after.IP.Total.Ev - kAccuracy);
+
+  const auto expect_parent_outside = [&] {
+    for (const Place& place : GetParam().Outside) {
+      SCOPED_TRACE(place);
+      ExpectSameNode(second.Node(place), parent_.Node(place), kRounding);
+    }
+  };
+  expect_parent_outside();
+
+  const HistoryRecordDto solved = RecordOf(second);
+  EXPECT_EQ(machine_.SavedSolutions().size(), 3);
+  host_.Restart();
+  player_.Await(player_.Begin("CalculateHistory", {second.Id, 0}));
+  ExpectSameNode(second.Node(root), last, kRounding);
+  ExpectSameNode(second.Node({"F", ""}), top, kRounding);
+  const HistoryRecordDto loaded = RecordOf(second);
+  EXPECT_EQ(loaded.RunningMs.value_or(0), 0);
+  EXPECT_NEAR(loaded.OopEv.value(), solved.OopEv.value(), 1000 * kRounding);
+
+  player_.Await(player_.Begin("CalculateHistory", {parent_.Id, 0}));
+  expect_parent_outside();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachStreet, SubtreeEditTest,
+    testing::Values(Subtree{"Flop", {"F:c", ""}, {{"F:500b", ""}, {"F:500b:c:T", "Qh"}}},
+                    Subtree{"Turn",
+                            {"F:c:c:T:c", "Qh"},
+                            {{"F:c", ""}, {"F:c:c:T:500b", "Qh"}, {"F:c:c:T:c", "Qs"}, {"F:c:c:T:c:c:R", "Qs3h"}}},
+                    Subtree{"River",
+                            {"F:c:c:T:c:c:R:c", "Qh3h"},
+                            {{"F:c:c:T:c", "Qh"}, {"F:c:c:T:c:c:R:500b", "Qh3h"}, {"F:c:c:T:c:c:R:c", "Qh3d"}}}),
+    testing::PrintToStringParamName());
+
+TEST_F(EditStrategyTest, TheCardsOfAStreetComeFromTheEditOnlyWhereItWasMade) {
+  for (const auto& [root, turn] : {std::pair(Place{"F:c:c:T:c", "Qh"}, ""), {{"F:c:c:T:c:c:R:c", "2cQh"}, "2c"}}) {
+    Locks locks = PathTo(root, parent_);
+    locks.push_back(Lock(root, "22+,Ax,Kx,Jx,Tx,5x", {0.125, 0.875}));
+    const auto before = parent_.Cards({root.Node, turn});
+    const SolutionReader edited = Edit(parent_, locks);
+    const auto after = edited.Cards({root.Node, turn});
+    ASSERT_EQ(after.IP.size(), before.IP.size());
+    for (const auto& [card, data] : after.IP) {
+      SCOPED_TRACE(root.Node + " " + card);
+      if (card == "Qh" || card == "Qd") {
+        EXPECT_THAT(data.Probabilities.value(), Pointwise(DoubleNear(kRounding), {0.125, 0.875}));
+      } else {
+        ExpectSameValues(data, before.IP.at(card), kRounding);
+      }
+    }
+    const auto ranges = player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{edited.Id, root.Runouts}});
+    EXPECT_EQ(ranges.As<GetStructureRangesApi::Result>().Locked.value().size(), locks.size());
+  }
+}
+
+TEST_F(EditStrategyTest, ALoneLockByCategorySolvesTheWholeGame) {
+  const Place turn{"F:c:c:T:c", "2h"};
+  const SolutionReader edited = Edit(parent_, {Lock({"F:c", ""}, "Two Pair", {1, 0})});
+  const HistoryRecordDto record = RecordOf(edited);
+  EXPECT_EQ(record.SourceId, std::nullopt);
+  EXPECT_EQ(record.ParentId, parent_.Id);
+  EXPECT_EQ(record.Key.value().Task.value().Roots, std::nullopt);
+  EXPECT_GT(record.OopEv.value(), RecordOf(parent_).OopEv.value() - kAccuracy);
+  const Side flop = edited.Node({"F:c", ""}).IP;
+  EXPECT_EQ(flop.Categories.at("Two Pair").size(), 21);
+  ExpectPlays(flop, flop.Categories.at("Two Pair"), {1, 0});
+
+  // The locked solve is a parent like any other.
+  Locks locks = PathTo(turn, edited);
+  locks.push_back(Lock(turn, "Flush Draw", {0.5, 0.5}));
+  const SolutionReader nested = Edit(edited, locks);
+  const Side side = nested.Node(turn).IP;
+  EXPECT_THAT(side.Categories.at("Flush Draw"), testing::Contains("KhQh"));
+  ExpectPlays(side, side.Categories.at("Flush Draw"), {0.5, 0.5});
+  ExpectSameNode(nested.Node({"F:500b", ""}), edited.Node({"F:500b", ""}), kRounding);
+}
+
+}  // namespace
+}  // namespace quandrel::harness
