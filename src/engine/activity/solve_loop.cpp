@@ -143,7 +143,11 @@ void CfrSolverActivity::Iterate(CfrSolver& solver, SolverMode mode) {
 
     const bool is_due = IsCheckpoint(solver.Revision() + 1) || mode == SolverMode::Report ||
                         (mode == SolverMode::Accurate && throttler.TryPass());
-    is_due || is_first ? history_.AddSample(*solver.Iterate()) : solver.IterateSlices();
+    if (is_due || is_first) {
+      history_.AddSample(*solver.Iterate());
+    } else {
+      solver.IterateSlices();
+    }
     if (mode == SolverMode::Report) solver.Evaluate();
     if (ProcessCommands(solver)) return;
   }

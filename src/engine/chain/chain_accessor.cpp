@@ -3,7 +3,7 @@
 namespace quandrel {
 
 ChainAccessor::Source::Source(const ChainEntry& entry, const Open& open)
-    : Root(entry.Root), Runouts(entry.Runouts), Accessor([opened = entry.Opened, open] {
+    : Entry(entry), Accessor([opened = entry.Opened, open] {
         const ChainEntry::Provider& provider = opened.Get();
         return provider ? open(*provider) : nullptr;
       }) {}
@@ -11,9 +11,7 @@ ChainAccessor::Source::Source(const ChainEntry& entry, const Open& open)
 ChainAccessor::ChainAccessor(std::shared_ptr<const CfrStatic> top_static, std::span<const ChainEntry> entries,
                              const Open& open)
     : static_(std::move(top_static)) {
-  for (const ChainEntry& entry : entries) {
-    if (entry.AllowData) sources_.emplace_front(entry, open);
-  }
+  for (const ChainEntry& entry : entries) sources_.emplace_front(entry, open);
 }
 
 template <class Answer, class Read>
@@ -25,10 +23,10 @@ std::optional<Answer> ChainAccessor::Forward(const StructureMeta& node, Runouts 
     return read(*accessor, *own_node);
   };
   for (const Source& source : sources_) {
-    if (source.Runouts.Matches(runouts) && node.Code.starts_with(source.Root)) return ask(source);
+    if (source.Entry.Holds(node, runouts)) return ask(source);
   }
   for (const Source& source : sources_) {
-    if (!source.Runouts.Matches(runouts)) continue;
+    if (!source.Entry.Serves(runouts)) continue;
     if (std::optional<Answer> answer = ask(source)) return answer;
   }
   return std::nullopt;

@@ -31,8 +31,7 @@ class ChainAccessor final : public ISolverAccessor {
   struct Source {
     Source(const ChainEntry& entry, const Open& open);
 
-    std::string Root;
-    quandrel::Runouts Runouts;
+    ChainEntry Entry;
     Lazy<std::shared_ptr<const ISolverAccessor>> Accessor;
   };
 

@@ -19,6 +19,12 @@ struct ChainEntry {
   /// Null while it is being restored, and if that failed or found nothing.
   Provider GetIfOpen() const { return Opened.IsCompleted() && !Opened.Exception() ? Opened.Get() : nullptr; }
 
+  /// Whether it may answer for these runouts at all, and whether the node then lies in its subtree.
+  bool Serves(quandrel::Runouts runouts) const { return AllowData && Runouts.Matches(runouts); }
+  bool Holds(const StructureMeta& node, quandrel::Runouts runouts) const {
+    return Serves(runouts) && node.Code.starts_with(Root);
+  }
+
   std::shared_ptr<const CfrStaticBuilder> Builder;
   bool AllowData;
   Completion<Provider> Opened;

@@ -150,9 +150,7 @@ std::shared_ptr<const RiverRunoutsBackup> SolverAccessorProvider::GetRiverRunout
 
 std::shared_ptr<const RiverData> SolverAccessorProvider::FindRiverData(const StructureMeta& node,
                                                                        Runouts runouts) const {
-  const auto holds = [&](const ChainEntry& entry) {
-    return entry.AllowData && entry.Runouts.Matches(runouts) && node.Code.starts_with(entry.Root);
-  };
+  const auto holds = [&](const ChainEntry& entry) { return entry.Holds(node, runouts); };
   const auto newest = std::find_if(entries_.rbegin(), entries_.rend(), holds);
   const Provider provider = newest == entries_.rend() ? nullptr : newest->Opened.Get();
   return provider ? provider->FindRiverData(node, runouts) : nullptr;

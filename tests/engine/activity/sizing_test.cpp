@@ -87,7 +87,7 @@ class AutoBuilder : public ActivityFixture {
  protected:
   static SolverTask TaskWith(std::vector<RaiseRule> flop_rules) {
     SolverTask task = SmallBettingTask("2c7c9c", "AA,TT,AKs,65s", "KK,99,QJs,T8s");
-    task.Stacks = {40, 40};
+    task.Stacks = {27, 27};
     task.Rules.insert(task.Rules.begin(), flop_rules.begin(), flop_rules.end());
     return task;
   }
@@ -104,10 +104,15 @@ class AutoBuilder : public ActivityFixture {
 
 TEST_F(AutoBuilder, EachMarkerResolvesToSizesAmongTheCandidates) {
   const Sizes candidates{"25%", "33%", "50%", "66%", "75%", "100%", "125%"};
-  for (const std::string marker : {"Auto", "Auto1", "Auto2"}) {
+  const std::vector<RaiseRule> cases[] = {
+      {FlopBets(std::nullopt, {"Auto1"})}, {FlopBets(Owner::OOP, {"Auto"})}, {FlopBets(Owner::OOP, {"Auto2"})}};
+  for (const std::vector<RaiseRule>& rules : cases) {
+    const std::string& marker = rules[0].Actions[0];
     AutoBuilderActivity activity(context_, {});
-    const auto builder = activity.Build(TaskWith({FlopBets(std::nullopt, {marker})}));
+    const auto builder = activity.Build(TaskWith(rules));
+    EXPECT_EQ(activity.Log().ToDto().Records->size(), rules[0].Player ? 1u : 2u);
     for (const Owner player : kOwners) {
+      if (rules[0].Player.value_or(player) != player) continue;
       const Sizes sizes = activity.Log().Bets(player).value();
       EXPECT_THAT(sizes, AllOf(testing::IsSubsetOf(candidates), Not(IsEmpty()))) << marker;
       EXPECT_LE(sizes.size(), marker == "Auto1" ? 1u : 2u);
