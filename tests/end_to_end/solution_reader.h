@@ -69,7 +69,7 @@ struct SolutionReader {
 
 /// A spot with a pot of 1000, one bet size and ranges that treat all suits alike.
 inline CompoundTaskKeyDto SymmetricKey(const std::string& flop) {
-  CompoundTaskKeyDto key = SmallKey();
+  CompoundTaskKeyDto key = KeyOf("suits-weighted-apart");
   key.Task->Flop = flop;
   key.Task->OOPRange = "AA,QQ,77,AKs,AQs,QJs,65s,50:AKo";
   key.Task->IPRange = "KK,JJ,88,AJs,KQs,JTs,T8s,54s,50:AQo";
