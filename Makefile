@@ -1,13 +1,17 @@
 # A thin front for the CMake presets: release, asan, tsan. For example `make test PRESET=asan`.
 PRESET ?= release
 JOBS ?= $(shell nproc)
+SPOT ?= examples/three_bet_pot.json
 BUILD := build/$(PRESET)
 SOURCES = $(shell find $(wildcard include src standin tests bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
 
-.PHONY: build test format check-format packages configure clean
+.PHONY: build solve test format check-format packages configure clean
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target products
+
+solve: build
+	@$(BUILD)/quandrel solve "$(SPOT)"
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)

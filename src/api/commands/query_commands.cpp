@@ -80,6 +80,11 @@ std::optional<SolverStatistics> GetStatisticsCommand::Execute() const {
   if (!entry) return std::nullopt;
   const auto activity = entry->Activity();
   SolverStatistics statistics = activity ? activity->GetStatistics() : SolverStatistics();
+  if (!activity && entry->Status == HistoryStatus::Failed) {
+    // It failed before it had an activity, and no other reply gives the reason.
+    statistics.Status = entry->Status;
+    statistics.ErrorReport = entry->ErrorReport;
+  }
   statistics.Session = Engine->Session();
   return statistics;
 }

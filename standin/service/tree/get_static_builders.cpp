@@ -60,9 +60,16 @@ void WriteRangeTree(const BettingTree& tree, Owner player, RangeTreeDto& ranges)
   ranges.set_owner(OwnerValue(player));
 }
 
+// Tested on the range itself: a street also leaves out the pockets that meet no opponent.
+void RequireHands(const SpotCards& cards, Owner player) {
+  for (const Pocket pocket : Deck::Pockets) {
+    if (cards.Ranges[player][pocket] > 0 && cards.Flop.Compatible(pocket)) return;
+  }
+  throw ArgumentException(std::string(ToText(player)) + "'s range has no hand to play on this flop");
+}
+
 void WritePockets(const StreetPockets& pockets, Owner player, PocketsDecoderDto& decoder) {
-  if (pockets.Count() == 0)
-    throw ArgumentException(std::string(ToText(player)) + "'s range has no hand to play on this flop");
+  if (pockets.Count() == 0) throw ArgumentException("The ranges have no hand to play against each other on this flop");
   std::map<HandClass, std::vector<int>> starters;
   for (int index = 0; index < pockets.Count(); ++index) {
     *SideOf(decoder.mutable_pockets(), player).Add() = pockets[index].Text();
@@ -106,6 +113,7 @@ CfrStaticBuilderDtoArray GetStaticBuilders(std::span<const SolverTask> tasks, co
   for (const SolverTask& task : tasks) {
     const BettingTree tree = BettingTree::Build(task, settings);
     const SpotCards cards = SpotCards::Of(task);
+    for (const Owner player : kOwners) RequireHands(cards, player);
     const auto flop = StreetMetaLite::Create(cards.Flop, CardsSet::Empty, cards.Ranges, std::nullopt);
     CfrStaticBuilderDto& builder = *reply.add_cfrstaticbuilder();
     WriteNodes(tree, *builder.mutable_structuretree());

@@ -1,0 +1,45 @@
+#include "host/json.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace quandrel::host {
+
+const Json& Member(const Json& parent, std::string_view name) {
+  static const Json absent;
+  const Json* member = parent.is_object() ? parent.get_object().if_contains(name) : nullptr;
+  return member ? *member : absent;
+}
+
+std::string Text(const Json& parent, std::string_view name) {
+  const Json& member = Member(parent, name);
+  return member.is_null() ? "" : std::string(member.as_string());
+}
+
+const boost::json::array& List(const Json& parent, std::string_view name) {
+  static const boost::json::array absent;
+  const Json& member = Member(parent, name);
+  return member.is_null() ? absent : member.as_array();
+}
+
+double Number(const Json& value) {
+  return value.is_number() ? value.to_number<double>() : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string ToText(const Json& value) {
+  if (value.is_double()) return std::isfinite(value.get_double()) ? fmt::format("{:.9g}", value.get_double()) : "null";
+  if (value.is_primitive()) return serialize(value);
+
+  std::vector<std::string> items;
+  if (value.is_array()) {
+    for (const Json& item : value.get_array()) items.push_back(ToText(item));
+    return fmt::format("[{}]", fmt::join(items, ","));
+  }
+  for (const auto& [name, item] : value.get_object()) items.push_back(ToText(Json(name)) + ":" + ToText(item));
+  return fmt::format("{{{}}}", fmt::join(items, ","));
+}
+
+}  // namespace quandrel::host

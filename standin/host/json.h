@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <boost/json.hpp>
+
+namespace quandrel::host {
+
+using Json = boost::json::value;
+
+/// Null where the member is absent, or `parent` is no object.
+const Json& Member(const Json& parent, std::string_view name);
+
+/// Empty where the member is absent.
+std::string Text(const Json& parent, std::string_view name);
+const boost::json::array& List(const Json& parent, std::string_view name);
+
+/// NaN for anything but a number, such as the library's "NaN".
+double Number(const Json& value);
+inline double Number(const Json& parent, std::string_view name) { return Number(Member(parent, name)); }
+
+/// On one line, with numbers as people write them and null for NaN.
+std::string ToText(const Json& value);
+
+}  // namespace quandrel::host

@@ -1,0 +1,107 @@
+#include "host/library/library.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "host/files.h"
+#include "host/library/exports.h"
+
+namespace quandrel::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The library reads it once, from the working folder.
+constexpr const char* kSettingsFile = "F3B4D6ED-DFF6-4C86-8E99-947C5E33F452";
+constexpr int kOk = 200;
+constexpr int kInternalError = 500;
+
+/// A new folder that is the working one for as long as this object lasts.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    if (!mkdtemp(path_.data())) throw std::system_error(errno, std::generic_category(), "Cannot create " + path_);
+    fs::current_path(path_);
+  }
+
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+  }
+
+ private:
+  fs::path previous_ = fs::current_path();
+  std::string path_ = fs::temp_directory_path() / "quandrel-XXXXXX";
+};
+
+/// The user's own settings, with reasons turned on unless they say otherwise.
+std::string SettingsWithReasons() {
+  const std::string own = fs::exists(kSettingsFile) ? ReadTextFile(kSettingsFile) : "{}";
+  boost::json::error_code error;
+  Json settings = boost::json::parse(own, error, {}, {.allow_trailing_commas = true});
+  if (!settings.is_object()) throw std::runtime_error(fmt::format("The settings file {} is not valid", kSettingsFile));
+  if (!strcasestr(serialize(settings).c_str(), "AllowExceptionsReporting")) {
+    settings.get_object()["Quandrel:AllowExceptionsReporting"] = true;
+  }
+  return serialize(settings);
+}
+
+std::string WithoutTypeName(const std::string& line) {
+  const size_t end = line.find(": ");
+  return end == std::string::npos ? line : line.substr(end + 2);
+}
+
+std::string ReasonOfReport(const Json& report) {
+  const std::string description = Text(report, "errorDescription"), message = Text(report, "message");
+  return fmt::format("{} ({})", message.empty() ? description : description + ": " + message,
+                     Text(report, "errorCode"));
+}
+
+}  // namespace
+
+Library::Library(std::optional<std::string> session) : service_(std::move(session)) {
+  const std::string settings = SettingsWithReasons();
+  const ScratchFolder folder;
+  std::ofstream(kSettingsFile) << settings;
+  try {
+    Call("Ping");
+  } catch (const std::runtime_error& error) {
+    // Settings that it cannot read do not allow it a reason.
+    const std::string reason = error.what() == std::string("error") ? "check its settings file" : error.what();
+    throw std::runtime_error("The library did not start: " + reason);
+  }
+}
+
+std::optional<std::string> Library::Call(std::string_view name, const std::vector<std::string>& arguments) const {
+  const Json reply = boost::json::parse(FindExport(name).Call(arguments, service_.Session()));
+  const double status = Number(reply, "statusCode");
+  const std::string content = Text(reply, "content");
+  if (status == kOk) return Member(reply, "content").is_null() ? std::nullopt : std::optional(content);
+
+  const bool is_exception = status == kInternalError && !content.starts_with('{');
+  throw std::runtime_error(is_exception ? ReasonOfException(content) : ReasonOfReport(boost::json::parse(content)));
+}
+
+Json Library::Ask(std::string_view name, const std::vector<std::string>& arguments) const {
+  return boost::json::parse(Call(name, arguments).value_or("null"));
+}
+
+std::string ReasonOfException(const std::string& text) {
+  constexpr std::string_view kCause = " ---> ", kMember = "   Member: ";
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  std::string reason = WithoutTypeName(line);
+  while (std::getline(lines, line)) {
+    if (line.starts_with(kCause)) reason += ": " + WithoutTypeName(line.substr(kCause.size()));
+    if (line.starts_with(kMember)) reason += " (at " + line.substr(kMember.size()) + ")";
+  }
+  return reason;
+}
+
+}  // namespace quandrel::host

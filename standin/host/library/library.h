@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/json.h"
+#include "host/library/service.h"
+
+namespace quandrel::host {
+
+/// The library, started so that it gives the reasons of its failures, with a service and a session to call it with.
+class Library {
+ public:
+  explicit Library(std::optional<std::string> session);
+
+  /// The reply's content, if it has any. `arguments` leaves out the session. A failure raises its reason.
+  std::optional<std::string> Call(std::string_view name, const std::vector<std::string>& arguments = {}) const;
+
+  /// The same for content that is JSON. Null without content.
+  Json Ask(std::string_view name, const std::vector<std::string>& arguments = {}) const;
+
+ private:
+  Service service_;
+};
+
+/// One line from the library's text of an exception, which has type names, causes and data on lines of their own.
+std::string ReasonOfException(const std::string& text);
+
+}  // namespace quandrel::host

@@ -1,0 +1,125 @@
+#include "host/solve/solve.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "host/files.h"
+
+namespace quandrel::host {
+namespace {
+
+constexpr std::chrono::milliseconds kPollPeriod{50};
+
+std::atomic<bool> is_interrupted = false;
+
+void CatchOneInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { is_interrupted = true; };
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+std::string ReadKey(const Library& library, const std::filesystem::path& file) {
+  std::string text = ReadTextFile(file);
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (file.extension() == ".json" || (start != text.npos && text[start] == '{')) return text;
+
+  const std::string keys = library.Call("ParseHistory", {ToText({{"histories", text}})}).value_or("[]");
+  const size_t count = boost::json::parse(keys).as_array().size();
+  if (count != 1) throw std::runtime_error(fmt::format("{} has {} hands to solve, not one", file.string(), count));
+  return keys.substr(1, keys.size() - 2);  // Cut out of the list, so that its numbers keep every digit.
+}
+
+/// Empty unless the text has both marks.
+std::string Between(const std::string& text, std::string_view opening, std::string_view closing) {
+  const size_t start = text.find(opening), end = text.find(closing, start);
+  return end == text.npos ? "" : text.substr(start + opening.size(), end - start - opening.size());
+}
+
+std::string DescribeSizing(const Json& entry) {
+  std::vector<std::string> players;
+  for (const Json& record : List(Member(entry, "autoBuilderProgress"), "records")) {
+    std::string text = Text(record, "owner");
+    if (Member(record, "bets").is_null()) text += fmt::format(" {:.0f}% done", 100 * Number(record, "progress"));
+    for (const Json& bet : List(record, "bets")) text += " bets " + std::string(bet.as_string());
+    players.push_back(text);
+  }
+  return fmt::to_string(fmt::join(players, ", "));
+}
+
+}  // namespace
+
+Solve::Solve(const Library& library, const std::filesystem::path& file, Listener listener)
+    : library_(library), listener_(std::move(listener)) {
+  const std::string key = ReadKey(library, file);
+  library.Call("SetPerformanceMode", {"true"});
+  CatchOneInterrupt();
+  solution_ = library.Ask("Calculate", {key});
+  const Json& entry = solution_.at("historyRecord");
+  id_ = Text(entry, "id");
+  progress_.Target = Text(entry.at("key"), "targetExploitability");
+  progress_.WasSaved = !Member(entry, "fileSize").is_null();
+}
+
+Solve::~Solve() {
+  try {
+    if (progress_.Status != "Finished") library_.Call("Cancel", {id_});
+  } catch (const std::exception&) {
+    // The solve ends with the process anyway, and the failure that led here is the one to report.
+  }
+  std::signal(SIGINT, SIG_DFL);
+}
+
+Spot Solve::AwaitSpot() {
+  if (progress_.Target.empty()) {
+    throw std::runtime_error(R"(The key needs a target, such as "targetExploitability": "0.5%", or it never ends)");
+  }
+  while (Member(solution_, "nodes").is_null()) {
+    Poll();
+    solution_ = library_.Ask("GetSolverStatic", {id_});
+  }
+  return Spot::Read(solution_);
+}
+
+Progress Solve::AwaitSolution() {
+  while (progress_.Status != "Finished") Poll();
+  return progress_;
+}
+
+void Solve::Poll() {
+  std::this_thread::sleep_for(kPollPeriod);
+  // A solution that is being saved is not thrown away.
+  if (is_interrupted && progress_.Status != "Saving") throw Interrupted();
+
+  const Json poll = library_.Ask("Poll");
+  for (const Json& entry : List(poll, "history")) {
+    if (Text(entry, "id") != id_) continue;
+    const std::string status = Text(entry, "clientStatus");
+    if (status == "Failed" || status == "Abandoned") Fail(entry);
+    progress_.Status = Text(entry, "historyStatus");
+    progress_.Iterations = Number(entry, "time");
+    progress_.Exploitability = Number(entry, "exploitability");
+    progress_.ExploitabilityRelative = Number(entry, "exploitabilityRelative");
+    progress_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    progress_.Sizing = DescribeSizing(entry);
+    progress_.IsSaved = !Member(entry, "fileSize").is_null();
+    listener_(progress_);
+  }
+}
+
+// An entry has only a code for its failure. The reason is in the report: the service's message, or else the exception.
+void Solve::Fail(const Json& entry) const {
+  const std::string report = library_.Call("GetReport", {id_}).value_or("");
+  std::string reason = Between(report, ", Message = ", " }, Exception = ");
+  if (reason.empty()) reason = ReasonOfException(Between(report, ", Exception = ", "\n }]"));
+  if (reason.empty()) reason = Text(entry, "historyStatus");
+  const std::string code = Text(entry, "errorCode");
+  throw std::runtime_error("The solve did not finish: " + reason + (code.empty() ? "" : " (" + code + ")"));
+}
+
+}  // namespace quandrel::host

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "host/library/library.h"
+#include "host/solve/spot.h"
+
+namespace quandrel::host {
+
+/// The user pressed Ctrl-C.
+struct Interrupted {};
+
+/// How far a solve has come. A number that it does not have yet is NaN.
+struct Progress {
+  std::string Status;  ///< The entry's `historyStatus`.
+  double Iterations = 0;
+  double Exploitability = 0;
+  double ExploitabilityRelative = 0;  ///< As a share of the pot.
+  double Seconds = 0;                 ///< Since the solve was asked for.
+  std::string Target;                 ///< As the key has it.
+  std::string Sizing;                 ///< How far the choice of automatic bet sizes has come.
+  bool IsSaved = false;
+  bool WasSaved = false;  ///< Before the solve was asked for.
+};
+
+/// A solve under way. It is cancelled with this object unless it has finished. While there is one, Ctrl-C raises
+/// `Interrupted` from its waits, and only a second Ctrl-C ends the process outright.
+class Solve {
+ public:
+  using Listener = std::function<void(const Progress&)>;
+
+  /// `file` holds a key, or the history of one hand. `listener` hears of the progress during the waits.
+  Solve(const Library& library, const std::filesystem::path& file, Listener listener);
+  ~Solve();
+
+  Solve(const Solve&) = delete;
+  Solve& operator=(const Solve&) = delete;
+
+  const std::string& Id() const { return id_; }
+
+  /// Waits until the tree is known, which takes a while with automatic sizes.
+  Spot AwaitSpot();
+
+  /// Waits until the solution is saved.
+  Progress AwaitSolution();
+
+ private:
+  void Poll();
+  [[noreturn]] void Fail(const Json& entry) const;
+
+  const Library& library_;
+  Listener listener_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  Json solution_;
+  std::string id_;
+  Progress progress_;
+};
+
+}  // namespace quandrel::host

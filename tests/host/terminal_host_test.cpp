@@ -1,0 +1,214 @@
+#include <gmock/gmock.h>
+
+#include "domain/settings/settings.h"
+#include "domain/task/compound_task_key_dto.h"
+#include "harness/export_list.h"
+#include "host/workstation.h"
+#include "support/spots.h"
+#include "utilities/function_ref.h"
+
+namespace quandrel::harness {
+namespace {
+
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::FieldsAre;
+using testing::HasSubstr;
+using testing::Not;
+using Program = Workstation::Program;
+
+/// What `--json` prints.
+struct Result {
+  struct Row {
+    double Ev = 0, Equity = 0, Combos = 0;
+    std::vector<double> Frequencies;
+    BOOST_DESCRIBE_CLASS(Row, (), (Ev, Equity, Combos, Frequencies), (), ())
+  };
+
+  std::string NodeId, Board, ToAct;
+  bool FromDisk = false;
+  double ExploitabilityRelative = 0;
+  Row Oop, Ip;
+  BOOST_DESCRIBE_CLASS(Result, (), (NodeId, Board, ToAct, FromDisk, ExploitabilityRelative, Oop, Ip), (), ())
+};
+
+auto Printed(testing::Matcher<std::string> output) { return FieldsAre(0, output, ""); }
+
+/// A failure is one line.
+auto FailedWith(const std::string& reason, int exit_code = 1) {
+  return FieldsAre(exit_code, testing::_, AllOf(testing::MatchesRegex("quandrel[^\n]*\n"), HasSubstr(reason)));
+}
+
+class TerminalHost : public testing::Test {
+ protected:
+  /// The file of a spot with a dozen pockets each on As9s4h, after `change`.
+  std::string Key(FunctionRef<void(CompoundTaskKeyDto&)> change = [](CompoundTaskKeyDto&) {}) {
+    auto key = FromJson<CompoundTaskKeyDto>(spot_.Key);
+    change(key);
+    return station_.Write("key" + std::to_string(++keys_) + ".json", key.ToString());
+  }
+
+  std::string EndlessKey() {
+    return Key([](auto& key) { key.TargetExploitability = "-1%"; });
+  }
+
+  Outcome Quandrel(std::vector<std::string> arguments) const { return station_.RunQuandrel(std::move(arguments)); }
+
+  Result QuandrelJson(std::vector<std::string> arguments) const {
+    arguments.push_back("--json");
+    const Outcome outcome = Quandrel(arguments);
+    EXPECT_THAT(outcome, Printed(testing::_));
+    return FromJsonText<Result>(outcome.Output).value();
+  }
+
+  const Spot spot_ = ReferenceSpot("suits-weighted-apart");
+  Workstation station_;
+  int keys_ = 0;
+};
+
+TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
+  const Result first = QuandrelJson({"solve", Key()});
+  EXPECT_FALSE(first.FromDisk);
+  EXPECT_LE(first.ExploitabilityRelative, 0.004);
+  EXPECT_NEAR(first.Oop.Ev, spot_.Expected.OopEv, 0.5);
+  EXPECT_NEAR(first.Ip.Ev, spot_.Expected.IpEv, 0.5);
+  EXPECT_NEAR(first.Oop.Equity, spot_.Expected.OopEquity, 1e-5);
+  EXPECT_EQ(station_.SavedSolutions(), 1);
+  EXPECT_FALSE(station_.IsServiceListening());
+
+  Result second = QuandrelJson({"solve", Key()});
+  EXPECT_TRUE(std::exchange(second.FromDisk, false));
+  EXPECT_EQ(ToJsonText(second), ToJsonText(first));
+}
+
+TEST_F(TerminalHost, PrintsTheRangesAsUnderstoodAndDrawsEachHandInItsCell) {
+  const std::string file = station_.Write("locked.json", R"({
+    "task": {"flop": "As9s4h", "stacks": 1000, "preflopBet": 500, "rules": [{"state": "Bet", "actions": ["25%"]}],
+             "oopRange": "KK,AA,AKo,T9s,7h6h,50:55-33,aks,QQ", "ipRange": "JJ,KQs"},
+    "locks": [{"nodeId": "F", "pockets": {"KK+,55-33": {"strategy": [1, 0]}, "AKo,7h6h": {"strategy": [0, 1]},
+                                          "T9s": {"strategy": [0.6, 0.4]}}}],
+    "targetExploitability": "5%"})");
+  const Outcome outcome = Quandrel({"solve", file});
+  ASSERT_THAT(outcome, Printed(Not(HasSubstr("\x1b"))));
+  for (const char* text : {
+           "Flop    As 9s 4h   pot 1000, 500 behind\n",
+           "OOP     29.5 combos: KK+ T9s AKo 7h6h 50:55-33\n",
+           "IP      10 combos: JJ KQs\n",
+           "Node    F   OOP to act, locked, pot 1000\n",
+           "\nA ░░░░░   ·     · ",
+           "\nK █████ ░░░░░   · ",
+           "\nT   ·     ·     ·     ·     ·   ██░░░   · ",
+       }) {
+    EXPECT_THAT(outcome.Output, HasSubstr(text));
+  }
+  EXPECT_THAT(outcome.Output, ContainsRegex("bet 250 \\(25%\\) +3.\\..% [^F]*F:250b\n"));
+}
+
+TEST_F(TerminalHost, ShowsAnyNodeWithItsChildren) {
+  const std::string key = Key();
+  const Result root = QuandrelJson({"show", key});
+  const Result facing = QuandrelJson({"show", key, "--node", "F:500b"});
+  EXPECT_EQ(facing.ToAct, "IP");
+  EXPECT_EQ(facing.Ip.Frequencies.size(), 3);
+  EXPECT_LT(facing.Oop.Combos, root.Oop.Combos);
+  EXPECT_EQ(facing.Ip.Combos, root.Ip.Combos);
+
+  const Result dealt = QuandrelJson({"show", key, "--node", "F:c:c", "--runouts", "2s3d"});
+  EXPECT_EQ(dealt.NodeId, "F:c:c:T");
+  EXPECT_EQ(dealt.Board, "As9s4h2s");
+
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:500b:c:T:c:c:R:c", "--runouts", "2s3d"}),
+              Printed(AllOf(HasSubstr("As 9s 4h  check, bet 500, call  2s  check, check  3d  check\n"),
+                            HasSubstr(" F:c:500b:c:T:c:c:R:c:1000b\n"))));
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c"}), Printed(HasSubstr("Next    F:c:c:T\n")));
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:500b:f"}), Printed(HasSubstr("the hand is over")));
+}
+
+TEST_F(TerminalHost, ShowsLiveProgressOnATerminalUntilCtrlC) {
+  Program host(station_, {station_.Quandrel(), "solve", EndlessKey()}, Workstation::Screen::Terminal);
+  EXPECT_THAT(host.AwaitOutput("(target -1%)"), AllOf(HasSubstr("A♠"), ContainsRegex("\r[^\n]*iteration [0-9]+")));
+  EXPECT_THAT(host.Finish(SIGINT), FailedWith("Cancelled", 130));
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+  EXPECT_FALSE(station_.IsServiceListening());
+}
+
+TEST_F(TerminalHost, TakesItsServiceAlongWhenKilled) {
+  Program host(station_, {station_.Quandrel(), "solve", EndlessKey()});
+  host.AwaitOutput("Tree");
+  EXPECT_TRUE(station_.IsServiceListening());
+  host.Finish(SIGKILL);
+  EXPECT_FALSE(station_.IsServiceListening());
+}
+
+TEST_F(TerminalHost, SharesAServiceThatAlreadyRuns) {
+  Program service(station_,
+                  {station_.Service(), "--port", station_.Port(), "--user", "local@localhost", "--user", "b@c"});
+  const std::string ready = service.AwaitOutput("\n");
+  const std::string other_session = ready.substr(ready.rfind(",\"") + 2, 36);
+  Program solving(station_, {station_.Quandrel(), "solve", EndlessKey()});
+  solving.AwaitOutput("Tree");
+
+  EXPECT_THAT(Quandrel({"call", "UpsertUserContent", "né", "note", "[1,-2]"}), Printed(""));
+  EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), Printed(AllOf(HasSubstr("né"), HasSubstr("[1,-2]"))));
+  EXPECT_THAT(Quandrel({"--session", other_session, "call", "GetAllUserContents"}), Printed("[]\n"));
+  EXPECT_TRUE(station_.IsServiceListening());
+}
+
+TEST_F(TerminalHost, CallsExportsWithEachKindOfArgument) {
+  EXPECT_THAT(Quandrel({"call", "Ping"}), Printed("Ok\n"));
+  EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"As9s4h2c3d","handIp":"KcKd","handOop":"5h6h"})"}),
+              Printed("OOP\n"));
+  EXPECT_THAT(Quandrel({"call", "SetPerformanceMode", "true"}), Printed("true\n"));
+  EXPECT_THAT(Quandrel({"call", "DeleteBlind", "7"}), Printed(""));
+  EXPECT_THAT(Quandrel({"call", "Poll"}), Printed(HasSubstr("activeSolvers")));
+
+  const std::string help = Quandrel({"call", "--help"}).Output;
+#define EXPECT_LISTED(name) EXPECT_THAT(help, ContainsRegex("\n  " #name "[ \n]"));
+  QUANDREL_EXPORTS(EXPECT_LISTED)
+}
+
+TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
+  const auto bets = [](const char* flop_bet, const char* other_bet) {
+    return [=](CompoundTaskKeyDto& key) {
+      key.Task->Rules = FromJsonText<NullableList<RaiseRuleDto>::value_type>(
+          std::string(R"([{"state":"Bet","phase":"Flop","actions":[")") + flop_bet + R"("]},{"actions":[")" +
+          other_bet + R"("]}])");
+    };
+  };
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"solve", "missing.json"}, "Cannot read missing.json"},
+      {{"solve", station_.Write("cut.json", R"({"task": {)")}, "Invalid JSON"},
+      {{"solve", station_.Write("typo.json", R"({"task": {"stacks": "x"}})")}, "(at task.stacks)"},
+      {{"solve", station_.Write("note.txt", "Dear diary")}, "holds no hand"},
+      {{"solve", Key([](auto& key) { key.TargetExploitability.reset(); })}, "needs a target"},
+      {{"solve", Key([](auto& key) { key.Task->OOPRange = "aa"; })}, ": OOP's range has no hand"},
+      {{"solve", Key([](auto& key) { key.Task->Control = {3}; })}, "did not finish: 3 not allowed"},
+      {{"solve", Key(bets("50%", "huge"))}, "\"huge\" is no bet size"},
+      {{"solve", Key(bets("Auto1", "huge"))}, "\"huge\" is no bet size"},
+      {{"show", EndlessKey(), "--node", "F:c:7b:c"}, "F:c leads to F:c:c, F:c:500b"},
+      {{"show", EndlessKey(), "--node", "F:c:c:T"}, "needs the turn card"},
+      {{"show", EndlessKey(), "--node", "F:c:c:T", "--runouts", "9s"}, "9s is already on the board"},
+      {{"call", "Fold"}, "no function Fold"},
+      {{"call", "Ping", "Pong"}, "Too many arguments"},
+      {{"call", "DeleteBlind", "7x"}, "whole number"},
+      {{"--session", Guid::New().ToString(), "call", "Poll"}, "Invalid session (QD04)"},
+  };
+  for (const auto& [arguments, reason] : cases) EXPECT_THAT(Quandrel(arguments), FailedWith(reason));
+  EXPECT_THAT(Quandrel({"solve"}), FailedWith("--help", 2));
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+}
+
+TEST_F(TerminalHost, SaysWhyItCannotStart) {
+  station_.Write(std::string(QuandrelSettings::kLocalSettingsFile), R"({"Quandrel": {"ThreadLimit": "many"}})");
+  EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("settings file"));
+
+  std::filesystem::remove_all(station_.Folder() / ".local");
+  station_.Write(".local", "in the way of the service's data");
+  EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith(".local"));
+
+  std::filesystem::remove(station_.Service());
+  EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("Cannot run"));
+}
+
+}  // namespace
+}  // namespace quandrel::harness

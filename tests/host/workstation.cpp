@@ -1,0 +1,104 @@
+#include "host/workstation.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <pty.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "domain/settings/settings.h"
+
+namespace quandrel::harness {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// False at the end.
+bool ReadMore(const Descriptor& input, std::string& text) {
+  char buffer[4096];
+  const ssize_t count = read(input.Number(), buffer, sizeof buffer);
+  if (count > 0) text.append(buffer, count);
+  return count > 0;
+}
+
+sockaddr_in Loopback(int port) { return {AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}}; }
+
+/// While a socket is bound like this and does not listen, the service can take its port but no other test is given it.
+int ReservePort(const Descriptor& socket) {
+  const int yes = 1;
+  sockaddr_in address = Loopback(0);
+  socklen_t size = sizeof address;
+  Checked(bind(socket.Number(), reinterpret_cast<sockaddr*>(&address), size), "bind");
+  Checked(setsockopt(socket.Number(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes), "setsockopt");
+  Checked(getsockname(socket.Number(), reinterpret_cast<sockaddr*>(&address), &size), "getsockname");
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+Workstation::Program::Program(const Workstation& station, const std::vector<std::string>& command, Screen screen) {
+  int output[2], errors[2];
+  Checked(
+      screen == Screen::Pipe ? pipe2(output, O_CLOEXEC) : openpty(&output[0], &output[1], nullptr, nullptr, nullptr),
+      "open the output");
+  Checked(pipe2(errors, O_CLOEXEC), "pipe");
+  output_.emplace(output[0]);
+  errors_.emplace(errors[0]);
+  const Descriptor their_output(output[1]), their_errors(errors[1]);
+  process_.emplace(ChildProcess::Options{.Command = command,
+                                         .WorkingFolder = station.Folder(),
+                                         .Environment = {{"HOME", station.Folder()},
+                                                         {"XDG_DATA_HOME", ""},
+                                                         {"QUANDREL_SESSION", ""},
+                                                         {"TERM", "xterm"},
+                                                         {"NO_COLOR", ""}},
+                                         .Output = output[1],
+                                         .Errors = errors[1]});
+}
+
+const std::string& Workstation::Program::AwaitOutput(std::string_view text) {
+  while (text_.find(text) == text_.npos && ReadMore(*output_, text_)) continue;
+  return text_;
+}
+
+Outcome Workstation::Program::Finish(int signal) {
+  kill(process_->Id(), signal);
+  std::string errors;
+  while (ReadMore(*output_, text_)) continue;
+  while (ReadMore(*errors_, errors)) continue;
+  return {process_->Stop(0), text_, errors};
+}
+
+Workstation::Workstation()
+    : reservation_(Checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket")),
+      port_(ReservePort(reservation_)) {
+  fs::create_directory(Folder() / "bin");
+  // The address file lies beside the program's real path, so a symbolic link would not do.
+  fs::copy_file(QUANDREL_PROGRAM, Quandrel());
+  fs::create_symlink(QUANDREL_SERVICE_PROGRAM, Service());
+  Write(fs::path("bin") / QuandrelSettings::kAddressFile, "http://127.0.0.1:" + Port());
+}
+
+std::string Workstation::Write(const std::string& name, const std::string& text) const {
+  std::ofstream(Folder() / name) << text;
+  return name;
+}
+
+size_t Workstation::SavedSolutions() const {
+  return std::ranges::count_if(fs::recursive_directory_iterator(Folder()),
+                               [](const fs::directory_entry& entry) { return entry.path().extension() == ".slv"; });
+}
+
+bool Workstation::IsServiceListening() const {
+  const Descriptor probe(Checked(socket(AF_INET, SOCK_STREAM, 0), "socket"));
+  const sockaddr_in address = Loopback(port_);
+  return connect(probe.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+Outcome Workstation::RunQuandrel(std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(), Quandrel());
+  return Run(arguments);
+}
+
+}  // namespace quandrel::harness
