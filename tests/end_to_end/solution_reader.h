@@ -69,11 +69,11 @@ struct SolutionReader {
 
 /// A spot with a pot of 1000, one bet size and ranges that treat all suits alike.
 inline CompoundTaskKeyDto SymmetricKey(const std::string& flop) {
-  CompoundTaskKeyDto key = KeyOf("suits-weighted-apart");
+  auto key = *FromJsonText<CompoundTaskKeyDto>(R"({"targetExploitability": "0.2%", "task": {
+      "stacks": 2400, "preflopBet": 400, "deadPot": 200, "betsRounding": false,
+      "oopRange": "AA,QQ,77,AKs,AQs,QJs,65s,50:AKo", "ipRange": "KK,JJ,88,AJs,KQs,JTs,T8s,54s,50:AQo",
+      "rules": [{"state": "Bet", "actions": ["50%"]}, {"state": "Raise", "actions": ["100%"]}]}})");
   key.Task->Flop = flop;
-  key.Task->OOPRange = "AA,QQ,77,AKs,AQs,QJs,65s,50:AKo";
-  key.Task->IPRange = "KK,JJ,88,AJs,KQs,JTs,T8s,54s,50:AQo";
-  key.TargetExploitability = "0.2%";
   return key;
 }
 
