@@ -45,8 +45,8 @@ std::string DescribeSizing(const Json& entry) {
   std::vector<std::string> players;
   for (const Json& record : List(Member(entry, "autoBuilderProgress"), "records")) {
     std::string text = Text(record, "owner");
-    if (Member(record, "bets").is_null()) text += fmt::format(" {:.0f}% done", 100 * Number(record, "progress"));
-    for (const Json& bet : List(record, "bets")) text += " bets " + std::string(bet.as_string());
+    text += Member(record, "bets").is_null() ? fmt::format(" {:.0f}% done", 100 * Number(record, "progress")) : " bets";
+    for (const Json& bet : List(record, "bets")) text += " " + std::string(bet.as_string());
     players.push_back(text);
   }
   return fmt::to_string(fmt::join(players, ", "));
