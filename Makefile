@@ -5,7 +5,7 @@ SPOT ?= examples/three_bet_pot.json
 BUILD := build/$(PRESET)
 SOURCES = $(shell find $(wildcard include src standin tests bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
 
-.PHONY: build solve test format check-format packages configure clean
+.PHONY: build solve test bench format check-format packages configure clean
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target products
@@ -16,6 +16,12 @@ solve: build
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# For example `make bench SPOT=three-bet-pot RUNS=1`; see docs/performance.md.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target solve_bench service_bench
+	$(BUILD)/solve_bench $(SPOT) $(RUNS)
+	$(BUILD)/service_bench
 
 format: packages
 	@clang-format -i $(SOURCES)
