@@ -17,10 +17,10 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# For example `make bench SPOT=three-bet-pot RUNS=1`; see docs/performance.md.
+# For example `make bench ONLY=three-bet-pot RUNS=1`; see docs/performance.md.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target solve_bench service_bench
-	$(BUILD)/solve_bench $(SPOT) $(RUNS)
+	$(BUILD)/solve_bench $(ONLY) $(RUNS)
 	$(BUILD)/service_bench
 
 format: packages
