@@ -20,7 +20,8 @@ class SolvingTest : public HostTest {
  protected:
   /// Begins a solve that never reaches its target, and waits for its first iterations.
   Guid BeginEndlessSolve() {
-    auto key = FromJson<CompoundTaskKeyDto>(ReferenceSpot("rainbow").Key);
+    CompoundTaskKeyDto key = SmallKey();
+    key.Task->Flop = "Qh9h5h";
     key.TargetExploitability = "0.0000001%";
     const Guid id = player_.Begin("Calculate", {key});
     AwaitProgress(id);
@@ -93,7 +94,10 @@ TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
 }
 
 TEST_F(SolvingTest, PollListsLightRecordsAccessedSinceAMomentInAnyZone) {
-  const HistoryRecordDto entry = player_.Solve(SmallKey());
+  // The end of a solve counts as one last access, a moment later.
+  const HistoryRecordDto entry = player_.Await(player_.Solve(SmallKey()).Id, [](const HistoryRecordDto& record) {
+    return record.Accessed == record.Calculated;
+  });
   EXPECT_FALSE(entry.Key || entry.Created);
 
   const auto since = [&](DateTime::Ticks after_access, const char* zone) {
