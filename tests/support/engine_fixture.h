@@ -70,8 +70,9 @@ class EngineFixture : public testing::Test {
   static constexpr const char* kSource = "Test";
   static constexpr const char* kNever = "-1";  ///< A target that no solve reaches.
 
-  /// A spot that solves in a moment.
-  static CompoundTaskKey SmallKey(const std::string& flop = "Kd8s3c", const std::string& target = "2%") {
+  /// A spot that is quick even under a sanitizer: a flop of one suit has few different runouts, and the first iteration
+  /// reaches the default target.
+  static CompoundTaskKey SmallKey(const std::string& flop = "Kc8c3c", const std::string& target = "100%") {
     return ParseKey(R"({"task": {"flop": ")" + flop + R"(", "stacks": 1000, "preflopBet": 200, "betsRounding": false,
         "oopRange": "AA,99,76s", "ipRange": "QQ,AKs,T9s",
         "rules": [{"state": "Bet", "actions": ["100%"]}, {"state": "Raise", "actions": []}]},

@@ -72,7 +72,9 @@ std::optional<CompoundTaskKeyDto> GetSolverKeyCommand::Execute() const {
 
 std::optional<SolverStaticDto> GetSolverStaticCommand::Execute() const {
   const std::optional<HistoryMeta> entry = FindEntry(Engine, Id);
-  return entry ? std::optional(entry->GetSolverStatic()) : std::nullopt;
+  if (!entry) return std::nullopt;
+  const std::shared_ptr<const CfrStaticBuilder>& own = entry->Data().CfrStaticBuilder;
+  return own && entry->State.IsPrepared() ? entry->GetSolverStatic(*own) : entry->GetSolverStatic();
 }
 
 std::optional<SolverStatistics> GetStatisticsCommand::Execute() const {

@@ -70,6 +70,11 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
     /// The solution that the run has got, while the engine still has it.
     std::shared_ptr<SolutionDescriptor> Solution() const;
 
+    /// Whether the run's preparation has succeeded.
+    bool IsPrepared() const {
+      return PreparationTask && PreparationTask->IsCompleted() && !PreparationTask->Exception();
+    }
+
     /// Whether the run is still on its way to a solution.
     bool IsStarting() const { return SolutionDescriptorTask && !SolutionDescriptorTask->IsCompleted(); }
 

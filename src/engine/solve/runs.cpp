@@ -78,8 +78,9 @@ HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, cons
 
   StartRun(engine, run, [=, turn = std::move(turn)](EngineState& engine, const HistoryRun& run) mutable {
     if (sizing) sizing->CompleteAfter([&] { PrepareWithSizing(engine, run); });
-    const auto own_turn = turn ? std::move(turn) : std::make_unique<QueueLock::Turn>(engine.QueueLock);
-    return Force(engine, PreparedRun(run), *own_turn, options.Earlier, resumption);
+    // The turn lasts as long as the flow, so the entry is linked to its solution before the next start can move that.
+    if (!turn) turn = std::make_unique<QueueLock::Turn>(engine.QueueLock);
+    return Force(engine, PreparedRun(run), *turn, options.Earlier, resumption);
   });
   return answer;
 }

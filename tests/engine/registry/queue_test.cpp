@@ -15,10 +15,10 @@ class EngineQueue : public EngineFixture {
 };
 
 TEST_F(EngineQueue, StartsStopsResumesAndCancelsInTurn) {
-  const Guid first = WaitFor(Enqueue(SmallKey("Kd8s3c", kNever)), Running);
-  const Guid second = Enqueue(SmallKey("Qh7d2c"));
-  const Guid third = Enqueue(SmallKey("Jh6d2c"));
-  const Guid fourth = Enqueue(SmallKey("Th5d2c"));
+  const Guid first = WaitFor(Enqueue(SmallKey("Kc8c3c", kNever)), Running);
+  const Guid second = Enqueue(SmallKey("Qc7c2c"));
+  const Guid third = Enqueue(SmallKey("Jc6c2c"));
+  const Guid fourth = Enqueue(SmallKey("Tc5c2c"));
   Tick();
   EXPECT_EQ(Status(second), Enqueued);
   EXPECT_EQ(Registry().CountActiveSolvers(), 1);
@@ -49,8 +49,8 @@ TEST_F(EngineQueue, StartsStopsResumesAndCancelsInTurn) {
 }
 
 TEST_F(EngineQueue, TheLatestCalculationWinsAndTheOneItDisplacedComesBack) {
-  const Guid displaced = Calculate(SmallKey("Kd8s3c", kNever));
-  Solve(SmallKey("Qh7d2c"));
+  const Guid displaced = Calculate(SmallKey("Kc8c3c", kNever));
+  Solve(SmallKey("Qc7c2c"));
   EXPECT_EQ(Status(displaced), Enqueued);
   EXPECT_EQ(Engine().Solvers(), 1);
   Tick();
@@ -58,7 +58,7 @@ TEST_F(EngineQueue, TheLatestCalculationWinsAndTheOneItDisplacedComesBack) {
 }
 
 TEST_F(EngineQueue, QueueingARunningEntryAgainKeepsItsSolve) {
-  const Guid id = WaitFor(Calculate(SmallKey("Kd8s3c", kNever)), Running);
+  const Guid id = WaitFor(Calculate(SmallKey("Kc8c3c", kNever)), Running);
   const Guid solution = Meta(id).Solution->Id();
   Engine().Enqueue(id, kSource);
   Tick(3min);
@@ -68,8 +68,8 @@ TEST_F(EngineQueue, QueueingARunningEntryAgainKeepsItsSolve) {
 
 TEST_F(EngineQueue, AUserStopSparesOneAndAResumeRestoresTheLastMode) {
   services_.Settings.ActiveSolversLimit = 2;
-  const Guid one = WaitFor(Calculate(SmallKey("Kd8s3c", kNever)), Running);
-  const Guid two = WaitFor(Calculate(SmallKey("Qh7d2c", kNever)), Running);
+  const Guid one = WaitFor(Calculate(SmallKey("Kc8c3c", kNever)), Running);
+  const Guid two = WaitFor(Calculate(SmallKey("Qc7c2c", kNever)), Running);
   Engine().SetRequestedMode(one, SolverMode::Report);
   EXPECT_EQ(Engine().Mode(), SolverMode::Performance);
 
@@ -85,7 +85,7 @@ TEST_F(EngineQueue, AUserStopSparesOneAndAResumeRestoresTheLastMode) {
 
 TEST_F(EngineQueue, ACalculationLiftsAnEarlierStopButNotALaterOne) {
   Engine().SetUserMode(SolverMode::Stopped);
-  const Guid id = Add(SmallKey("Kd8s3c", kNever));
+  const Guid id = Add(SmallKey("Kc8c3c", kNever));
   Engine().Calculate(id, kSource, {.ResumeEngine = false});
   WaitForMode(id, SolverMode::Stopped);
   Engine().Calculate(id, kSource);
@@ -103,11 +103,11 @@ TEST_F(EngineQueue, ACalculationLiftsAnEarlierStopButNotALaterOne) {
 TEST_F(EngineQueue, TheLeastRecentSolutionLeavesMemoryButKeepsItsFile) {
   services_.Settings.AllSolversLimit = 2;
   std::vector<Guid> ids;
-  for (const char* flop : {"Kd8s3c", "Qh7d2c", "Jh6d2c"}) {
+  for (const char* flop : {"Kc8c3c", "Qc7c2c", "Jc6c2c"}) {
     ids.push_back(Solve(SmallKey(flop)));
     Tick(ids.size() < 3 ? 6s : 1s);
   }
-  Solve(SmallKey("Kd8s3c"));
+  Solve(SmallKey("Kc8c3c"));
   Tick();
   EXPECT_EQ(Status(ids[0]), Finished);
   EXPECT_EQ(Status(ids[1]), File);
@@ -135,7 +135,7 @@ TEST_F(EngineQueue, AStartThatWaitsThirtySecondsForItsTurnIsGivenUp) {
   });
   Engine().Calculate(stored, kSource);
   loading.Wait();
-  const Guid waiting = Calculate(SmallKey("Qh7d2c"));
+  const Guid waiting = Calculate(SmallKey("Qc7c2c"));
   WaitUntil([&] {
     clock_->Advance(10s);
     return Status(waiting) == Abandoned;

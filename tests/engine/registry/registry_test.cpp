@@ -34,7 +34,7 @@ TEST_F(EngineRegistry, MakesOneEnginePerSessionAndForgetsAFailure) {
 }
 
 TEST_F(EngineRegistry, AChangedSessionGetsANewEngineAndTheOldOneStops) {
-  const Guid id = WaitFor(Calculate(SmallKey("Kd8s3c", kNever)), Running);
+  const Guid id = WaitFor(Calculate(SmallKey("Kc8c3c", kNever)), Running);
   const auto old = Registry().TryGetEngine(service_.SessionOf());
   const auto solution = Meta(id).Solution;
 
@@ -53,7 +53,7 @@ TEST_F(EngineRegistry, AChangedSessionGetsANewEngineAndTheOldOneStops) {
 
 TEST_F(EngineRegistry, ABackendStopsAndThenDropsAnIdleEngine) {
   services_.Settings.IsBackend = true;
-  WaitFor(Calculate(SmallKey("Kd8s3c", kNever)), Running);
+  WaitFor(Calculate(SmallKey("Kc8c3c", kNever)), Running);
   const auto engine = Registry().TryGetEngine(service_.SessionOf());
   clock_->WaitForSleepers(2);
   clock_->Advance(61s);

@@ -73,9 +73,11 @@ class EngineSolving : public EngineFixture {
   std::ptrdiff_t FileCount() { return std::distance(std::filesystem::directory_iterator(storage_.Path()), {}); }
 };
 
-TEST_F(EngineSolving, AnswersWithTheGameAndSolvesItWithoutATick) {
+TEST_F(EngineSolving, DescribesTheGame) {
   const Spot spot = ReferenceSpot("suits-weighted-apart");
-  const SolverStaticDto game = Engine().Calculate(Add(ParseKey(ToJsonText(spot.Key))), kSource);
+  Engine().SetUserMode(SolverMode::Stopped);
+  const Guid id = Add(ParseKey(ToJsonText(spot.Key)));
+  const SolverStaticDto game = Engine().Calculate(id, kSource, {.ResumeEngine = false});
 
   EXPECT_EQ(game.Nodes->size(), game.HistoryRecord->TreeSize);
   EXPECT_EQ(game.IPShifts->size(), game.Nodes->size());
@@ -87,20 +89,24 @@ TEST_F(EngineSolving, AnswersWithTheGameAndSolvesItWithoutATick) {
   for (const int index : *ace_queen->PocketIndices) {
     EXPECT_NEAR(game.IPWeights->at(index), game.IPPockets->at(index) == "AcQc" ? 0.1 : 1, 1e-6);
   }
+}
 
-  const HistoryRecordDto solved = Dto(WaitFor(game.HistoryRecord->Id, Finished));
+TEST_F(EngineSolving, SolvesAndSavesWithoutATick) {
+  const Spot spot = ReferenceSpot("check-down");
+  const HistoryRecordDto solved = Dto(Solve(ParseKey(ToJsonText(spot.Key))));
   EXPECT_EQ(solved.ClientStatus, "Finished");
-  EXPECT_LE(solved.ExploitabilityRelative.value(), 0.004);
+  EXPECT_LE(solved.ExploitabilityRelative.value(), 0.002);
   EXPECT_NEAR(solved.OopEv.value(), spot.Expected.OopEv, 0.5);
   EXPECT_NEAR(solved.IpEv.value(), spot.Expected.IpEv, 0.5);
   EXPECT_GT(solved.FileSize, 0);
 }
 
 TEST_F(EngineSolving, ANewEngineAnswersFromTheFile) {
-  const Guid id = Solve(SmallKey());
+  const CompoundTaskKey key = SmallKey("Kc8c3c", "3%");
+  const Guid id = Solve(key);
   const HistoryRecordDto solved = Dto(id);
   const std::string turn = FirstNodeOf(id, Phase::Turn), river = FirstNodeOf(id, Phase::River);
-  const std::vector<float> on_flop = Strategy(id, "F"), on_turn = Strategy(id, turn, "2h");
+  const std::vector<float> on_flop = Strategy(id, "F"), on_turn = Strategy(id, turn, "2c");
   ASSERT_FALSE(on_flop.empty() || on_turn.empty());
   services_.ReadMemory = nullptr;  // Only a new solver asks for memory.
   Shutdown();
@@ -108,14 +114,14 @@ TEST_F(EngineSolving, ANewEngineAnswersFromTheFile) {
   EXPECT_EQ(Status(id), File);
   EXPECT_EQ(Dto(id).Time, solved.Time);
   EXPECT_TRUE(Strategy(id, "F").empty());
-  EXPECT_EQ(Solve(SmallKey()), id);
+  EXPECT_EQ(Solve(key), id);
   const HistoryRecordDto loaded = Dto(id);
   EXPECT_EQ(loaded.Time, solved.Time);
   EXPECT_EQ(loaded.IpEv, solved.IpEv);
   EXPECT_EQ(loaded.OopEv, solved.OopEv);
   EXPECT_THAT(Strategy(id, "F"), Pointwise(FloatNear(1e-6), on_flop));
-  EXPECT_THAT(Strategy(id, turn, "2h"), Pointwise(FloatNear(1e-6), on_turn));
-  const std::vector<float> on_river = Strategy(id, river, "2hJd");
+  EXPECT_THAT(Strategy(id, turn, "2c"), Pointwise(FloatNear(1e-6), on_turn));
+  const std::vector<float> on_river = Strategy(id, river, "2cJc");
   ASSERT_FALSE(on_river.empty());
   EXPECT_GT(std::ranges::max(on_river), 0.9) << "a river that was not solved again is uniform";
 }
@@ -142,7 +148,7 @@ TEST_F(EngineSolving, ANewStartLetsABegunSaveEnd) {
   const auto files = std::make_shared<HeldFiles>();
   files_ = files;
   const Guid first = WaitFor(Calculate(SmallKey()), Saving);
-  const Guid second = Calculate(SmallKey("Qh7d2c"));
+  const Guid second = Calculate(SmallKey("Qc7c2c"));
   EXPECT_EQ(Dto(first).ClientStatus, "Finished");
   files->Released.TrySetResult();
 
@@ -152,7 +158,7 @@ TEST_F(EngineSolving, ANewStartLetsABegunSaveEnd) {
 }
 
 TEST_F(EngineSolving, QueriesDuringASolveDoNotChangeItsResult) {
-  CompoundTaskKey key = SmallKey();
+  CompoundTaskKey key = SmallKey("Kc8c3c", "3%");
   key.Pure = false;  // Not stored, so it is solved twice.
   const Guid id = Solve(key);
   const HistoryRecordDto quiet = Dto(id);
@@ -170,11 +176,12 @@ TEST_F(EngineSolving, QueriesDuringASolveDoNotChangeItsResult) {
         return stop.stop_requested();
       });
     };
-    const std::jthread flop(ask, "F", "#"), late(ask, river, "2hJd");
+    const std::jthread flop(ask, "F", "#"), late(ask, river, "2cJc");
     WaitUntil([&] { return answers > 0; });
     Engine().SetUserMode(SolverMode::Performance);
     WaitFor(id, Finished);
   }
+  EXPECT_GE(quiet.Time, 25);
   EXPECT_EQ(Dto(id).Time, quiet.Time);
   EXPECT_EQ(Dto(id).Exploitability, quiet.Exploitability);
   EXPECT_EQ(Strategy(id, "F"), quiet_strategy);
@@ -182,7 +189,7 @@ TEST_F(EngineSolving, QueriesDuringASolveDoNotChangeItsResult) {
 }
 
 TEST_F(EngineSolving, FailAtEndsFailedWithItsReportUntilTheNextTry) {
-  CompoundTaskKey key = SmallKey("Kd8s3c", kNever);
+  CompoundTaskKey key = SmallKey("Kc8c3c", kNever);
   key.Task->Control = SolverControl{.FailAt = 3};
   const Guid id = WaitFor(Calculate(key), Failed);
   const Guid failed_solution = Meta(id).Solution->Id();
@@ -248,9 +255,9 @@ TEST_F(EngineSolving, CancelEndsTheWaitForStaticDataAndLetsGoOfIt) {
 }
 
 TEST_F(EngineSolving, ARunningSolverMovesToOtherLocksAndOutlivesItsOldEntry) {
-  const Guid old = WaitFor(Calculate(SmallKey("Kd8s3c", kNever)), Running);
+  const Guid old = WaitFor(Calculate(SmallKey("Kc8c3c", kNever)), Running);
   const std::string solver = Meta(old).Activity()->Name();
-  const Guid locked = Add(AlwaysChecking(SmallKey("Kd8s3c", kNever)));
+  const Guid locked = Add(AlwaysChecking(SmallKey("Kc8c3c", kNever)));
   Engine().Calculate(locked, kSource, {.ResumeEngine = false, .Earlier = old});
   WaitFor(locked, Running);
 
@@ -277,13 +284,14 @@ TEST_F(EngineSolving, ASubtreeAnswersTheRestFromItsSourceAlsoAfterARestart) {
   const Guid source = Solve(SmallKey());
   const std::vector<float> outside = Strategy(source, "F");
   CompoundTaskKey key = AlwaysChecking(SmallKey());
+  key.Locks.push_back({.NodeId = "F:c", .Pockets = JsonMap<PocketEntry>{{"QQ,AKs,T9s", {{{0.75, 0.25}}}}}});
   key.Task->Roots = Roots{.OutputId = "F:c"};
   const Guid subtree = Engine().AddHistoryRecord(key, kSource, {.SourceId = source});
   const SolverStaticDto game = Engine().Calculate(subtree, kSource, {.Earlier = source});
   EXPECT_EQ(game.Nodes->size(), Dto(source).TreeSize);
   EXPECT_EQ(game.ParentHistoryRecord->Id, source);
   const std::vector<float> inside = Strategy(WaitFor(subtree, Finished), "F:c");
-  EXPECT_NE(inside, Strategy(source, "F:c"));
+  EXPECT_NEAR(inside.at(0), 0.75, 1e-3);
   EXPECT_EQ(Strategy(subtree, "F"), outside);
   Shutdown();
 
@@ -295,7 +303,8 @@ TEST_F(EngineSolving, ASubtreeAnswersTheRestFromItsSourceAlsoAfterARestart) {
 
 TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {
   const auto automatic = [](const std::string& flop) {
-    CompoundTaskKey key = SmallKey(flop, "10%");
+    CompoundTaskKey key = SmallKey(flop);
+    key.Task->Stacks = {300, 300};  // Keeps the trial tree small.
     key.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
         {"player": "OOP", "phase": "Flop", "state": "Bet", "actions": ["Auto1"]}, {"actions": []}]}})")
                           .Task->Rules;
@@ -304,20 +313,20 @@ TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {
   transport_->On("GetStatic?", [](const HttpRequest&, const std::stop_token& stop) {
     Clock::System()->SleepFor(std::chrono::minutes(2), stop);
   });
-  const SolverStaticDto answer = Engine().Calculate(Add(automatic("Kd8s3c")), kSource);
+  const SolverStaticDto answer = Engine().Calculate(Add(automatic("Kc8c3c")), kSource);
   const Guid first = answer.HistoryRecord->Id;
   EXPECT_EQ(answer.HistoryRecord->ClientStatus, "Preparation");
   EXPECT_FALSE(answer.Nodes);
   WaitUntil([&] { return Dto(first).AutoBuilderProgress.has_value(); });
 
-  const Guid second = Calculate(automatic("7s7h7d"));
+  const Guid second = Calculate(automatic("Qc7c2c"));
   WaitFor(first, Enqueued);
   Engine().Abandon(second);
   Engine().Abandon(first);
   EXPECT_EQ(Status(second), Abandoned);
 
   transport_->Clear();
-  const std::string resolved = ToJsonText(Dto(Solve(automatic("7s7h7d"))).Key);
+  const std::string resolved = ToJsonText(Dto(Solve(automatic("Qc7c2c"))).Key);
   EXPECT_THAT(resolved, HasSubstr("Auto1("));
   Shutdown();
   EXPECT_EQ(ToJsonText(Dto(second).Key), resolved);
