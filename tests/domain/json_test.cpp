@@ -44,6 +44,8 @@ TEST(Json, ReadsLeniently) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"STATUSCODE":" -12 ","unknown":{"a":1,"A":2},})", R"({"statusCode":-12})"},
       {R"({"statusCode":null,"ipRange":12.50})", R"({"statusCode":0,"ipRange":"12.50"})"},
+      {R"({"ipRange":18446744073709551615})", R"({"statusCode":0,"ipRange":"18446744073709551615"})"},
+      {R"({"\u0069pRange":"a\u00e9b","ev":-1.25e+2})", R"({"statusCode":0,"ipRange":"aéb","ev":-125})"},
       {R"({"ipRange":false,"ev":"1,234.5"})", R"({"statusCode":0,"ipRange":"False","ev":1234.5})"},
       {R"({"numbers":[null,"NaN",-0.10,1e400,]})", R"({"statusCode":0,"numbers":[0,"NaN",-0.1,"Infinity"]})"},
   };

@@ -1,5 +1,6 @@
 #include "domain/settings/settings.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -110,6 +111,18 @@ TEST_F(ClientSettings, PreferAGivenAddressToTheFileAndTheFileToTheBuiltInOne) {
   std::ofstream(Host.ExecutableDirectory / QuandrelSettings::kAddressFile) << "from file\n";
   EXPECT_EQ(QuandrelSettings().ForClient(Host).InternalApiUrl, "from file\n");
   EXPECT_EQ(QuandrelSettings{.InternalApiUrl = "given"}.ForClient(Host).InternalApiUrl, "given");
+}
+
+// In a child process, because the files are those of the working directory and are read only once.
+TEST(AppSettingsDeathTest, ALaterFileWins) {
+  const TemporaryFolder folder;
+  std::ofstream(folder.Path() / "appsettings.json") << R"({"Quandrel":{"AllSolversLimit":7,"TrainLimit":"5s"}})";
+  std::ofstream(folder.Path() / "appsettings.Test.json") << R"({"Quandrel":{"TrainLimit":"9s"}})";
+  const auto is_as_written = [&] {
+    std::filesystem::current_path(folder.Path());
+    return QuandrelSettings::FromAppSettings() == QuandrelSettings{.TrainLimit = 9s, .AllSolversLimit = 7};
+  };
+  EXPECT_EXIT(std::_Exit(is_as_written() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

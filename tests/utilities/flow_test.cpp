@@ -120,7 +120,12 @@ TEST_F(Flows, APauseHoldsWorkUntilResumedOrCancelled) {
     const ControlTokenSource source;
     source.Pause();
     source.Pause();
-    const auto work = StartFlow([token = source.Token()] { return std::pair{token.Check(), token.IsPaused()}; });
+    const Completion<> started;
+    const auto work = StartFlow([started, token = source.Token()] {
+      started.TrySetResult();
+      return std::pair{token.Check(), token.IsPaused()};
+    });
+    started.Wait();
     EXPECT_FALSE(work.WaitFor(1ms, *Clock::System()));
     cancel ? source.Cancel() : source.Resume();
     EXPECT_EQ(work.Get(), std::pair(!cancel, false));
