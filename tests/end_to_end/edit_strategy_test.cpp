@@ -157,6 +157,43 @@ TEST_F(EditStrategyTest, TheCardsOfAStreetComeFromTheEditOnlyWhereItWasMade) {
   }
 }
 
+TEST_F(EditStrategyTest, TheGamesValueCountsEachSubtreeOnceWhereverTheEditsLie) {
+  const auto edit_at = [&](const SolutionReader& solution, const Place& root, double check) {
+    Locks locks = PathTo(root, solution);
+    locks.push_back(Lock(root, "22+,Ax,Kx,Jx,Tx,5x", {check, 1 - check}));
+    return Edit(solution, locks);
+  };
+  const auto gain_of = [&](const SolutionReader& solution) {
+    return RecordOf(solution).OopEv.value() - RecordOf(parent_).OopEv.value();
+  };
+  const Place turn{"F:c:c:T:c", "2h"}, river{"F:c:c:T:c:c:R:c", "2h3h"}, other_turn{"F:c:c:T:c", "2s"};
+  const double turn_gain = gain_of(edit_at(parent_, turn, 0)), other_gain = gain_of(edit_at(parent_, other_turn, 0));
+  ASSERT_GT(std::min(turn_gain, other_gain), 0.1);
+
+  // Nearly the same locks, so that they make entries of their own.
+  const SolutionReader raised = edit_at(edit_at(parent_, river, 0), turn, 1e-6);
+  EXPECT_NEAR(gain_of(raised), turn_gain, turn_gain / 20);
+  EXPECT_NEAR(gain_of(edit_at(raised, other_turn, 1e-6)), turn_gain + other_gain, (turn_gain + other_gain) / 20);
+}
+
+TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
+  CompoundTaskKeyDto key = SymmetricKey("9h9d5c");
+  key.TargetExploitability = "0.0000001%";
+  const auto has_begun = [](const HistoryRecordDto& entry) { return entry.Time > 3; };
+  const SolutionReader running{player_, player_.Await(player_.Begin("Calculate", {key}), has_begun).Id};
+  const Place root{"F:c:c:T:c", "2h"};
+  Locks locks = PathTo(root, running);
+  locks.push_back(Lock(root, "KhKs", {0.25, 0.75}));
+  const Guid id = player_.Begin("EditStrategy", {EditStrategyApi::Input{running.Id, locks}});
+  const SolutionReader edited{player_, player_.Await(id, has_begun).Id};
+
+  ExpectPlays(edited.Node(root).IP, std::array{std::string("KhKs")}, {0.25, 0.75});
+  EXPECT_TRUE(edited.Node({"F:c", ""}).IP.IsLocked);
+  for (const Place& place : {Place{"F:500b", ""}, {"F:c:c:T:500b", "2h"}, {root.Node, "2s"}}) {
+    EXPECT_EQ(edited.Ask("GetAggregatedNodeInfo", place).ErrorCode(), "QD2010") << place;
+  }
+}
+
 TEST_F(EditStrategyTest, ALoneLockByCategorySolvesTheWholeGame) {
   const Place turn{"F:c:c:T:c", "2h"};
   const SolutionReader edited = Edit(parent_, {Lock({"F:c", ""}, "Two Pair", {1, 0})});

@@ -11,8 +11,8 @@
 
 namespace quandrel {
 
-/// Passes each request to the newest solution of a line whose subtree holds the node, or else to the newest that has an
-/// answer. It waits for a solution that is being restored, and raises the failure of that.
+/// Passes each request to the newest solution of a line whose subtree holds the node, or else to the newest whose
+/// subtree it leads to. It waits for a solution that is being restored, and raises the failure of that.
 class ChainAccessor final : public ISolverAccessor {
  public:
   using Open = std::function<std::shared_ptr<const ISolverAccessor>(const ISolverAccessorProvider&)>;

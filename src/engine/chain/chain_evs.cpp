@@ -1,6 +1,8 @@
 #include "engine/chain/chain_evs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "solver/accessor/solver_accessor.h"
 #include "solver/exploitability/exploitability.h"
@@ -68,6 +70,23 @@ Pair<double> JunctionDelta(const ChainEntry& parent, const ChainEntry& child) {
   });
 }
 
+/// The line without the children that a later one has solved again, which no longer count.
+std::vector<ChainEntry> StillPlayed(std::span<const ChainEntry> line) {
+  std::vector<ChainEntry> played = {line.front()};
+  for (const ChainEntry& child : line.subspan(1)) {
+    const auto is_replaced = [&](const ChainEntry& earlier) { return child.Contains(earlier); };
+    played.erase(std::remove_if(played.begin() + 1, played.end(), is_replaced), played.end());
+    played.push_back(child);
+  }
+  return played;
+}
+
+/// The solution that played the child's subtree before it. Its parent may have been made on another branch.
+const ChainEntry& PlayedBefore(const ChainEntry& child, std::span<const ChainEntry> earlier) {
+  return *std::find_if(earlier.rbegin(), earlier.rend() - 1,
+                       [&](const ChainEntry& entry) { return entry.Contains(child); });
+}
+
 std::optional<Pair<double>> CombineEvs(std::span<const ChainEntry> line) {
   const CfrStaticBuilder& top = *line.front().Builder;
   Preconditions::IsNull(top.Work()->GetRoots(), "rootProvider.Work.Roots");
@@ -76,7 +95,7 @@ std::optional<Pair<double>> CombineEvs(std::span<const ChainEntry> line) {
   if (!evs) return std::nullopt;
 
   for (size_t i = 1; i < line.size(); ++i) {
-    const Pair<double> delta = JunctionDelta(line[i - 1], line[i]);
+    const Pair<double> delta = JunctionDelta(PlayedBefore(line[i], line.first(i)), line[i]);
     for (const Owner player : kOwners) (*evs)[player] += delta[player];
   }
   return Exploitability::EstimateScale(evs, top.Work()->IsChipModel(), exploitability->Scale());
@@ -89,7 +108,7 @@ std::optional<Pair<double>> ComputeChainEvs(std::span<const ChainEntry> line) {
     if (!entry.AllowData || !entry.GetIfOpen()) return std::nullopt;
   }
   try {
-    return CombineEvs(line);
+    return CombineEvs(StillPlayed(line));
   } catch (...) {
     if (IsCancellation(std::current_exception())) throw;
     return std::nullopt;

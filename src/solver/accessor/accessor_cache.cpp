@@ -34,7 +34,9 @@ AccessorCache AccessorCache::Around(const ISolverAccessor& accessor, const Struc
 AccessorCacheBuilder& AccessorCacheBuilder::Add(const StructureNode* node, Runouts runouts) {
   if (!node) return *this;
   requests_.emplace(node->Index, runouts);
-  for (const int child : node->Meta.Children) requests_.emplace(child, runouts);
+  for (const StructureNode* child : node->Children) {
+    if (!accessor_.GetError(child->Meta, runouts)) requests_.emplace(child->Index, runouts);
+  }
   return *this;
 }
 

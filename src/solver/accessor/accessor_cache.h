@@ -41,7 +41,8 @@ class AccessorCacheBuilder {
   AccessorCacheBuilder(const ISolverAccessor& accessor, SuitMapper suit_mapper)
       : accessor_(accessor), suit_mapper_(suit_mapper) {}
 
-  /// Asks for the node, if there is one, and for its children. One whose street the runouts do not reach is left out.
+  /// Asks for the node, if there is one, and for those of its children that the accessor allows. One whose street the
+  /// runouts do not reach is left out.
   AccessorCacheBuilder& Add(const StructureNode* node, Runouts runouts);
 
   /// Raises `PreconditionException` for runouts that contradict each other, and the accessor's report for a node that
