@@ -1,9 +1,11 @@
 #include "host/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
+#include "host/library/exports.h"
 #include "host/view/json_view.h"
 #include "host/view/text_view.h"
 
@@ -64,6 +66,8 @@ void Show(const Library& library, const ShowOptions& options) {
 }
 
 void Call(const Library& library, const std::string& name, const std::vector<std::string>& arguments) {
+  // Functions such as Delete know no entry until something has loaded the session's history.
+  if (std::ranges::count(FindExport(name).Parameters, Export::kSession)) library.Call("Poll");
   const std::optional<std::string> content = library.Call(name, arguments);
   if (content) Print(content->ends_with('\n') ? *content : *content + '\n');
 }

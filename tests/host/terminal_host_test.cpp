@@ -25,11 +25,11 @@ struct Result {
     BOOST_DESCRIBE_CLASS(Row, (), (Ev, Equity, Combos, Frequencies), (), ())
   };
 
-  std::string NodeId, Board, ToAct;
+  std::string Id, NodeId, Board, ToAct;
   bool FromDisk = false;
   double ExploitabilityRelative = 0;
   Row Oop, Ip;
-  BOOST_DESCRIBE_CLASS(Result, (), (NodeId, Board, ToAct, FromDisk, ExploitabilityRelative, Oop, Ip), (), ())
+  BOOST_DESCRIBE_CLASS(Result, (), (Id, NodeId, Board, ToAct, FromDisk, ExploitabilityRelative, Oop, Ip), (), ())
 };
 
 auto Printed(testing::Matcher<std::string> output) { return FieldsAre(0, output, ""); }
@@ -79,6 +79,9 @@ TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
   Result second = QuandrelJson({"solve", Key()});
   EXPECT_TRUE(std::exchange(second.FromDisk, false));
   EXPECT_EQ(ToJsonText(second), ToJsonText(first));
+
+  EXPECT_THAT(Quandrel({"call", "Delete", first.Id}), Printed("true\n"));
+  EXPECT_EQ(station_.SavedSolutions(), 0);
 }
 
 TEST_F(TerminalHost, PrintsTheRangesAsUnderstoodAndDrawsEachHandInItsCell) {
