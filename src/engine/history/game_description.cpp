@@ -1,5 +1,6 @@
 #include "engine/history/game_description.h"
 
+#include <span>
 #include <utility>
 
 #include "static/cfr_static.h"
@@ -20,15 +21,15 @@ std::vector<double> Weights(const CfrStaticBuilder& builder, Owner player) {
   return weights;
 }
 
-std::vector<SolverStaticDto::StarterDataDto> Starters(const CfrStaticBuilder& builder, Owner player) {
-  const PocketsRange& range = builder.Work()->Range()[player];
+/// A group's weight counts only the pockets that it lists, so a class that the board cuts weighs less.
+std::vector<SolverStaticDto::StarterDataDto> Starters(const CfrStaticBuilder& builder, Owner player,
+                                                      std::span<const double> weights) {
   std::vector<SolverStaticDto::StarterDataDto> starters;
   for (const PocketsDecoder::StarterGroup& group : builder.PocketsDecoder->StartersMapping[player]) {
     auto& starter = starters.emplace_back();
     starter.PocketIndices = group.PocketIndices;
-    if (!group.Starter) continue;
-    starter.Name = group.Starter->Text();
-    starter.Probability = range.WeightOf(group.Starter->Pockets());
+    for (const int index : group.PocketIndices) starter.Probability += weights[index];
+    if (group.Starter) starter.Name = group.Starter->Text();
   }
   return starters;
 }
@@ -45,12 +46,13 @@ SolverStaticDto DescribeGame(const CfrStaticBuilder& builder) {
   const Pair<float> before_flop = QD_GUARD(NotNull, builder.EvsPre);
   const Pair<float> at_flop = QD_GUARD(NotNull, builder.EvsBase);
   SolverTreeDto tree = builder.TreeDtoFactory();
+  const Pair<std::vector<double>> weights = MakePair([&](Owner player) { return Weights(builder, player); });
   SolverStaticDto dto{.IPPockets = PocketTexts(builder, Owner::IP),
                       .OOPPockets = PocketTexts(builder, Owner::OOP),
-                      .IPStarters = Starters(builder, Owner::IP),
-                      .OOPStarters = Starters(builder, Owner::OOP),
-                      .IPWeights = Weights(builder, Owner::IP),
-                      .OOPWeights = Weights(builder, Owner::OOP),
+                      .IPStarters = Starters(builder, Owner::IP, weights.IP),
+                      .OOPStarters = Starters(builder, Owner::OOP, weights.OOP),
+                      .IPWeights = weights.IP,
+                      .OOPWeights = weights.OOP,
                       .IPEvPre = before_flop.IP,
                       .OOPEvPre = before_flop.OOP,
                       .IPEvFlop = at_flop.IP,

@@ -75,17 +75,22 @@ class EngineSolving : public EngineFixture {
 
 TEST_F(EngineSolving, DescribesTheGame) {
   const Spot spot = ReferenceSpot("suits-weighted-apart");
+  // The flop holds the ace of spades, so AsQs is no pocket of the game and weighs nothing in its class.
+  std::string key = ToJsonText(spot.Key);
+  const std::string_view queens = "10:AcQc,100:AdQd";
+  key.replace(key.find(queens), queens.size(), "10:AcQc,100:AdQd,100:AhQh,100:AsQs");
   Engine().SetUserMode(SolverMode::Stopped);
-  const Guid id = Add(ParseKey(ToJsonText(spot.Key)));
+  const Guid id = Add(ParseKey(key));
   const SolverStaticDto game = Engine().Calculate(id, kSource, {.ResumeEngine = false});
 
   EXPECT_EQ(game.Nodes->size(), game.HistoryRecord->TreeSize);
   EXPECT_EQ(game.IPShifts->size(), game.Nodes->size());
   EXPECT_EQ(game.OOPPockets->size(), spot.Expected.OopPockets);
-  EXPECT_EQ(game.IPWeights->size(), spot.Expected.IpPockets);
+  EXPECT_EQ(game.IPWeights->size(), spot.Expected.IpPockets + 1);
   const auto ace_queen = std::ranges::find(*game.IPStarters, "AQs", &SolverStaticDto::StarterDataDto::Name);
   ASSERT_NE(ace_queen, game.IPStarters->end());
-  EXPECT_NEAR(ace_queen->Probability, 1.1, 1e-6);
+  EXPECT_EQ(ace_queen->PocketIndices->size(), 3);
+  EXPECT_NEAR(ace_queen->Probability, 2.1, 1e-6);
   for (const int index : *ace_queen->PocketIndices) {
     EXPECT_NEAR(game.IPWeights->at(index), game.IPPockets->at(index) == "AcQc" ? 0.1 : 1, 1e-6);
   }
