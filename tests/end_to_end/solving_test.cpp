@@ -155,11 +155,14 @@ TEST_F(SolvingTest, AQueuedSolveWaitsUntilTheRunningOneIsCancelled) {
 TEST_F(SolvingTest, BatchesSolveEveryFlop) {
   CompoundTaskKeyDto key = SmallKey();
   key.Task->Flop.reset();
-  for (const auto& [name, flops] : {std::pair("CalculateBatch", "2c2d2h 3c4c5c"), {"QueueBatch", "3c3d3h,2h3h4h"}}) {
+  // Five flops in all; a repeat in another card order counts once.
+  for (const auto& [name, flops, count] :
+       {std::tuple("CalculateBatch", "2c2d2h 3c4c5c;4d 5d 6d\n2h2c2d:x", 3), {"QueueBatch", "3c3d3h,2h3h4h", 2}}) {
     const auto batch = player_.Call(name, {CalculateBatchApi::Input{flops, key}}).As<CalculateBatchApi::Result>();
-    for (const SolverStaticDto& solution : batch.Solvers.value()) player_.Await(solution.HistoryRecord.value().Id);
+    ASSERT_THAT(batch.Solvers, Optional(SizeIs(count))) << name;
+    for (const SolverStaticDto& solution : *batch.Solvers) player_.Await(solution.HistoryRecord.value().Id);
   }
-  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(4));
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(5));
 }
 
 TEST_F(SolvingTest, AnEditIsSolvedAsANewEntry) {
