@@ -73,13 +73,19 @@ void ExpectNaiveGains(CfrSolver& solver, std::string_view node = "#", Runouts ru
 }
 
 TEST(CfrSolver, ReportsWhatANaiveBestResponseGains) {
-  for (const bool symmetry : {true, false}) {
-    const auto solver = CreateSolver(TwoToneTask(), {.SuitSymmetry = symmetry});
-    ASSERT_EQ(solver->Static()->Streets().Root().Pockets(Owner::IP).IsConvolved(), symmetry);
-    IterateLightly(*solver, 5);
-    ExpectNaiveGains(*solver);
-    const Pair<double> evs = solver->Finish()->ComputeEvs(solver->Static()->GetBuilder().get()).value();
-    EXPECT_NEAR(evs.IP, PlayOut(*solver->GetAccessor(), Owner::IP).Ev, 1e-4);
+  // The cap holds once the pot is above 24.
+  for (const std::optional<Rake> rake : {std::optional<Rake>(), std::optional(Rake{.Amount = 0.05, .Cap = 1.2})}) {
+    SolverTask task = TwoToneTask();
+    task.Rake = rake;
+    for (const bool symmetry : {true, false}) {
+      SCOPED_TRACE(ToStringSafe(rake) + (symmetry ? " with symmetry" : ""));
+      const auto solver = CreateSolver(task, {.SuitSymmetry = symmetry});
+      ASSERT_EQ(solver->Static()->Streets().Root().Pockets(Owner::IP).IsConvolved(), symmetry);
+      IterateLightly(*solver, 5);
+      ExpectNaiveGains(*solver);
+      const Pair<double> evs = solver->Finish()->ComputeEvs(solver->Static()->GetBuilder().get()).value();
+      for (const Owner owner : kOwners) EXPECT_NEAR(evs[owner], PlayOut(*solver->GetAccessor(), owner).Ev, 1e-4);
+    }
   }
 }
 

@@ -121,16 +121,23 @@ class Referee {
   Values Settle(const StructureNode& leaf, Runouts runouts, const Vector& reach) const {
     const SolverTask& task = static_.Work()->Task();
     const Pair<double> bets = MakePair([&](Owner o) { return leaf.Meta.Bets[o] - static_.Tree().Root().Meta.Bets[o]; });
-    const double pot = 2 * task.PreflopBet + task.DeadPot + bets.IP + bets.OOP;
+    const double flop_pot = 2 * task.PreflopBet + task.DeadPot, pot = flop_pot + bets.IP + bets.OOP;
+    const double rake = RakeOf(flop_pot + 2 * std::min(bets.IP, bets.OOP));
     const Pair<std::vector<HandValue>> hands = MakePair([&](Owner owner) { return Hands(owner, runouts); });
     Vector values(pockets_[hero_].size());
     for (size_t i = 0; i < values.size(); ++i) {
       for (size_t j = 0; j < reach.size(); ++j) {
         if (!CanMeet(i, j, runouts)) continue;
-        values[i] += reach[j] * (Share(leaf, hands[hero_][i], hands[villain_][j]) * pot - bets[hero_]);
+        values[i] += reach[j] * (Share(leaf, hands[hero_][i], hands[villain_][j]) * (pot - rake) - bets[hero_]);
       }
     }
     return {values, values};
+  }
+
+  /// The house takes its share of what both have put in, and the winner pays it.
+  double RakeOf(double matched_pot) const {
+    const Rake rake = static_.Work()->Task().Rake.value_or(Rake{});
+    return std::min(rake.Amount * matched_pot, rake.Cap.value_or(std::numeric_limits<double>::infinity()));
   }
 
   std::vector<HandValue> Hands(Owner owner, Runouts runouts) const {

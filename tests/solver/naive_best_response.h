@@ -18,7 +18,7 @@ struct NaiveResult {
 /// Whether a pocket must keep its strategy at a node, even in a best response.
 using IsLocked = std::function<bool(const StructureMeta& node, Pocket pocket)>;
 
-/// Plays out every deal of an unraked cash spot card by card, without suit symmetry and without the calculator. It
+/// Plays out every deal of a cash spot card by card, without suit symmetry and without the calculator. It
 /// takes only the tree and the strategies from the accessor. `runouts` holds exactly the cards of the node's street.
 NaiveResult PlayOut(const ISolverAccessor& accessor, Owner hero, std::string_view node = "#", Runouts runouts = {},
                     IsLocked is_locked = nullptr);
