@@ -129,9 +129,14 @@ TEST(CfrSolver, SolvesOnlyTheSubtreeOfItsRoots) {
   task.Roots = {.OutputId = std::string(kTurnNode), .Runouts = "5d"};
   const Runouts turn = Runouts::Parse("5d");
   const auto solver = CreateSolver(task);
-  solver->ApplyLocks({LockOf("#", "KQs,76s,JTs", {0.25f, 0.75f}), LockOf("F:c", "AQs,99", {0.5f, 0.5f})});
+  // Only the last lock is inside the subtree, where the best response must keep it.
+  solver->ApplyLocks({LockOf("#", "KQs,76s,JTs", {0.25f, 0.75f}), LockOf("F:c", "AQs,99", {0.5f, 0.5f}),
+                      LockOf(std::string(kTurnNode), "JcTc", {0.5f, 0.5f})});
   IterateLightly(*solver, 4);
-  ExpectNaiveGains(*solver, kTurnNode, turn);
+  const StructureMeta& locked = NodeOf(*solver, kTurnNode);
+  ExpectNaiveGains(*solver, kTurnNode, turn, [&](const StructureMeta& node, Pocket pocket) {
+    return node.Index == locked.Index && pocket == PokerPockets::ParsePocket("JcTc");
+  });
 
   const auto accessor = solver->GetAccessor();
   EXPECT_THAT(accessor->GetCumulative(NodeOf(*solver, kTurnNode), Owner::OOP, turn).value(), Each(FloatEq(0.25f)));
