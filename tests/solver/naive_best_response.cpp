@@ -36,7 +36,7 @@ class Referee {
       current += own[i] * values.Current[i];
       best += own[i] * values.Best[i];
     }
-    return {current / weight, best / weight};
+    return {current / weight, best / weight, weight};
   }
 
  private:

@@ -11,6 +11,7 @@ namespace quandrel {
 struct NaiveResult {
   double Ev = 0;
   double BestEv = 0;
+  double Weight = 0;  ///< Of the deals that get there: the product of both players' reach.
 
   double Gain() const { return BestEv - Ev; }
 };
