@@ -14,9 +14,14 @@ BOOST_DESCRIBE_ENUM(Phase, Preflop, Flop, Turn, River, Finished)
 
 inline constexpr std::array kPostflopPhases = {Phase::Flop, Phase::Turn, Phase::River};
 
+/// `Finished` keeps the river's board.
 constexpr int CommunityCardsCount(Phase phase) {
   constexpr std::array kCounts = {0, 3, 4, 5, 5};
-  return kCounts.at(static_cast<size_t>(phase));
+  const auto index = static_cast<size_t>(phase);
+  if (index >= kCounts.size()) {
+    throw ArgumentException("phase: " + std::to_string(static_cast<int>(phase)) + " is out of range");
+  }
+  return kCounts[index];
 }
 
 /// The phase's place in `kPostflopPhases`.

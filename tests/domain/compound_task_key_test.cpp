@@ -118,6 +118,23 @@ TEST(CompoundTaskKey, MergeKeepsTournamentMembersOnlyWithPayouts) {
   EXPECT_FALSE(CompoundTaskKeyDto::KnockoutBountyPerPlayer({.PrizePool = 1000, .KnockoutCoefficient = 0.5}));
 }
 
+TEST(SolverTaskContainer, IsKeptForAnyPresentMemberAndComparesByItsCompactJson) {
+  const std::pair<SolverTaskContext, std::string> cases[] = {
+      {{.HasSmallBlind = false}, R"({"hasSmallBlind":false})"},
+      {{.Sizing = 0}, R"({"sizing":0})"},
+      {{.Meta = SolverMetaDto{.IpPosition = 1, .Stacks = std::vector{20.0, 30.0}}, .Sizing = 3},
+       R"({"meta":{"ipPosition":1,"oopPosition":0,"stacks":[20,30]},"sizing":3})"}};
+  for (const auto& [context, text] : cases) {
+    const auto container = SolverTaskContainer::NullIfEmpty(context);
+    ASSERT_NE(container, nullptr) << text;
+    EXPECT_EQ(container->CanonicalText(), text);
+    EXPECT_EQ(*container, *SolverTaskContainer::NullIfEmpty(context));
+  }
+  EXPECT_EQ(SolverTaskContainer::NullIfEmpty({}), nullptr);
+  EXPECT_FALSE(*SolverTaskContainer::NullIfEmpty(cases[0].first) ==
+               *SolverTaskContainer::NullIfEmpty({.HasSmallBlind = true}));
+}
+
 TEST(CompoundTaskKey, Prints) {
   const auto key = CompoundTaskKey::FromDto(Dto(kLocks + std::string(R"(,"sizing":3,"pure":true)")));
   EXPECT_EQ(

@@ -3,11 +3,38 @@
 #include <gmock/gmock.h>
 
 #include "solver/locks/strategy_lock_container.h"
+#include "solver/naive_best_response.h"
 #include "solver/solver_fixture.h"
 #include "support/throws.h"
 
 namespace quandrel {
 namespace {
+
+/// Reads the river from a river solver and the streets above it from another accessor.
+class RiverBelow final : public ISolverAccessor {
+ public:
+  RiverBelow(const ISolverAccessor& upper, const CfrRiverSolver& river) : upper_(upper), river_(river) {}
+
+  const std::shared_ptr<const CfrStatic>& Static() const override { return upper_.Static(); }
+  std::optional<Cumulative> GetCumulative(const StructureMeta& node, Owner owner, Runouts runouts) const override {
+    return For(node).GetCumulative(node, owner, runouts);
+  }
+  std::optional<Counterfactual> GetCounterfactual(const StructureMeta& node, Owner owner,
+                                                  Runouts runouts) const override {
+    return For(node).GetCounterfactual(node, owner, runouts);
+  }
+  std::optional<LocalRanges> GetStrategy(const StructureMeta& node, Runouts runouts) const override {
+    return For(node).GetStrategy(node, runouts);
+  }
+
+ private:
+  const ISolverAccessor& For(const StructureMeta& node) const {
+    return node.Phase == Phase::River ? static_cast<const ISolverAccessor&>(river_) : upper_;
+  }
+
+  const ISolverAccessor& upper_;
+  const CfrRiverSolver& river_;
+};
 
 class CfrRiverSolverTest : public testing::Test {
  protected:
@@ -37,6 +64,45 @@ TEST_F(WideRiverSolverTest, SolvesARiverForTheRangesThatReachIt) {
   for (const Owner owner : kOwners) {
     const Cumulative reach = solver_->GetAccessor(runouts_)->GetCumulative(root_, owner, runouts_).value();
     EXPECT_EQ(river.GetCumulative(root_, owner, runouts_), reach);
+  }
+}
+
+// Every line that reaches the river counts, by the reach of its deals. A locked pocket keeps its strategy.
+TEST(CfrRiverSolver, ReportsWhatANaiveBestResponseGainsOnItsRiver) {
+  constexpr char kLocked[] = "KK,A5s";
+  for (const bool with_lock : {false, true}) {
+    for (const bool symmetry : {true, false}) {
+      SCOPED_TRACE(std::string(with_lock ? "locked " : "") + (symmetry ? "with symmetry" : "without symmetry"));
+      const auto solver = CreateSolver(WideTask(), {.SuitSymmetry = symmetry});
+      IterateLightly(*solver, 2);
+      const StructureTree& tree = solver->Static()->Tree();
+      const StructureMeta& locked_node = NodeOf(*solver, "F:c:c:T:c:c:R");
+      const LockEntry lock{.NodeId = locked_node.Code, .Pockets = JsonMap<PocketEntry>{{kLocked, {{{0.25f, 0.75f}}}}}};
+      const auto locks =
+          with_lock ? StrategyLockContainer::FromEntries(*solver->Static()->GetBuilder(), {lock}) : nullptr;
+      const auto is_locked = [&](const StructureMeta& node, Pocket pocket) {
+        return with_lock && node.Index == locked_node.Index && PocketsRange::Parse(kLocked)[pocket] > 0;
+      };
+
+      const Runouts runouts = Runouts::Parse("5d2c");
+      CfrRiverSolver river(solver->Snapshot().Strategies(), locks);
+      river.SetRunouts(runouts).Iterate(4);
+      const Exploitability reported = river.Finish().value();
+      const auto upper = solver->GetAccessor();
+      const RiverBelow accessor(*upper, river);
+      ASSERT_GT(tree.SemiRoots(Phase::River).size(), 1);
+      for (const Owner hero : kOwners) {
+        double gain = 0, weight = 0;
+        for (const int root : tree.SemiRoots(Phase::River)) {
+          const NaiveResult naive = PlayOut(accessor, hero, tree[root].Meta.Code, runouts, is_locked);
+          if (naive.Weight == 0) continue;  // No deal gets there.
+          gain += naive.Gain() * naive.Weight;
+          weight += naive.Weight;
+        }
+        EXPECT_GT(gain / weight, 0.01);
+        EXPECT_NEAR((*reported.PlayerPoints())[hero].Aggregated.DeltaEvInternal(), gain / weight, 1e-4);
+      }
+    }
   }
 }
 

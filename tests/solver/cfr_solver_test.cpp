@@ -59,10 +59,12 @@ double InconsistencyAt(const ISolverAccessor& accessor, const StructureMeta& nod
   return std::abs(std::ranges::max(rest, {}, [](float value) { return std::abs(value); }));
 }
 
-void ExpectNaiveGains(CfrSolver& solver, std::string_view node = "#", Runouts runouts = {}) {
+void ExpectNaiveGains(CfrSolver& solver, std::string_view node = "#", Runouts runouts = {},
+                      const IsLocked& is_locked = nullptr) {
   const auto reported = solver.Finish();
   const auto accessor = solver.GetAccessor();
-  const Pair<double> gains = MakePair([&](Owner hero) { return PlayOut(*accessor, hero, node, runouts).Gain(); });
+  const Pair<double> gains =
+      MakePair([&](Owner hero) { return PlayOut(*accessor, hero, node, runouts, is_locked).Gain(); });
   for (const Owner owner : kOwners) {
     EXPECT_GT(gains[owner], 0.01);
     EXPECT_NEAR((*reported->PlayerPoints())[owner].Aggregated.DeltaEvInternal(), gains[owner], 1e-4);
@@ -71,13 +73,45 @@ void ExpectNaiveGains(CfrSolver& solver, std::string_view node = "#", Runouts ru
 }
 
 TEST(CfrSolver, ReportsWhatANaiveBestResponseGains) {
-  for (const bool symmetry : {true, false}) {
-    const auto solver = CreateSolver(TwoToneTask(), {.SuitSymmetry = symmetry});
-    ASSERT_EQ(solver->Static()->Streets().Root().Pockets(Owner::IP).IsConvolved(), symmetry);
-    IterateLightly(*solver, 5);
-    ExpectNaiveGains(*solver);
-    const Pair<double> evs = solver->Finish()->ComputeEvs(solver->Static()->GetBuilder().get()).value();
-    EXPECT_NEAR(evs.IP, PlayOut(*solver->GetAccessor(), Owner::IP).Ev, 1e-4);
+  // The cap holds once the pot is above 24.
+  for (const std::optional<Rake> rake : {std::optional<Rake>(), std::optional(Rake{.Amount = 0.05, .Cap = 1.2})}) {
+    SolverTask task = TwoToneTask();
+    task.Rake = rake;
+    for (const bool symmetry : {true, false}) {
+      SCOPED_TRACE(ToStringSafe(rake) + (symmetry ? " with symmetry" : ""));
+      const auto solver = CreateSolver(task, {.SuitSymmetry = symmetry});
+      ASSERT_EQ(solver->Static()->Streets().Root().Pockets(Owner::IP).IsConvolved(), symmetry);
+      IterateLightly(*solver, 5);
+      ExpectNaiveGains(*solver);
+      const Pair<double> evs = solver->Finish()->ComputeEvs(solver->Static()->GetBuilder().get()).value();
+      for (const Owner owner : kOwners) EXPECT_NEAR(evs[owner], PlayOut(*solver->GetAccessor(), owner).Ev, 1e-4);
+    }
+  }
+}
+
+TEST(CfrSolver, LetsNoLockedPocketLeaveItsStrategyInTheBestResponse) {
+  struct Case {
+    std::string Node, Pockets;
+  };
+  // A part of a range, all of it, and a node on the turn. Each names whole classes of pockets alike under symmetry.
+  const std::vector<std::vector<Case>> cases = {
+      {{"#", "KQs,JcTc"}, {"F:c", "99"}}, {{"F:c", "AQs,99"}}, {{std::string(kTurnNode), "KQs,76s"}}};
+  for (const std::vector<Case>& locks : cases) {
+    for (const bool symmetry : {true, false}) {
+      const auto solver = CreateSolver(TwoToneTask(), {.SuitSymmetry = symmetry});
+      std::vector<LockEntry> entries;
+      for (const Case& lock : locks) entries.push_back(LockOf(lock.Node, lock.Pockets, {0.25f, 0.75f}));
+      solver->ApplyLocks(entries);
+      IterateLightly(*solver, 5);
+      const auto is_locked = [&](const StructureMeta& node, Pocket pocket) {
+        return std::ranges::any_of(locks, [&](const Case& lock) {
+          return solver->Static()->Tree().MetaByKey(lock.Node)->Index == node.Index &&
+                 PocketsRange::Parse(lock.Pockets)[pocket] > 0;
+        });
+      };
+      SCOPED_TRACE(locks.front().Node + " " + locks.front().Pockets + (symmetry ? " with symmetry" : ""));
+      ExpectNaiveGains(*solver, "#", {}, is_locked);
+    }
   }
 }
 
@@ -95,9 +129,14 @@ TEST(CfrSolver, SolvesOnlyTheSubtreeOfItsRoots) {
   task.Roots = {.OutputId = std::string(kTurnNode), .Runouts = "5d"};
   const Runouts turn = Runouts::Parse("5d");
   const auto solver = CreateSolver(task);
-  solver->ApplyLocks({LockOf("#", "KQs,76s,JTs", {0.25f, 0.75f}), LockOf("F:c", "AQs,99", {0.5f, 0.5f})});
+  // Only the last lock is inside the subtree, where the best response must keep it.
+  solver->ApplyLocks({LockOf("#", "KQs,76s,JTs", {0.25f, 0.75f}), LockOf("F:c", "AQs,99", {0.5f, 0.5f}),
+                      LockOf(std::string(kTurnNode), "JcTc", {0.5f, 0.5f})});
   IterateLightly(*solver, 4);
-  ExpectNaiveGains(*solver, kTurnNode, turn);
+  const StructureMeta& locked = NodeOf(*solver, kTurnNode);
+  ExpectNaiveGains(*solver, kTurnNode, turn, [&](const StructureMeta& node, Pocket pocket) {
+    return node.Index == locked.Index && pocket == PokerPockets::ParsePocket("JcTc");
+  });
 
   const auto accessor = solver->GetAccessor();
   EXPECT_THAT(accessor->GetCumulative(NodeOf(*solver, kTurnNode), Owner::OOP, turn).value(), Each(FloatEq(0.25f)));

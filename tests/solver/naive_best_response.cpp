@@ -14,8 +14,12 @@ using Vector = std::vector<double>;
 
 class Referee {
  public:
-  Referee(const ISolverAccessor& accessor, Owner hero)
-      : accessor_(accessor), static_(*accessor.Static()), hero_(hero), villain_(Opponent(hero)) {
+  Referee(const ISolverAccessor& accessor, Owner hero, IsLocked is_locked)
+      : accessor_(accessor),
+        static_(*accessor.Static()),
+        hero_(hero),
+        villain_(Opponent(hero)),
+        is_locked_(std::move(is_locked)) {
     for (const Owner owner : kOwners) {
       for (const Pocket pocket : Deck::Pockets) {
         if (static_.Work()->Range()[owner][pocket] > 0) pockets_[owner].push_back(pocket);
@@ -32,7 +36,7 @@ class Referee {
       current += own[i] * values.Current[i];
       best += own[i] * values.Best[i];
     }
-    return {current / weight, best / weight};
+    return {current / weight, best / weight, weight};
   }
 
  private:
@@ -83,12 +87,17 @@ class Referee {
     const std::vector<Vector> strategy = StrategyAt(node, runouts);
     Values values = Zeros();
     std::ranges::fill(values.Best, std::numeric_limits<double>::lowest());
+    Vector locked_best(values.Best.size());
     for (size_t action = 0; action < strategy.size(); ++action) {
       const Values child = Walk(*node.Children[action], runouts, reach);
       for (size_t i = 0; i < values.Best.size(); ++i) {
         values.Current[i] += strategy[action][i] * child.Current[i];
         values.Best[i] = std::max(values.Best[i], child.Best[i]);
+        locked_best[i] += strategy[action][i] * child.Best[i];
       }
+    }
+    for (size_t i = 0; is_locked_ && i < values.Best.size(); ++i) {
+      if (is_locked_(node.Meta, pockets_[hero_][i])) values.Best[i] = locked_best[i];
     }
     return values;
   }
@@ -112,16 +121,23 @@ class Referee {
   Values Settle(const StructureNode& leaf, Runouts runouts, const Vector& reach) const {
     const SolverTask& task = static_.Work()->Task();
     const Pair<double> bets = MakePair([&](Owner o) { return leaf.Meta.Bets[o] - static_.Tree().Root().Meta.Bets[o]; });
-    const double pot = 2 * task.PreflopBet + task.DeadPot + bets.IP + bets.OOP;
+    const double flop_pot = 2 * task.PreflopBet + task.DeadPot, pot = flop_pot + bets.IP + bets.OOP;
+    const double rake = RakeOf(flop_pot + 2 * std::min(bets.IP, bets.OOP));
     const Pair<std::vector<HandValue>> hands = MakePair([&](Owner owner) { return Hands(owner, runouts); });
     Vector values(pockets_[hero_].size());
     for (size_t i = 0; i < values.size(); ++i) {
       for (size_t j = 0; j < reach.size(); ++j) {
         if (!CanMeet(i, j, runouts)) continue;
-        values[i] += reach[j] * (Share(leaf, hands[hero_][i], hands[villain_][j]) * pot - bets[hero_]);
+        values[i] += reach[j] * (Share(leaf, hands[hero_][i], hands[villain_][j]) * (pot - rake) - bets[hero_]);
       }
     }
     return {values, values};
+  }
+
+  /// The house takes its share of what both have put in, and the winner pays it.
+  double RakeOf(double matched_pot) const {
+    const Rake rake = static_.Work()->Task().Rake.value_or(Rake{});
+    return std::min(rake.Amount * matched_pot, rake.Cap.value_or(std::numeric_limits<double>::infinity()));
   }
 
   std::vector<HandValue> Hands(Owner owner, Runouts runouts) const {
@@ -146,13 +162,16 @@ class Referee {
   const ISolverAccessor& accessor_;
   const CfrStatic& static_;
   Owner hero_, villain_;
+  IsLocked is_locked_;
   Pair<std::vector<Pocket>> pockets_;
 };
 
 }  // namespace
 
-NaiveResult PlayOut(const ISolverAccessor& accessor, Owner hero, std::string_view node, Runouts runouts) {
-  return Referee(accessor, hero).Play(Preconditions::NotNull(accessor.Static()->Tree().NodeByKey(node), node), runouts);
+NaiveResult PlayOut(const ISolverAccessor& accessor, Owner hero, std::string_view node, Runouts runouts,
+                    IsLocked is_locked) {
+  return Referee(accessor, hero, std::move(is_locked))
+      .Play(Preconditions::NotNull(accessor.Static()->Tree().NodeByKey(node), node), runouts);
 }
 
 }  // namespace quandrel
