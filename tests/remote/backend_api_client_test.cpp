@@ -2,10 +2,12 @@
 
 #include <future>
 
+#include "Proto/Domain.pb.h"
 #include "domain/api/solver_tree.h"
 #include "domain/errors/http_response_exception.h"
 #include "remote/http/curl_transport.h"
 #include "remote/internal_api_client.h"
+#include "remote/mock_transport.h"
 #include "static/street/street_locator.h"
 #include "support/local_service.h"
 #include "support/sample_work.h"
@@ -71,6 +73,21 @@ TEST_F(Backend, PassesOnWhatStopsARequest) {
   EXPECT_TRUE(backend_.GetStaticBuilders({}).empty());
   EXPECT_THROW(backend_.BuildStatic(WorkWithBets({"plenty"})), HttpResponseException);
   EXPECT_THAT([&] { backend_.BuildStatic(SampleWork()); }, FailsWith("work.Session"));
+}
+
+TEST(BackendReply, HoldsOneBuilderForEachWorkAndNoMore) {
+  const auto transport = std::make_shared<MockTransport>();
+  const BackendApiClient backend{
+      std::make_shared<QuandrelInternalApiClient>("http://host", transport, Clock::System())};
+  const std::string no_session = {'\x02', '\x0A', '\x00'};  // A length, then a session message with empty text.
+  for (const int count : {0, 2}) {
+    CfrStaticBuilderDtoArray reply;
+    for (int i = 0; i < count; ++i) reply.add_cfrstaticbuilder();
+    EXPECT_CALL(*transport, Send).WillOnce(testing::Return(Ok(no_session + reply.SerializeAsString())));
+    EXPECT_THAT([&] { backend.GetStaticBuilder(SampleWork(SampleTask(), Session{.Id = Guid::New()})); },
+                FailsWith("CfrStaticBuilder.Count"))
+        << count;
+  }
 }
 
 }  // namespace

@@ -77,10 +77,14 @@ void SolverAccessorProvider::AddAncestor(const Link& link, std::shared_ptr<const
 }
 
 HistoryStatus SolverAccessorProvider::Status() const {
+  bool is_restoring = false;
   for (const ChainEntry& entry : entries_) {
     if (const std::exception_ptr failure = entry.Opened.Exception()) return StatusOfException(failure);
+    is_restoring |= !entry.Opened.IsCompleted();
   }
-  return activity_->Status();
+  // The subtree answers at once, but the line's EVs and the nodes above it wait for the earlier solutions.
+  const HistoryStatus status = activity_->Status();
+  return status == HistoryStatus::Finished && is_restoring ? HistoryStatus::Loading : status;
 }
 
 int64_t SolverAccessorProvider::Revision() const {

@@ -102,12 +102,26 @@ TEST_F(Chain, AFailedRestoreFailsTheChainAndItsRequests) {
     throw InvalidOperationException("The disk is gone");
   };
   const auto chain = Open({{top->GetCompoundTaskKey()}, {Edit(Top(), kTurn, "Kc")}});
-  EXPECT_EQ(chain->Status(), Finished);
+  EXPECT_EQ(chain->Status(), Loading) << "a finished line whose top is still being restored";
+  EXPECT_FALSE(chain->GetStatistics().Evs);
   EXPECT_TRUE(ValuesAt(*chain, kTurn, "Kc")) << "the subtree does not wait for its ancestors";
 
   go_on.TrySetResult();
   EXPECT_THAT([&] { ValuesAt(*chain, "F", ""); }, FailsWith("The disk is gone"));
   EXPECT_EQ(chain->Status(), Failed);
+}
+
+TEST_F(Chain, IsFinishedWithItsEvsOnceItsTopIsBack) {
+  const auto top = Solve(Top(), {.Store = store_});
+  const Completion<> go_on;
+  store_->BeforeRestore = [=] { go_on.Wait(); };
+  const auto chain = Open({{top->GetCompoundTaskKey()}, {Edit(Top(), kTurn, "Kc")}});
+  EXPECT_EQ(chain->Status(), Loading);
+
+  go_on.TrySetResult();
+  WaitUntil([&] { return chain->Status() != Loading; });
+  EXPECT_EQ(chain->Status(), Finished);
+  EXPECT_TRUE(chain->GetStatistics().Evs);
 }
 
 TEST_F(Chain, ALiveAncestorIsSharedAndOutlivesTheChain) {
