@@ -3,9 +3,9 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 SPOT ?= examples/three_bet_pot.json
 BUILD := build/$(PRESET)
-SOURCES = $(shell find $(wildcard include src standin tests bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
+SOURCES = $(shell find $(wildcard include src standin tests fuzz bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
 
-.PHONY: build solve test bench format check-format packages configure clean
+.PHONY: build solve test bench fuzz format check-format packages configure clean
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target products
@@ -22,6 +22,21 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target solve_bench service_bench
 	$(BUILD)/solve_bench $(ONLY) $(RUNS)
 	$(BUILD)/service_bench
+
+# Builds the fuzzers with clang (preset fuzz) and runs each for FUZZ_SECONDS, one after another; for example
+# `make fuzz ONLY=range_text FUZZ_SECONDS=60`. What they find lands in build/fuzz/findings; see docs/fuzzing.md.
+FUZZ_SECONDS ?= 600
+FUZZERS = $(filter-out replay_main,$(basename $(notdir $(wildcard fuzz/*.cpp))))
+
+fuzz: packages
+	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@mkdir -p build/fuzz/findings
+	@for name in $(or $(ONLY),$(FUZZERS)); do \
+	  mkdir -p build/fuzz/corpus/$$name && \
+	  build/fuzz/fuzz/$${name}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	    -artifact_prefix=build/fuzz/findings/$$name- build/fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
 
 format: packages
 	@clang-format -i $(SOURCES)

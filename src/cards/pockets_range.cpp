@@ -17,6 +17,9 @@ PocketsRange PocketsRange::Create(std::span<const PocketWeight> weights) {
   PocketsRange range;
   for (const auto [pocket, weight] : weights) {
     if (QD_GUARD(Finite, weight) <= 0) continue;
+    // A range is written in percent, which must be finite too.
+    const double percent = PokerPockets::ToRoundedPercent(weight);
+    QD_GUARD(Finite, percent);
     if (range.Contains(pocket)) throw ArgumentException("Duplicate pocket in a range: " + pocket.Text());
     range.weights_.push_back({pocket, weight});
     range.by_index_[pocket.Index()] = weight;

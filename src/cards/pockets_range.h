@@ -22,7 +22,7 @@ class PocketsRange {
   /// Every pocket at weight 1, in pocket order.
   static const PocketsRange& Full();
 
-  /// Leaves out the weights of 0 or less. A weight that is not finite, or a pocket given twice, fails.
+  /// Leaves out the weights of 0 or less. A weight that is not finite in percent, or a pocket given twice, fails.
   static PocketsRange Create(std::span<const PocketWeight> weights);
   static PocketsRange FromPockets(std::span<const Pocket> pockets);
 

@@ -99,7 +99,8 @@ TEST(PocketsRange, KeepsPositiveWeightsInTheGivenOrder) {
 
 TEST(PocketsRange, RefusesRepeatsAndWeightsThatAreNotFinite) {
   EXPECT_THROW(PocketsRange::FromPockets(std::array{Pocket(), Pocket()}), ArgumentException);
-  for (const char* text : {"NaN:AA", "AA,NaN:AA,50:AA", "Infinity:AA", "1e60:AA"}) {
+  for (const char* text :
+       {"NaN:AA", "AA,NaN:AA,50:AA", "Infinity:AA", "1e60:AA", "1e39:AA" /* finite, but not in percent */}) {
     EXPECT_THAT([&] { PocketsRange::Parse(text); }, FailsWith<PreconditionException>("is not finite")) << text;
   }
 }

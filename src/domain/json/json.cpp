@@ -10,6 +10,10 @@
 namespace quandrel {
 namespace {
 
+// Defines a node's destructor before anything below uses the pair of an object's member. Clang, which weighs that
+// pair's constructors as soon as it meets the pair, would otherwise need the destructor while the pair is incomplete.
+[[maybe_unused]] void DefineNodeDestructor() { const Json node; }
+
 class Writer {
  public:
   explicit Writer(bool indented) : indented_(indented) {}

@@ -53,7 +53,7 @@ class CfrBackup::Rows {
 
 struct CfrBackup::Entry {
   Pair<Rows> Counterfactuals;
-  std::optional<Pair<Rows>> Cumulatives;
+  std::unique_ptr<Pair<Rows>> Cumulatives;  ///< Not an optional, whose traits would need `Rows` to be made empty.
 };
 
 CfrBackup::CfrBackup(std::shared_ptr<const CfrStatic> cfr_static)
@@ -87,7 +87,8 @@ std::shared_ptr<CfrBackup::Entry> CfrBackup::CreateEntry(Phase phase, Pair<int> 
   };
   Entry entry{MakePair([&](Owner owner) { return rows(counterfactual_layout_, owner); })};
   if (options.WithCumulatives) {
-    entry.Cumulatives = MakePair([&](Owner owner) { return rows(cumulative_layouts_[owner], owner); });
+    entry.Cumulatives =
+        std::make_unique<Pair<Rows>>(MakePair([&](Owner owner) { return rows(cumulative_layouts_[owner], owner); }));
   }
   return std::make_shared<Entry>(std::move(entry));
 }

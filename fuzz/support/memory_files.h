@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/storage/file_system.h"
+
+namespace quandrel {
+
+/// Files that live in memory, in one flat folder. A file that is written appears whole at its commit.
+class MemoryFiles final : public IFileSystem {
+ public:
+  void Put(const std::filesystem::path& path, std::string bytes) const;
+  std::string Get(const std::filesystem::path& path) const;
+
+  void CreateFolder(const std::filesystem::path&) const override {}
+  std::vector<std::filesystem::path> List(const std::filesystem::path& folder) const override;
+  void RemoveAbandoned(const std::filesystem::path&) const override {}
+  std::unique_ptr<IInputFile> Open(const std::filesystem::path& path) const override;
+  std::unique_ptr<IOutputFile> Create(const std::filesystem::path& path) const override;
+  void Remove(const std::filesystem::path& path) const override;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::map<std::filesystem::path, std::shared_ptr<const std::string>> files_;
+};
+
+/// Collects what is written to it.
+class MemoryOutput final : public IOutputFile {
+ public:
+  void WriteAt(uint64_t offset, std::string_view bytes) override;
+  void Sync() override {}
+  void Commit() override {}
+
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace quandrel
