@@ -5,7 +5,7 @@ SPOT ?= examples/three_bet_pot.json
 BUILD := build/$(PRESET)
 SOURCES = $(shell find $(wildcard include src standin tests fuzz bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
 
-.PHONY: build solve test bench fuzz format check-format packages configure clean
+.PHONY: build solve test bench fuzz format check-format tidy packages configure clean
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target products
@@ -43,6 +43,15 @@ format: packages
 
 check-format: packages
 	@clang-format --dry-run --Werror $(SOURCES)
+
+# clang-tidy with the checks of .clang-tidy, over what the build compiles of src/ and standin/. It needs the schema's
+# generated code, and it does not know some of GCC's warning options. clang 16 cannot parse two files: json.cpp, whose
+# Json holds a vector of pairs with itself inside, and cfr_backup.cpp, whose Pair of rows has no default constructor.
+TIDIED = $(CURDIR)/(src|standin)/(?!domain/json/json\.cpp|solver/backup/cfr_backup\.cpp)
+
+tidy: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quandrel_Proto
+	run-clang-tidy-16 -quiet -p $(BUILD) -j $(JOBS) -extra-arg=-Wno-unknown-warning-option '$(TIDIED)'
 
 packages:
 	@scripts/install-packages

@@ -1,5 +1,6 @@
-/* Solves a spot through the C interface and prints an EV. With quandrel-service running:
- *   cc solve.c $(pkg-config --cflags --libs quandrel) -o solve && ./solve SESSION
+/* Solves a spot through the C interface and prints an EV. With quandrel-service running, and the library installed:
+ *   cc solve.c -o solve $(pkg-config --cflags --libs quandrel) -Wl,-rpath,$(pkg-config --variable=libdir quandrel)
+ *   ./solve SESSION
  * To stay short, it searches the replies where a real host would parse them. */
 #include <quandrel.h>
 #include <stdio.h>

@@ -6,9 +6,10 @@
  *            again. Where a function says "or nothing", `content` is left out when there is no answer yet.
  * Ownership  Every reply is the caller's, who releases it with free(). It is null only when memory has run out.
  * Errors     are replies too. With 400 and 403, `content` is {"errorCode","errorDescription","message"}. With 500,
- * which includes every malformed argument, it is "error", or the reason if AllowExceptionsReporting is set. Threads Any
- * function may be called from any thread at any time, and blocks until it has its reply. Solves go on in the library's
- * own threads. Lifetime   The first call starts the library. It has no shutdown: the process may exit at any moment.
+ *            which includes every malformed argument, it is "error", or the reason if AllowExceptionsReporting is set.
+ * Threads    Any function may be called from any thread at any time, and blocks until it has its reply. Solves go on
+ *            in the library's own threads.
+ * Lifetime   The first call starts the library. It has no shutdown: the process may exit at any moment.
  */
 #ifndef QUANDREL_H
 #define QUANDREL_H

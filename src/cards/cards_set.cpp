@@ -38,9 +38,9 @@ std::string CardsSet::ToString() const { return JoinToString(*this, ""); }
 std::optional<std::vector<std::optional<Card>>> PokerPockets::ParseCards(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   std::vector<std::optional<Card>> cards;
-  for (std::string_view piece : Split(*text, kSeparators)) {
-    for (piece = Trim(piece); !piece.empty(); piece.remove_prefix(2)) {
-      const std::string_view token = piece.substr(0, 2);
+  for (std::string_view field : Split(*text, kSeparators)) {
+    for (field = Trim(field); !field.empty(); field.remove_prefix(2)) {
+      const std::string_view token = field.substr(0, 2);
       const std::optional<Card> card = Card::TryParse(token);
       if (!card && token != "NO" && token != "No") return std::nullopt;
       cards.push_back(card);

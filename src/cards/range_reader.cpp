@@ -39,9 +39,9 @@ std::vector<double> ReadWeights(std::string_view text) {
   std::vector<double> weights(kPocketCount);
   std::optional<std::string_view> label;
   Item item;
-  for (const std::string_view piece : Split(text, PokerPockets::kSeparators)) {
-    if (piece.empty()) continue;
-    item = ReadItem(piece, item);
+  for (const std::string_view field : Split(text, PokerPockets::kSeparators)) {
+    if (field.empty()) continue;
+    item = ReadItem(field, item);
     const RangeToken* token = PokerPockets::Tokens().Find(item.Token);
     if (!token) break;
     if (item.Weight == 0) continue;

@@ -34,7 +34,7 @@ class StreetLocatorCache {
 
 const Guid& SessionIdOf(const SolverWork& work) { return Preconditions::NotNull(work.Session(), "work.Session").Id; }
 
-CfrStaticBuilder::Factory MakeFactory(std::shared_ptr<const QuandrelInternalApiClient> client) {
+CfrStaticBuilder::Factory MakeFactory(const std::shared_ptr<const QuandrelInternalApiClient>& client) {
   const auto cache = std::make_shared<StreetLocatorCache>();
   return [client, cache](std::shared_ptr<const CfrStaticBuilder> builder, const ControlToken& control) {
     std::shared_ptr<const StreetLocator> streets = cache->Run(*builder, control);

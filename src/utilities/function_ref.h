@@ -13,6 +13,8 @@ class FunctionRef;
 template <class Result, class... Args>
 class FunctionRef<Result(Args...)> {
  public:
+  // The constraint leaves copies and moves to the implicit constructors, which clang-tidy 14 does not see.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class Function>
   requires(!std::is_same_v<std::remove_cvref_t<Function>, FunctionRef> &&
            std::is_invocable_r_v<Result, Function&, Args...>) FunctionRef(Function&& function)
@@ -20,6 +22,7 @@ class FunctionRef<Result(Args...)> {
         call_([](void* target, Args... args) {
           return static_cast<Result>((*static_cast<std::add_pointer_t<Function>>(target))(std::forward<Args>(args)...));
         }) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
   Result operator()(Args... args) const { return call_(function_, std::forward<Args>(args)...); }
 

@@ -17,8 +17,8 @@ namespace quandrel::Preconditions {
 
 [[noreturn]] void ThrowFailure(std::string_view message, std::string_view expression);
 
-template <class... Parts>
-[[noreturn]] void FailWith(std::string_view expression, const Parts&... message) {
+template <class... Texts>
+[[noreturn]] void FailWith(std::string_view expression, const Texts&... message) {
   ThrowFailure((ToStringSafe(message) + ...), expression);
 }
 

@@ -48,6 +48,7 @@ void ServeUntilStopped(const ServiceOptions& options) {
 }  // namespace
 }  // namespace quandrel
 
+// NOLINTNEXTLINE(bugprone-exception-escape): before the try only the memory can run out, which ends the program.
 int main(int argc, char** argv) {
   quandrel::ServiceOptions options{.DataFolder = quandrel::DefaultDataFolder()};
   CLI::App app("Builds game trees, reads hand histories and keeps user data for the Quandrel library on this machine.");

@@ -10,7 +10,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-TEST(FlopList, JoinsPiecesIntoFlopsAndDropsRepeats) {
+TEST(FlopList, JoinsFieldsIntoFlopsAndDropsRepeats) {
   EXPECT_THAT(ParseFlopList("AsKd7c;AsKd7c:0.5, 7cKdAs\r\n2h 3h\t 2h :1 4h"), ElementsAre("7cKdAs", "2h3h4h"));
   EXPECT_THAT(ParseFlopList(" ,;\n"), IsEmpty());
 }

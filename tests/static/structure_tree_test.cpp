@@ -23,8 +23,8 @@ struct Row {
 };
 
 /// What a tree is made from. Codes are "n0", "n1", ... and each range tree is a single node.
-struct Parts {
-  explicit Parts(const std::vector<Row>& rows) : Metas(rows.size()) {
+struct TreeRows {
+  explicit TreeRows(const std::vector<Row>& rows) : Metas(rows.size()) {
     std::vector<int> all(rows.size());
     std::iota(all.begin(), all.end(), 0);
     for (const int i : all) {
@@ -49,8 +49,8 @@ struct Parts {
   Pair<RangeTreeBuilder> Ranges;
 };
 
-Parts SmallTree() {
-  return Parts({
+TreeRows SmallTree() {
+  return TreeRows({
       {Range, {1, 2}, Owner::OOP},  // 0: flop
       {Range, {3}, Owner::IP},
       {Range, {4, 5}, Owner::IP},
@@ -102,7 +102,7 @@ TEST(StructureTree, WalksUpAndDown) {
 }
 
 TEST(StructureTree, PrintsItself) {
-  const StructureTree tree = Parts({{Range, {1, 2}, Owner::OOP}, {Static}, {Confrontation}}).Build();
+  const StructureTree tree = TreeRows({{Range, {1, 2}, Owner::OOP}, {Static}, {Confrontation}}).Build();
   EXPECT_EQ(tree.ToString(), "StructureTree{3 nodes}");
   EXPECT_EQ(tree.ToStringMultilined(" "),
             " StructureTree: {Count: 3}\n"
@@ -113,9 +113,9 @@ TEST(StructureTree, PrintsItself) {
 }
 
 TEST(StructureTree, KeepsARangeTreeWithGaps) {
-  Parts parts({{Range, {1, 2}, Owner::OOP}, {Static}, {Confrontation}});
-  parts.Ranges.OOP = {{{0, {0}, {7, 3}}, {7, {1, 1}}, {3, {2}}}, 1'000'000'000, Owner::OOP};
-  const StructureTree tree = parts.Build();
+  TreeRows tree_rows({{Range, {1, 2}, Owner::OOP}, {Static}, {Confrontation}});
+  tree_rows.Ranges.OOP = {{{0, {0}, {7, 3}}, {7, {1, 1}}, {3, {2}}}, 1'000'000'000, Owner::OOP};
+  const StructureTree tree = tree_rows.Build();
   const RangeTreeClient& ranges = tree.RangeTries().OOP;
   EXPECT_EQ(ranges.Count(), 3);
   EXPECT_THAT(ranges.Root().Children, ElementsAre(ranges.NodeFor(1), ranges.NodeFor(2)));
@@ -125,50 +125,50 @@ TEST(StructureTree, KeepsARangeTreeWithGaps) {
 }
 
 TEST(StructureTree, RefusesWhatIsNoSolvableTree) {
-  const std::pair<const char*, std::function<void(Parts&)>> cases[] = {
-      {"empty tree", [](Parts& p) { p.Metas.clear(); }},
-      {"nodeLookup[c]", [](Parts& p) { p.Metas[11].Children = {6}; }},
-      {"nodeLookup[c]", [](Parts& p) { p.Metas[11].Children = {11}; }},
-      {"nodeLookup[c]", [](Parts& p) { p.Metas[11].Children = {13}; }},
+  const std::pair<const char*, std::function<void(TreeRows&)>> cases[] = {
+      {"empty tree", [](TreeRows& p) { p.Metas.clear(); }},
+      {"nodeLookup[c]", [](TreeRows& p) { p.Metas[11].Children = {6}; }},
+      {"nodeLookup[c]", [](TreeRows& p) { p.Metas[11].Children = {11}; }},
+      {"nodeLookup[c]", [](TreeRows& p) { p.Metas[11].Children = {13}; }},
       {"two parents",
-       [](Parts& p) {
+       [](TreeRows& p) {
          p.Metas[1].Children = {3, 4};
        }},
-      {"no parent", [](Parts& p) { p.Metas[2].Children = {5}; }},
-      {"index doesn't match", [](Parts& p) { p.Metas[4].Index = 0; }},
-      {"can't be solved", [](Parts& p) { p.Metas[4].Type = Stub; }},
-      {"owner", [](Parts& p) { p.Metas[1].Owner.reset(); }},
-      {"owner", [](Parts& p) { p.Metas[4].Owner = Owner::IP; }},
-      {"children", [](Parts& p) { p.Metas[11].Children = {}; }},
-      {"children", [](Parts& p) { p.Metas[3].Type = Static; }},
+      {"no parent", [](TreeRows& p) { p.Metas[2].Children = {5}; }},
+      {"index doesn't match", [](TreeRows& p) { p.Metas[4].Index = 0; }},
+      {"can't be solved", [](TreeRows& p) { p.Metas[4].Type = Stub; }},
+      {"owner", [](TreeRows& p) { p.Metas[1].Owner.reset(); }},
+      {"owner", [](TreeRows& p) { p.Metas[4].Owner = Owner::IP; }},
+      {"children", [](TreeRows& p) { p.Metas[11].Children = {}; }},
+      {"children", [](TreeRows& p) { p.Metas[3].Type = Static; }},
       {"children",
-       [](Parts& p) {
+       [](TreeRows& p) {
          p.Metas[8].Children = {11, 12};
        }},
-      {"children", [](Parts& p) { p.Metas[11].Type = Draw, p.Metas[11].Owner.reset(); }},
-      {"parent type", [](Parts& p) { p.Metas[6].ParentType = Range; }},
-      {"phase", [](Parts& p) { p.Metas[0].Phase = Phase::Preflop; }},
-      {"phase", [](Parts& p) { p.Metas[6].Phase = Phase::Flop; }},
-      {"phase", [](Parts& p) { p.Metas[12].Phase = Phase::Finished; }},
-      {"order of their draws", [](Parts& p) { std::swap(p.Metas[3].Children, p.Metas[5].Children); }},
-      {"duplicate key", [](Parts& p) { p.Metas[9].Code = "n4"; }},
-      {"duplicate key", [](Parts& p) { p.Metas[9].Code = "10"; }},
-      {"duplicate key", [](Parts& p) { p.Metas[9].Code = "#"; }},
-      {"range tree's owner", [](Parts& p) { p.Ranges.IP.Owner = Owner::OOP; }},
-      {"node.Index", [](Parts& p) { p.Ranges.IP.NodesCount = 0; }},
-      {"without a range node", [](Parts& p) { p.Ranges.OOP.Nodes[0].Metas.pop_back(); }},
-      {"range node's meta", [](Parts& p) { p.Ranges.OOP.Nodes[0].Metas.push_back(13); }},
-      {"child is missing", [](Parts& p) { p.Ranges.IP.Nodes[0].Children = {1}; }},
-      {"nodeLookup[c]", [](Parts& p) { p.Ranges.IP.Nodes[0].Children = {0}; }},
+      {"children", [](TreeRows& p) { p.Metas[11].Type = Draw, p.Metas[11].Owner.reset(); }},
+      {"parent type", [](TreeRows& p) { p.Metas[6].ParentType = Range; }},
+      {"phase", [](TreeRows& p) { p.Metas[0].Phase = Phase::Preflop; }},
+      {"phase", [](TreeRows& p) { p.Metas[6].Phase = Phase::Flop; }},
+      {"phase", [](TreeRows& p) { p.Metas[12].Phase = Phase::Finished; }},
+      {"order of their draws", [](TreeRows& p) { std::swap(p.Metas[3].Children, p.Metas[5].Children); }},
+      {"duplicate key", [](TreeRows& p) { p.Metas[9].Code = "n4"; }},
+      {"duplicate key", [](TreeRows& p) { p.Metas[9].Code = "10"; }},
+      {"duplicate key", [](TreeRows& p) { p.Metas[9].Code = "#"; }},
+      {"range tree's owner", [](TreeRows& p) { p.Ranges.IP.Owner = Owner::OOP; }},
+      {"node.Index", [](TreeRows& p) { p.Ranges.IP.NodesCount = 0; }},
+      {"without a range node", [](TreeRows& p) { p.Ranges.OOP.Nodes[0].Metas.pop_back(); }},
+      {"range node's meta", [](TreeRows& p) { p.Ranges.OOP.Nodes[0].Metas.push_back(13); }},
+      {"child is missing", [](TreeRows& p) { p.Ranges.IP.Nodes[0].Children = {1}; }},
+      {"nodeLookup[c]", [](TreeRows& p) { p.Ranges.IP.Nodes[0].Children = {0}; }},
       {"two range nodes",
-       [](Parts& p) {
+       [](TreeRows& p) {
          p.Ranges.IP = {{{0, {0, 1}, {1}}, {1, {1}}}, 2, Owner::IP};
        }},
   };
   for (int row = 0; const auto& [message, corrupt] : cases) {
-    Parts parts = SmallTree();
-    corrupt(parts);
-    EXPECT_THAT([&] { parts.Build(); }, FailsWith<PreconditionException>(message)) << "row " << row;
+    TreeRows tree_rows = SmallTree();
+    corrupt(tree_rows);
+    EXPECT_THAT([&] { tree_rows.Build(); }, FailsWith<PreconditionException>(message)) << "row " << row;
     ++row;
   }
 }
@@ -178,7 +178,7 @@ TEST(StructureTree, SurvivesADepthThatWouldOverflowTheStack) {
   std::vector<Row> rows;
   for (int i = 1; i <= kDepth; ++i) rows.push_back({Range, {i}, Owner::IP});
   rows.push_back({Static});
-  const StructureTree tree = Parts(rows).Build();
+  const StructureTree tree = TreeRows(rows).Build();
   EXPECT_EQ(tree[kDepth].FindAncestor(Owner::OOP), nullptr);
   EXPECT_TRUE(TreeFilter(1, {}, tree, TreeFilter::Path::FromRoot).AcceptsAll());
 }

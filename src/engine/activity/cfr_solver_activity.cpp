@@ -20,9 +20,9 @@ std::string NextName() {
 
 }  // namespace
 
-std::shared_ptr<CfrSolverActivity> CfrSolverActivity::Create(std::shared_ptr<SolverClarification> clarification,
+std::shared_ptr<CfrSolverActivity> CfrSolverActivity::Create(const std::shared_ptr<SolverClarification>& clarification,
                                                              std::shared_ptr<const CfrStaticBuilder> builder,
-                                                             Options options) {
+                                                             const Options& options) {
   const std::shared_ptr<CfrSolverActivity> activity(new CfrSolverActivity(clarification, std::move(builder), options));
   activity->Activate(options.Store ? options.Store->TryRestore(activity->GetCompoundTaskKey(), *clarification->Work(),
                                                                nullptr, options.Control.Token())

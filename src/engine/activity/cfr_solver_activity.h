@@ -33,8 +33,9 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   };
 
   /// Restores the solution if it is stored, which blocks; else starts to solve it.
-  static std::shared_ptr<CfrSolverActivity> Create(std::shared_ptr<SolverClarification> clarification,
-                                                   std::shared_ptr<const CfrStaticBuilder> builder, Options options);
+  static std::shared_ptr<CfrSolverActivity> Create(const std::shared_ptr<SolverClarification>& clarification,
+                                                   std::shared_ptr<const CfrStaticBuilder> builder,
+                                                   const Options& options);
 
   /// Finished from the start.
   static std::shared_ptr<CfrSolverActivity> Create(std::shared_ptr<const CfrViewer> viewer,

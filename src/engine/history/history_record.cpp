@@ -45,7 +45,7 @@ std::string WithSource(DateTime moment, const std::optional<std::string>& source
 
 }  // namespace
 
-HistoryRecord HistoryRecord::Create(HistoryRecordType type, std::optional<std::string> source, DateTime now) {
+HistoryRecord HistoryRecord::Create(HistoryRecordType type, const std::optional<std::string>& source, DateTime now) {
   return {.Id = Guid::New(),
           .Created = now,
           .CreatedSource = source,

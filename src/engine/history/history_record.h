@@ -39,7 +39,7 @@ struct HistoryRecord {
   bool LazyLoad = false;  ///< Listed with its folder only.
 
   /// With a new id, and `source` and `now` in every place that they fit.
-  static HistoryRecord Create(HistoryRecordType type, std::optional<std::string> source, DateTime now);
+  static HistoryRecord Create(HistoryRecordType type, const std::optional<std::string>& source, DateTime now);
 
   /// Fails for a key that cannot be read or is not valid.
   static HistoryRecord FromHistoryItem(const HistoryItemDto& item, const QuandrelSettings& settings);

@@ -14,7 +14,7 @@ struct EngineState;
 /// the queue unless it had come to an end, and a failure stays on show.
 bool RemoveSolution(EngineState& engine, const LiveSolutions::Solution& solution);
 
-/// Parts the entries of `key` from a solution that no longer serves it. `leave_queue` is for one that came to an end.
+/// Unlinks the entries of `key` from a solution that no longer serves it. `leave_queue` is for one that came to an end.
 void ReleaseEntries(EngineState& engine, const CompoundTaskKey& key, bool leave_queue);
 
 /// The solutions that are being made, solved or saved, the newest first.

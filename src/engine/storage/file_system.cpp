@@ -38,7 +38,7 @@ class Descriptor {
       : number_(Uninterrupted([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); })) {
     if (number_ < 0) Fail("open", path);
   }
-  Descriptor(Descriptor&& other) : number_(std::exchange(other.number_, -1)) {}
+  Descriptor(Descriptor&& other) noexcept : number_(std::exchange(other.number_, -1)) {}
   ~Descriptor() {
     if (number_ >= 0) close(number_);
   }

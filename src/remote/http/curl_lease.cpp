@@ -53,6 +53,7 @@ CurlLease::CurlLease() {
   ++leases.Count;
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only a broken program fails to lock a mutex.
 CurlLease::~CurlLease() {
   Leases& leases = AllLeases();
   const std::lock_guard lock(leases.Mutex);

@@ -12,7 +12,7 @@ class CurlLease {
  public:
   /// Raises `OperationCanceledException` once the process is exiting.
   CurlLease();
-  ~CurlLease();
+  ~CurlLease();  // NOLINT(bugprone-exception-escape): only a broken program fails to lock a mutex.
 
   CurlLease(const CurlLease&) = delete;
   CurlLease& operator=(const CurlLease&) = delete;

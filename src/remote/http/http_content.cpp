@@ -42,6 +42,7 @@ std::string CharsetOf(std::string_view content_type) {
 
 std::string ConvertToUtf8(std::string bytes, const std::string& charset) {
   const iconv_t converter = iconv_open(kUtf8.data(), charset.c_str());
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open reports a failure so.
   if (converter == reinterpret_cast<iconv_t>(-1)) throw InvalidOperationException("Unknown charset " + charset);
   const std::unique_ptr<void, int (*)(iconv_t)> closer(converter, iconv_close);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 #include "cards/pocket_set.h"
 #include "solver/locks/lock_entries.h"
@@ -71,8 +72,8 @@ bool StrategyLockContainer::FixesRangesAt(const StructureNode& node, Runouts run
                                           const CfrStaticBuilder& builder) const {
   Pair<PocketSet> gone;
   const std::vector<StructureNode::Edge> path = node.Ancestors();
-  for (auto step = path.rbegin(); step != path.rend(); ++step) {
-    const StructureMeta& decision = step->Parent->Meta;
+  for (const StructureNode::Edge& step : std::views::reverse(path)) {
+    const StructureMeta& decision = step.Parent->Meta;
     if (decision.Children.size() < 2) continue;
     const Street street = BareStreet(runouts.ForPhase(decision.Phase), builder);
     const auto locks = locks_[decision.Phase].find(decision.Index);
@@ -84,7 +85,7 @@ bool StrategyLockContainer::FixesRangesAt(const StructureNode& node, Runouts run
     const StreetPockets& pockets = street.Pockets(*decision.Owner);
     for (const Pocket pocket : pockets.Members()) {
       if (gone[*decision.Owner].Contains(pocket) || !runouts.ToCardsSet().Compatible(pocket)) continue;
-      const float probability = ProbabilityOf(strategy, pockets.IndexOf(pocket), step->Position);
+      const float probability = ProbabilityOf(strategy, pockets.IndexOf(pocket), step.Position);
       if (std::isnan(probability)) return false;
       if (probability == 0) gone[*decision.Owner].Add(pocket);
     }

@@ -14,7 +14,7 @@ class ConcurrentPool {
   /// Holds a rented item, and returns it to the pool at its end.
   class PoolContainer {
    public:
-    PoolContainer(PoolContainer&&) = default;
+    PoolContainer(PoolContainer&&) noexcept = default;
 
     ~PoolContainer() {
       if (node_.empty()) return;

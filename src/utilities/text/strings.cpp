@@ -33,12 +33,12 @@ std::optional<bool> ParseBool(std::string_view text) {
 }
 
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> fields;
   for (size_t end; (end = text.find_first_of(separators)) != std::string_view::npos; text.remove_prefix(end + 1)) {
-    pieces.push_back(text.substr(0, end));
+    fields.push_back(text.substr(0, end));
   }
-  pieces.push_back(text);
-  return pieces;
+  fields.push_back(text);
+  return fields;
 }
 
 std::string IndentLines(std::string_view text, std::string_view indent) {

@@ -24,7 +24,7 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 /// Reads "true" or "false" in any letter case, with optional white space.
 std::optional<bool> ParseBool(std::string_view text);
 
-/// The pieces between any of the separators, empty ones included.
+/// The fields between any of the separators, empty ones included.
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators);
 
 /// Puts the indent before each line and drops the empty lines. Without an indent the text stays as it is.

@@ -90,7 +90,7 @@ class RecordText {
   /// Starts with the record's type name and listed members; computed ones may follow.
   template <Record T>
   explicit RecordText(const T& record) : RecordText(GetShortTypeName(typeid(T))) {
-    ForEachMember(record, [this](std::string_view name, const auto& member) { Add(name, member); });
+    ForEachMember(record, [&](std::string_view name, const auto& member) { Add(name, member); });
   }
 
   template <class T>

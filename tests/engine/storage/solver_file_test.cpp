@@ -20,11 +20,11 @@ using testing::FloatNear;
 using testing::Pointwise;
 
 /// A file taken apart, to be changed and written back with a plain payload.
-struct Parts {
+struct OpenedFile {
   MetaDto Header;
   std::vector<SolverFrameDto> Frames;
 
-  explicit Parts(const std::filesystem::path& path) {
+  explicit OpenedFile(const std::filesystem::path& path) {
     const SolverFile file(IFileSystem::System()->Open(path));
     Header = file.Header();
     Header.set_compressed(false);
@@ -138,12 +138,12 @@ TEST_F(SolutionFile, HasItsHeaderThenOneZipEntryOfFrames) {
   EXPECT_EQ(bytes.substr(head.Offset() + 30, 10), "solver.bin");
 
   std::vector<std::string> names;
-  Parts parts(meta.Path);
-  for (const SolverFrameDto& frame : parts.Frames) names.push_back(frame.name() + frame.version());
+  OpenedFile opened(meta.Path);
+  for (const SolverFrameDto& frame : opened.Frames) names.push_back(frame.name() + frame.version());
   EXPECT_THAT(names, testing::ElementsAre("Flop1.7.0", "Turn1.7.0", "", ""));
-  EXPECT_EQ(parts.Frames.back().ByteSizeLong(), 0u);
-  EXPECT_EQ(parts.River().runouts(), "Td|3h");
-  EXPECT_EQ(parts.River().strategies_size(), meta.TreeSize);
+  EXPECT_EQ(opened.Frames.back().ByteSizeLong(), 0u);
+  EXPECT_EQ(opened.River().runouts(), "Td|3h");
+  EXPECT_EQ(opened.River().strategies_size(), meta.TreeSize);
 
   std::string renamed = bytes;
   renamed[renamed.rfind("solver.bin")] = 'S';
@@ -179,28 +179,28 @@ TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
   const Solved solved = Solve(TinyKey());
   const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
   const Numbers expected(*TryLoad(meta, solved));
-  const Parts original(meta.Path);
+  const OpenedFile original(meta.Path);
   const StructureTree& tree = solved.Static()->Tree();
-  const auto load_after = [&](const std::function<void(Parts&)>& change) {
-    Parts parts = original;
-    change(parts);
-    parts.Write(meta.Path);
+  const auto load_after = [&](const std::function<void(OpenedFile&)>& change) {
+    OpenedFile opened = original;
+    change(opened);
+    opened.Write(meta.Path);
     return TryLoad(meta, solved);
   };
 
-  const std::function<void(Parts&)> harmless[] = {
-      [](Parts&) {},
-      [](Parts& p) { p.Header.set_intro("other"); },
-      [](Parts& p) { p.Header.mutable_created()->set_seconds(INT64_MAX); },
-      [](Parts& p) { std::swap(p.Frames[0], p.Frames[2]); },
-      [](Parts& p) { p.Frames.insert(p.Frames.begin(), 8, p.Frames[2]); },
-      [](Parts& p) { p.River().set_runouts("Td3h"); },
-      [](Parts& p) { p.Frames[0].mutable_strategycontainer()->add_entries()->set_nodeid("unknown"); },
-      [&](Parts& p) {
+  const std::function<void(OpenedFile&)> harmless[] = {
+      [](OpenedFile&) {},
+      [](OpenedFile& p) { p.Header.set_intro("other"); },
+      [](OpenedFile& p) { p.Header.mutable_created()->set_seconds(INT64_MAX); },
+      [](OpenedFile& p) { std::swap(p.Frames[0], p.Frames[2]); },
+      [](OpenedFile& p) { p.Frames.insert(p.Frames.begin(), 8, p.Frames[2]); },
+      [](OpenedFile& p) { p.River().set_runouts("Td3h"); },
+      [](OpenedFile& p) { p.Frames[0].mutable_strategycontainer()->add_entries()->set_nodeid("unknown"); },
+      [&](OpenedFile& p) {
         p.Values().set_nodeindex(tree.MetaByKey(p.Values().nodeid())->Index);
         p.Values().clear_nodeid();
       },
-      [&](Parts& p) {
+      [&](OpenedFile& p) {
         StrategyContainerStrategyDto& river = *p.Frames[0].mutable_strategycontainer()->add_entries();
         river.set_nodeindex(tree.NodesOf(Phase::River, Owner::IP)[0]);
         river.set_runouts("Td|3h");
@@ -211,24 +211,24 @@ TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
     EXPECT_TRUE(loaded && Numbers(*loaded) == expected) << index;
     ++index;
   }
-  EXPECT_FALSE(load_after([](Parts& p) { p.Frames.erase(p.Frames.end() - 2); })->GetData().RiverBackup);
+  EXPECT_FALSE(load_after([](OpenedFile& p) { p.Frames.erase(p.Frames.end() - 2); })->GetData().RiverBackup);
 
-  const std::function<void(Parts&)> refused[] = {
-      [](Parts& p) { p.Header.set_treesize(1); },
-      [](Parts& p) { p.Header.set_iduser(-1); },
-      [](Parts& p) { p.Header.mutable_compoundkeyjson()->append(" "); },
-      [](Parts& p) { p.Frames.pop_back(); },
-      [](Parts& p) { p.Frames = {{}}; },
-      [](Parts& p) { p.Frames[1].mutable_strategycontainer()->mutable_entries()->RemoveLast(); },
-      [](Parts& p) { p.Strategy().add_content(1); },
-      [](Parts& p) { p.Strategy().mutable_content()->RemoveLast(); },
-      [](Parts& p) { p.Values().add_content(1); },
-      [](Parts& p) { p.Values().set_nodeid("unknown"); },
-      [](Parts& p) { p.Values().set_owner(static_cast<OwnerDto>(2)); },
-      [](Parts& p) { p.River().set_runouts("Td"); },
-      [](Parts& p) { p.River().mutable_ip(0)->clear_nodeid(); },
-      [](Parts& p) { *p.River().add_ip() = p.River().ip(0); },
-      [](Parts& p) { p.River().add_strategies()->add_probabilities(1); },
+  const std::function<void(OpenedFile&)> refused[] = {
+      [](OpenedFile& p) { p.Header.set_treesize(1); },
+      [](OpenedFile& p) { p.Header.set_iduser(-1); },
+      [](OpenedFile& p) { p.Header.mutable_compoundkeyjson()->append(" "); },
+      [](OpenedFile& p) { p.Frames.pop_back(); },
+      [](OpenedFile& p) { p.Frames = {{}}; },
+      [](OpenedFile& p) { p.Frames[1].mutable_strategycontainer()->mutable_entries()->RemoveLast(); },
+      [](OpenedFile& p) { p.Strategy().add_content(1); },
+      [](OpenedFile& p) { p.Strategy().mutable_content()->RemoveLast(); },
+      [](OpenedFile& p) { p.Values().add_content(1); },
+      [](OpenedFile& p) { p.Values().set_nodeid("unknown"); },
+      [](OpenedFile& p) { p.Values().set_owner(static_cast<OwnerDto>(2)); },
+      [](OpenedFile& p) { p.River().set_runouts("Td"); },
+      [](OpenedFile& p) { p.River().mutable_ip(0)->clear_nodeid(); },
+      [](OpenedFile& p) { *p.River().add_ip() = p.River().ip(0); },
+      [](OpenedFile& p) { p.River().add_strategies()->add_probabilities(1); },
   };
   for (int index = 0; const auto& change : refused) {
     EXPECT_FALSE(load_after(change)) << index;
@@ -239,10 +239,10 @@ TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
 TEST_F(SolutionFile, IsListedAndLoadedOnlyInAReadableVersion) {
   const Solved solved = Solve(TinyKey());
   const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
-  Parts parts(meta.Path);
+  OpenedFile opened(meta.Path);
   const auto expect_readable = [&](const std::string& version, bool readable) {
-    parts.Header.set_version(version);
-    parts.Write(meta.Path);
+    opened.Header.set_version(version);
+    opened.Write(meta.Path);
     EXPECT_EQ(storage_.ListMetas().size(), readable ? 1u : 0u) << version;
     EXPECT_EQ(storage_.Load(meta, ContextOf(), solved.Static()) != nullptr, readable) << version;
   };
@@ -250,7 +250,7 @@ TEST_F(SolutionFile, IsListedAndLoadedOnlyInAReadableVersion) {
   for (const char* version : {"", "1", "1.5.0", "1.8.0", "2.7.0", "1.7.", "1.7.x", "1.7.-1", "1.7.0.0.0"}) {
     expect_readable(version, false);
   }
-  parts.Header.set_halfprecision(true);
+  opened.Header.set_halfprecision(true);
   expect_readable("1.7.0", false);
 }
 

@@ -13,8 +13,8 @@ std::vector<std::string> ParseFlopList(std::string_view text) {
   constexpr int kFlopSize = CommunityCardsCount(Phase::Flop);
   std::vector<std::string> flops;
   CardsSet current;
-  for (const std::string_view piece : Split(text, " \n\r,;")) {
-    current |= CardsSet::Parse(Trim(piece.substr(0, piece.find(':'))));
+  for (const std::string_view field : Split(text, " \n\r,;")) {
+    current |= CardsSet::Parse(Trim(field.substr(0, field.find(':'))));
     if (Preconditions::AtMost(current.Count(), kFlopSize, "current.Count") < kFlopSize) continue;
     std::string flop = std::exchange(current, {}).ToString();
     if (std::ranges::find(flops, flop) == flops.end()) flops.push_back(std::move(flop));
