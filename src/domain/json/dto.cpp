@@ -44,10 +44,6 @@ T Require(const std::optional<T>& parsed, std::string_view type, const Json& nod
   return *parsed;
 }
 
-Json WriteReal(std::floating_point auto value) {
-  return std::isfinite(value) ? Json{Json::Number{FormatNumber(value)}} : Json{FormatNumber(value)};
-}
-
 }  // namespace
 
 Json Write(std::string_view value) { return {std::string(value)}; }
@@ -56,7 +52,9 @@ Json Write(bool value) { return {value}; }
 Json Write(int value) { return Write(int64_t{value}); }
 Json Write(int64_t value) { return {Json::Number{std::to_string(value)}}; }
 Json Write(uint64_t value) { return {Json::Number{std::to_string(value)}}; }
-Json Write(double value) { return WriteReal(value); }
+Json Write(double value) {
+  return std::isfinite(value) ? Json{Json::Number{FormatNumber(value)}} : Json{FormatNumber(value)};
+}
 Json Write(const Guid& value) { return {value.ToString()}; }
 Json Write(const DateTime& value) { return {value.ToString()}; }
 
