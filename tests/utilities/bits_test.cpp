@@ -57,6 +57,7 @@ TEST(BitSet, FullEqualsEveryIndexAdded) {
     BitSet set(size);
     for (size_t index = 0; index < size; ++index) set.Add(index);
     EXPECT_EQ(BitSet::CreateFull(size), set) << size;
+    EXPECT_EQ(hash_value(BitSet::CreateFull(size)), hash_value(set)) << size;
   }
 }
 

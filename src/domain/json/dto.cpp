@@ -44,10 +44,6 @@ T Require(const std::optional<T>& parsed, std::string_view type, const Json& nod
   return *parsed;
 }
 
-Json WriteReal(std::floating_point auto value) {
-  return std::isfinite(value) ? Json{Json::Number{FormatNumber(value)}} : Json{FormatNumber(value)};
-}
-
 }  // namespace
 
 Json Write(std::string_view value) { return {std::string(value)}; }
@@ -56,8 +52,9 @@ Json Write(bool value) { return {value}; }
 Json Write(int value) { return Write(int64_t{value}); }
 Json Write(int64_t value) { return {Json::Number{std::to_string(value)}}; }
 Json Write(uint64_t value) { return {Json::Number{std::to_string(value)}}; }
-Json Write(float value) { return WriteReal(value); }
-Json Write(double value) { return WriteReal(value); }
+Json Write(double value) {
+  return std::isfinite(value) ? Json{Json::Number{FormatNumber(value)}} : Json{FormatNumber(value)};
+}
 Json Write(const Guid& value) { return {value.ToString()}; }
 Json Write(const DateTime& value) { return {value.ToString()}; }
 
@@ -80,7 +77,6 @@ void Read(const Json& node, bool& value) {
 void Read(const Json& node, int& value) { value = Require(ParseInteger<int>(TextOf(node)), "int32", node); }
 void Read(const Json& node, int64_t& value) { value = Require(ParseInteger<int64_t>(TextOf(node)), "int64", node); }
 void Read(const Json& node, uint64_t& value) { value = Require(ParseInteger<uint64_t>(TextOf(node)), "uint64", node); }
-void Read(const Json& node, float& value) { value = static_cast<float>(FromJson<double>(node)); }
 void Read(const Json& node, double& value) { value = Require(ParseDouble(TextOf(node)), "double", node); }
 void Read(const Json& node, DateTime& value) { value = Require(DateTime::TryParse(TextOf(node)), "date-time", node); }
 

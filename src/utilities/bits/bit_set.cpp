@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
-#include <boost/container_hash/hash.hpp>
-
-#include "utilities/bits/bit_indices.h"
 #include "utilities/preconditions.h"
 
 namespace quandrel {
 
 BitSet BitSet::CreateFull(size_t size) {
   BitSet set(size);
-  std::ranges::fill(set.words_, ~uint64_t{0});
-  if (size % kWordBits != 0) set.words_.back() = BitOf(size) - 1;
+  set.bits_.set();
   return set;
 }
 
@@ -28,24 +24,18 @@ void BitSet::AddRange(std::span<const int> indices) {
   for (const int index : indices) Add(index);
 }
 
-void BitSet::Clear() { std::ranges::fill(words_, 0); }
-
-bool BitSet::IsEmpty() const {
-  return std::ranges::all_of(words_, [](uint64_t word) { return word == 0; });
-}
-
 std::vector<int> BitSet::Indices() const {
   std::vector<int> indices;
-  for (size_t word = 0; word < words_.size(); ++word) {
-    for (const int bit : BitIndices(words_[word])) indices.push_back(static_cast<int>(word * kWordBits) + bit);
+  for (size_t index = bits_.find_first(); index != bits_.npos; index = bits_.find_next(index)) {
+    indices.push_back(static_cast<int>(index));
   }
   return indices;
 }
 
 std::string BitSet::ToString() const { return "BitSet" + ToStringEnumerable(Indices()); }
 
-size_t hash_value(const BitSet& set) { return boost::hash_value(set.words_); }
+size_t hash_value(const BitSet& set) { return boost::hash_value(set.bits_); }
 
-uint64_t& BitSet::WordOf(size_t index) { return words_[QD_GUARD(LessThan, index, size_) / kWordBits]; }
+size_t BitSet::Checked(size_t index) const { return QD_GUARD(LessThan, index, bits_.size()); }
 
 }  // namespace quandrel

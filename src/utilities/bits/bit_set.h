@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <boost/dynamic_bitset.hpp>
 
 namespace quandrel {
 
@@ -11,7 +14,7 @@ namespace quandrel {
 class BitSet {
  public:
   BitSet() = default;
-  explicit BitSet(size_t size) : words_((size + kWordBits - 1) / kWordBits), size_(size) {}
+  explicit BitSet(size_t size) : bits_(size) {}
 
   static BitSet CreateFull(size_t size);
 
@@ -19,15 +22,15 @@ class BitSet {
   static BitSet FromIndices(std::span<const int> indices);
 
   /// An index outside the size raises `PreconditionException`.
-  void Add(size_t index) { WordOf(index) |= BitOf(index); }
-  void Remove(size_t index) { WordOf(index) &= ~BitOf(index); }
+  void Add(size_t index) { bits_.set(Checked(index)); }
+  void Remove(size_t index) { bits_.reset(Checked(index)); }
   void AddRange(std::span<const int> indices);
-  void Clear();
+  void Clear() { bits_.reset(); }
 
   /// False for an index outside the size.
-  bool Contains(size_t index) const { return index < size_ && (words_[index / kWordBits] & BitOf(index)) != 0; }
-  bool IsEmpty() const;
-  size_t Size() const { return size_; }
+  bool Contains(size_t index) const { return index < bits_.size() && bits_.test(index); }
+  bool IsEmpty() const { return bits_.none(); }
+  size_t Size() const { return bits_.size(); }
 
   /// The members in ascending order.
   std::vector<int> Indices() const;
@@ -38,13 +41,9 @@ class BitSet {
   friend size_t hash_value(const BitSet& set);
 
  private:
-  static constexpr size_t kWordBits = 64;
+  size_t Checked(size_t index) const;
 
-  static uint64_t BitOf(size_t index) { return uint64_t{1} << index % kWordBits; }
-  uint64_t& WordOf(size_t index);
-
-  std::vector<uint64_t> words_;  ///< The bits from `size_` on stay clear.
-  size_t size_ = 0;
+  boost::dynamic_bitset<uint64_t> bits_;
 };
 
 }  // namespace quandrel
