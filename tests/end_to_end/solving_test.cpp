@@ -138,6 +138,37 @@ TEST_F(SolvingTest, ASolveIsPausedAndResumedAloneOrWithItsSession) {
   // The host now exits in the middle of the solve.
 }
 
+TEST_F(SolvingTest, ASolveGoesOnWhenTheServiceDiesAndAllWorksOnceItIsBack) {
+  const Guid running = BeginEndlessSolve();
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = "Kd8h3c";
+  const Guid queued = player_.Begin("Queue", {key});
+  AwaitClientStatus(queued, "Enqueued");
+  machine_.StopService(SIGKILL);
+
+  AwaitProgress(running);
+  key.Task->Flop = "Jc9c4d";
+  for (const Reply& lost : {player_.Call("Calculate", {key}), player_.Call("GetAllTournaments")}) {
+    EXPECT_EQ(lost.StatusCode, 400);
+    EXPECT_EQ(lost.ErrorCode(), "QD2005");
+  }
+  EXPECT_EQ(player_.Call("Stop", {running}), kTrue);
+  AwaitClientStatus(running, "Paused");
+  EXPECT_EQ(host_.Call("Start", {running, session_, nullptr}), kTrue);
+  AwaitProgress(running);
+  // The queued solve needs the service to begin.
+  EXPECT_EQ(player_.Call("Cancel", {running}), kTrue);
+  const HistoryRecordDto failed =
+      player_.Await(queued, [](const HistoryRecordDto& entry) { return entry.HistoryStatus == "Failed"; });
+  EXPECT_EQ(failed.ErrorCode, "QD2005");
+
+  machine_.StartService();
+  EXPECT_EQ(player_.Call("GetAllTournaments").Text(), "[]");
+  EXPECT_EQ(player_.Call("CalculateHistory", {queued, 0}).StatusCode, 200);
+  player_.Await(queued);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
+}
+
 TEST_F(SolvingTest, AQueuedSolveWaitsUntilTheRunningOneIsCancelled) {
   const Guid running = BeginEndlessSolve();
   const Guid queued = player_.Begin("Queue", {SmallKey()});
