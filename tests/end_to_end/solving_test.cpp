@@ -5,6 +5,7 @@
 #include "domain/api/get_exploitability_report.h"
 #include "domain/api/get_history.h"
 #include "domain/api/get_structure_ranges.h"
+#include "harness/service_link.h"
 #include "host_fixture.h"
 
 namespace quandrel::harness {
@@ -167,6 +168,31 @@ TEST_F(SolvingTest, ASolveGoesOnWhenTheServiceDiesAndAllWorksOnceItIsBack) {
   EXPECT_EQ(player_.Call("CalculateHistory", {queued, 0}).StatusCode, 200);
   player_.Await(queued);
   EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
+}
+
+TEST_F(SolvingTest, BadRepliesOfTheServiceFailOnlyTheirOwnCalls) {
+  ServiceLink link(machine_.Address());
+  machine_.WriteAddress(link.Address());
+  host_.Restart();
+  const Guid running = BeginEndlessSolve();
+
+  using enum ServiceLink::Fault;
+  const Reply remote_error{500, R"({"errorCode":"QD2006","errorDescription":"Remote error"})"};
+  const Reply network_error{400, R"({"errorCode":"QD2005","errorDescription":"Network error"})"};
+  const std::vector<std::pair<ServiceLink::Fault, testing::Matcher<Reply>>> cases = {
+      {InternalError, remote_error},
+      {BadGateway, network_error},
+      {CutShort, network_error},
+      {Garbled, FailedWith("JsonException: Invalid JSON")},
+  };
+  for (const auto& [fault, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    link.Set(fault);
+    EXPECT_THAT(player_.Call("GetAllTournaments"), expected);
+    AwaitProgress(running);
+    link.Set(None);
+    EXPECT_EQ(player_.Call("GetAllTournaments").Text(), "[]");
+  }
 }
 
 TEST_F(SolvingTest, AQueuedSolveWaitsUntilTheRunningOneIsCancelled) {
