@@ -76,7 +76,7 @@ Evs EvsOf(const HistoryRecordDto& entry) { return {entry.IpEv, entry.OopEv}; }
 struct Spot {
   Guid Id;
   Evs Solved;         ///< As its first solve ended: every later solve and load must give the same.
-  bool Kept = false;  ///< It reached "Finished", and has not been deleted since.
+  bool Kept = false;  ///< It reached "Finished" or was listed since it was last deleted, so it must be listed.
 };
 
 /// The identity of each saved file, which a new save changes.
