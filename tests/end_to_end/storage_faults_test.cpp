@@ -68,8 +68,10 @@ class StorageFaultsTest : public HostTest {
 
 TEST_F(StorageFaultsTest, AFullDiskFailsTheSaveClearlyAndKeepsTheOlderFiles) {
   // A limit on the size of the host's files stands in for a full disk: the write that crosses it fails.
+  rlimit usual{};
+  ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_FSIZE, nullptr, &usual), 0);
   const auto limit = [&](rlim_t bytes) {
-    const rlimit file_size{bytes, RLIM_INFINITY};
+    const rlimit file_size{std::min(bytes, usual.rlim_max), usual.rlim_max};
     ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_FSIZE, &file_size, nullptr), 0);
   };
   limit(older_bytes_.size() / 2);
@@ -80,7 +82,7 @@ TEST_F(StorageFaultsTest, AFullDiskFailsTheSaveClearlyAndKeepsTheOlderFiles) {
   EXPECT_THAT(Leftovers(), IsEmpty());
   EXPECT_EQ(ReadBytes(older_path_), older_bytes_);
 
-  limit(RLIM_INFINITY);
+  limit(usual.rlim_cur);
   ExpectRecovery(failed);
 }
 
