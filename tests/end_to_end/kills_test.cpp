@@ -2,7 +2,9 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <map>
 #include <random>
@@ -38,33 +40,46 @@ class FolderWatch {
     Checked(inotify_add_watch(watch_.Number(), folder.c_str(), IN_CREATE | IN_MOVED_TO), "inotify_add_watch");
   }
 
-  /// Waits for a file with this extension.
+  /// Waits for the next file with this extension, and passes over those before it.
   void Await(std::string_view extension) {
     while (true) {
+      for (; !arrived_.empty(); arrived_.pop_front()) {
+        if (arrived_.front().extension() != extension) continue;
+        arrived_.pop_front();
+        return;
+      }
       pollfd ready{.fd = watch_.Number(), .events = POLLIN};
       const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(Player::kPatience);
-      if (Checked(poll(&ready, 1, patience.count()), "poll") == 0)
+      if (Checked(poll(&ready, 1, patience.count()), "poll") == 0) {
         throw TimeoutException("No file ends in " + std::string(extension));
-      alignas(inotify_event) char events[4096];
-      const ssize_t size = Checked(read(watch_.Number(), events, sizeof events), "read");
-      bool is_found = false;
-      for (ssize_t at = 0; at < size;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        is_found |= event->len > 0 && fs::path(event->name).extension() == extension;
-        at += sizeof(inotify_event) + event->len;
       }
-      if (is_found) return;
+      Read();
     }
   }
 
   /// Forgets what has arrived so far.
   void Clear() {
-    alignas(inotify_event) char events[4096];
-    while (read(watch_.Number(), events, sizeof events) > 0) continue;
+    while (Read()) continue;
+    arrived_.clear();
   }
 
  private:
+  /// Whether anything had arrived. One read may bring several files.
+  bool Read() {
+    alignas(inotify_event) char events[4096];
+    const ssize_t size = read(watch_.Number(), events, sizeof events);
+    if (size < 0 && errno == EAGAIN) return false;
+    Checked(size, "read");
+    for (ssize_t at = 0; at < size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0) arrived_.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+    return true;
+  }
+
   const Descriptor watch_{Checked(inotify_init1(IN_NONBLOCK | IN_CLOEXEC), "inotify_init1")};
+  std::deque<fs::path> arrived_;
 };
 
 /// IP's, then OOP's.
