@@ -5,6 +5,7 @@
 #include "domain/api/get_exploitability_report.h"
 #include "domain/api/get_history.h"
 #include "domain/api/get_structure_ranges.h"
+#include "harness/service_link.h"
 #include "host_fixture.h"
 
 namespace quandrel::harness {
@@ -136,6 +137,62 @@ TEST_F(SolvingTest, ASolveIsPausedAndResumedAloneOrWithItsSession) {
   EXPECT_EQ(host_.Call("UserStart", {session_, "", nullptr}), kTrue);
   AwaitProgress(id);
   // The host now exits in the middle of the solve.
+}
+
+TEST_F(SolvingTest, ASolveGoesOnWhenTheServiceDiesAndAllWorksOnceItIsBack) {
+  const Guid running = BeginEndlessSolve();
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = "Kd8h3c";
+  const Guid queued = player_.Begin("Queue", {key});
+  AwaitClientStatus(queued, "Enqueued");
+  machine_.StopService(SIGKILL);
+
+  AwaitProgress(running);
+  key.Task->Flop = "Jc9c4d";
+  for (const Reply& lost : {player_.Call("Calculate", {key}), player_.Call("GetAllTournaments")}) {
+    EXPECT_EQ(lost.StatusCode, 400);
+    EXPECT_EQ(lost.ErrorCode(), "QD2005");
+  }
+  EXPECT_EQ(player_.Call("Stop", {running}), kTrue);
+  AwaitClientStatus(running, "Paused");
+  EXPECT_EQ(host_.Call("Start", {running, session_, nullptr}), kTrue);
+  AwaitProgress(running);
+  // The queued solve needs the service to begin.
+  EXPECT_EQ(player_.Call("Cancel", {running}), kTrue);
+  const HistoryRecordDto failed =
+      player_.Await(queued, [](const HistoryRecordDto& entry) { return entry.HistoryStatus == "Failed"; });
+  EXPECT_EQ(failed.ErrorCode, "QD2005");
+
+  machine_.StartService();
+  EXPECT_EQ(player_.Call("GetAllTournaments").Text(), "[]");
+  EXPECT_EQ(player_.Call("CalculateHistory", {queued, 0}).StatusCode, 200);
+  player_.Await(queued);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
+}
+
+TEST_F(SolvingTest, BadRepliesOfTheServiceFailOnlyTheirOwnCalls) {
+  ServiceLink link(machine_.Address());
+  machine_.WriteAddress(link.Address());
+  host_.Restart();
+  const Guid running = BeginEndlessSolve();
+
+  using enum ServiceLink::Fault;
+  const Reply remote_error{500, R"({"errorCode":"QD2006","errorDescription":"Remote error"})"};
+  const Reply network_error{400, R"({"errorCode":"QD2005","errorDescription":"Network error"})"};
+  const std::vector<std::pair<ServiceLink::Fault, testing::Matcher<Reply>>> cases = {
+      {InternalError, remote_error},
+      {BadGateway, network_error},
+      {CutShort, network_error},
+      {Garbled, FailedWith("JsonException: Invalid JSON")},
+  };
+  for (const auto& [fault, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    link.Set(fault);
+    EXPECT_THAT(player_.Call("GetAllTournaments"), expected);
+    AwaitProgress(running);
+    link.Set(None);
+    EXPECT_EQ(player_.Call("GetAllTournaments").Text(), "[]");
+  }
 }
 
 TEST_F(SolvingTest, AQueuedSolveWaitsUntilTheRunningOneIsCancelled) {

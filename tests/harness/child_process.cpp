@@ -1,5 +1,6 @@
 #include "harness/child_process.h"
 
+#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,8 @@ ChildProcess::ChildProcess(const Options& options) {
   id_ = Checked(fork(), "fork");
   if (id_ != 0) return;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // Root regains all that its bounding set holds when it runs a program. Without the right to drop it, nothing changes.
+  if (options.ObeysPermissions) prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE);
   dup2(options.Input, STDIN_FILENO);
   dup2(options.Output, STDOUT_FILENO);
   dup2(options.Errors, STDERR_FILENO);

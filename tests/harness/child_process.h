@@ -20,6 +20,9 @@ class ChildProcess {
     int Input = 0;
     int Output = 1;
     int Errors = 2;
+    /// Even when run by root, it may not read or write what the permissions of a file forbid, as far as the system
+    /// lets a process give up that power.
+    bool ObeysPermissions = false;
   };
 
   explicit ChildProcess(const Options& options);

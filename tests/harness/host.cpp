@@ -63,7 +63,8 @@ void Host::Start() {
                                          .Environment = environment_,
                                          .Input = listener.Number(),
                                          .Output = output.Number(),
-                                         .Errors = output.Number()});
+                                         .Errors = output.Number(),
+                                         .ObeysPermissions = true});
 }
 
 void Host::Restart(int signal) {

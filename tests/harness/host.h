@@ -55,7 +55,8 @@ struct HostEnded : Failure {
   using Failure::Failure;
 };
 
-/// A process on a machine that has loaded the real libquandrel.so. The library starts with the first call.
+/// A process on a machine that has loaded the real libquandrel.so. The library starts with the first call. Like any
+/// user's program, it obeys the permissions of files even when the tests run as root.
 class Host {
  public:
   /// `environment` is on top of the test's own and the machine's HOME.

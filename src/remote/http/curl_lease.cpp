@@ -1,5 +1,6 @@
 #include "remote/http/curl_lease.h"
 
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,9 +37,11 @@ void RecallLeases() {
 
 Leases& AllLeases() {
   static Leases& leases = []() -> Leases& {
+    // Else the TLS library tears itself down when the host exits, while threads that used it may still be ending.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) throw HttpRequestException(curl_easy_strerror(code));
-    std::atexit(RecallLeases);  // Registered after the TLS library's handler, so it runs before it.
+    std::atexit(RecallLeases);  // Registered after any handler of the TLS library, so it runs before it.
     return *new Leases;
   }();
   return leases;

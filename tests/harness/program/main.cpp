@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // Under a limit on the size of files, a write that crosses it then fails as on a full disk, and the process lives.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   void* const library = dlopen(argc == 2 ? argv[1] : "libquandrel.so", RTLD_NOW | RTLD_LOCAL);
   if (!library) quandrel::harness::Die(dlerror());

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace quandrel::harness {
+
+/// Stands between hosts and a service on the loopback address. It passes every request on, unless it is told to fail
+/// them in one way.
+class ServiceLink {
+ public:
+  enum class Fault {
+    None,
+    InternalError,  ///< Status 500.
+    BadGateway,     ///< Status 502.
+    CutShort,       ///< The connection closes halfway through the body.
+    Garbled,        ///< Status 200 with a body that is no JSON.
+  };
+
+  explicit ServiceLink(std::string service_address);
+  ~ServiceLink();
+
+  /// For the hosts' address file.
+  std::string Address() const;
+
+  void Set(Fault fault) { fault_ = fault; }
+
+ private:
+  const std::string service_address_;
+  std::atomic<Fault> fault_ = Fault::None;
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  std::unique_ptr<std::thread> listener_;
+};
+
+}  // namespace quandrel::harness
