@@ -68,29 +68,32 @@ void ExpectBruteForceValues(const StreetMetaLite& lite, const IStaticData& data,
 }
 
 /// Leaves that each have their own reach, payoffs and values, so that a kernel that mixes up lanes or pockets shows.
+/// All but the last have a partner.
 struct LeafRows {
   static constexpr int kLeaves = 19;  // More than one batch of the widest vectors, and a part of one.
+  static constexpr int kPartners = kLeaves - 1;
 
-  LeafRows(int villain_size, int hero_size) : Reach(kLeaves, villain_size), Values(kLeaves, hero_size) {
+  LeafRows(int villain_size, int hero_size) : Reach(kLeaves, villain_size), Values(kLeaves + kPartners, hero_size) {
     std::mt19937 random(3);
     for (int leaf = 0; leaf < kLeaves; ++leaf) {
       for (float& weight : Reach[leaf]) weight = std::uniform_real_distribution<float>()(random);
       Instructions.push_back({leaf, (leaf * 7) % kLeaves, {0.5f + leaf, 1.5f - leaf, 0.25f * leaf - 2}});
+      if (leaf < kPartners) Partners.push_back({leaf, kLeaves + kPartners - 1 - leaf, {.TieEv = 3.0f - leaf}});
     }
   }
 
-  Leaves View() { return {Instructions, Reach, Values}; }
+  Leaves View() { return {Instructions, Reach, Values, {}, Partners}; }
 
   /// Every float of every row, padding included.
   std::vector<uint32_t> Bits() const {
     std::vector<uint32_t> bits;
-    for (int row = 0; row < kLeaves; ++row) {
+    for (int row = 0; row < Values.Count(); ++row) {
       for (int i = 0; i < PaddedSize(Values.Size()); ++i) bits.push_back(std::bit_cast<uint32_t>(Values.Row(row)[i]));
     }
     return bits;
   }
 
-  std::vector<LeafInstruction> Instructions;
+  std::vector<LeafInstruction> Instructions, Partners;
   ContentSet Reach, Values;
 };
 

@@ -123,25 +123,55 @@ HWY_INLINE void Transpose([[maybe_unused]] Vector (&square)[kLanes]) {
 #endif
 }
 
-/// A batch of leaves, turned so that each lane is one leaf and each `Lanes` one pocket. A sweep over the pockets is a
-/// chain of dependent sums; this way one chain serves them all.
+/// The first leaves from `first` on that fit a batch.
+std::span<const LeafInstruction> BatchOf(std::span<const LeafInstruction> leaves, size_t first) {
+  return first < leaves.size() ? leaves.subspan(first, std::min<size_t>(kBatchSize, leaves.size() - first))
+                               : std::span<const LeafInstruction>();
+}
+
+/// The reach of a batch of leaves, turned so that each lane is one leaf and each `Lanes` one pocket. A sweep over the
+/// pockets is a chain of dependent sums; this way one chain serves them all.
 class LeafBatch {
  public:
-  HWY_INLINE LeafBatch(const Leaves& leaves, size_t first) : hero_size_(leaves.Values.Size()) {
+  HWY_INLINE LeafBatch(const ContentSet& reach, std::span<const LeafInstruction> leaves) {
     const float* sources[kBatchSize];
-    for (int lane = 0; lane < kBatchSize; ++lane) {
+    for (size_t lane = 0; lane < kBatchSize; ++lane) {
       // Spare lanes repeat the last leaf.
-      const LeafInstruction& leaf = leaves.Instructions[std::min(first + lane, leaves.Instructions.size() - 1)];
-      sources[lane] = leaves.Reach.Row(leaf.Source);
-      targets_[lane] = leaves.Values.Row(leaf.Target);
-      evs_[lane] = leaf.Evs;
+      sources[lane] = reach.Row(leaves[std::min(lane, leaves.size() - 1)].Source);
     }
     reach_[0] = Lanes::Zero();
-    for (int pocket = 0; pocket < leaves.Reach.Size(); pocket += kLanes) LoadSquares(sources, pocket);
+    for (int pocket = 0; pocket < reach.Size(); pocket += kLanes) LoadSquares(sources, pocket);
   }
 
   /// Zero for the pocket -1.
   HWY_INLINE const Lanes& Reach(int villain_pocket) const { return reach_[villain_pocket + 1]; }
+
+ private:
+  /// The pockets from `first` on, one vector's worth.
+  HWY_INLINE void LoadSquares(const float* const (&sources)[kBatchSize], int first) {
+#pragma GCC unroll 16
+    for (int part = 0; part < kVectors; ++part) {
+      Vector square[kLanes];
+#pragma GCC unroll 16
+      for (int lane = 0; lane < kLanes; ++lane) square[lane] = hn::Load(kTag, sources[part * kLanes + lane] + first);
+      Transpose(square);
+#pragma GCC unroll 16
+      for (int i = 0; i < kLanes; ++i) reach_[first + i + 1].Parts[part] = square[i];
+    }
+  }
+
+  Lanes reach_[kMaxPaddedSize + 1];
+};
+
+/// The rows that the lanes of a batch write, and what they pay. Spare lanes write nothing.
+class LaneTargets {
+ public:
+  HWY_INLINE LaneTargets(ContentSet& values, std::span<const LeafInstruction> leaves) : hero_size_(values.Size()) {
+    for (size_t lane = 0; lane < kBatchSize; ++lane) {
+      rows_[lane] = lane < leaves.size() ? values.Row(leaves[lane].Target) : nullptr;
+      evs_[lane] = lane < leaves.size() ? leaves[lane].Evs : ConfrontationEvs();
+    }
+  }
 
   HWY_INLINE Lanes Payoff(float ConfrontationEvs::*payoff) const {
     float lanes[kBatchSize];
@@ -165,27 +195,16 @@ class LeafBatch {
         for (int i = 0; i < kLanes; ++i) square[i] = values[i].Parts[part];
         Transpose(square);
 #pragma GCC unroll 16
-        for (int lane = 0; lane < kLanes; ++lane) hn::Store(square[lane], kTag, targets_[part * kLanes + lane] + first);
+        for (int lane = 0; lane < kLanes; ++lane) {
+          float* row = rows_[part * kLanes + lane];
+          if (row) hn::Store(square[lane], kTag, row + first);
+        }
       }
     }
   }
 
  private:
-  /// The pockets from `first` on, one vector's worth.
-  HWY_INLINE void LoadSquares(const float* const (&sources)[kBatchSize], int first) {
-#pragma GCC unroll 16
-    for (int part = 0; part < kVectors; ++part) {
-      Vector square[kLanes];
-#pragma GCC unroll 16
-      for (int lane = 0; lane < kLanes; ++lane) square[lane] = hn::Load(kTag, sources[part * kLanes + lane] + first);
-      Transpose(square);
-#pragma GCC unroll 16
-      for (int i = 0; i < kLanes; ++i) reach_[first + i + 1].Parts[part] = square[i];
-    }
-  }
-
-  Lanes reach_[kMaxPaddedSize + 1];
-  float* targets_[kBatchSize];
+  float* rows_[kBatchSize];
   ConfrontationEvs evs_[kBatchSize];
   int hero_size_;
 };
@@ -240,19 +259,39 @@ class ReachSums {
   Lanes sums_[1 + 3 * kMaxPaddedSize];
 };
 
-/// `make_value(batch, sums)` gives the function from a pocket's reading to its values.
-template <class MakeValue>
-HWY_INLINE void EvaluateBatches(const Leaves& leaves, const SweepPlan& plan, MakeValue make_value) {
+/// `value(targets, batch, sums)` gives the function from a pocket's reading to its values.
+template <class Value>
+HWY_INLINE void StoreValues(const LaneTargets& targets, const LeafBatch& batch, const ReachSums& sums,
+                            const SweepPlan& plan, Prefetcher& upcoming, Value value) {
+  targets.Store([&, value_of = value(targets, batch, sums), readings = plan.Readings.data()](int pocket) HWY_ATTR {
+    upcoming.Step();
+    return value_of(readings[pocket]);
+  });
+}
+
+/// Sweeps each batch of the leaves, and writes their values and those of the partners that share their reach.
+template <class Value, class PartnerValue>
+HWY_INLINE void EvaluateBatches(const Leaves& leaves, const SweepPlan& plan, Value value, PartnerValue partner_value) {
   Prefetcher upcoming(leaves.Upcoming);
   ReachSums sums;
   for (size_t first = 0; first < leaves.Instructions.size(); first += kBatchSize) {
-    const LeafBatch batch(leaves, first);
+    const std::span<const LeafInstruction> own = BatchOf(leaves.Instructions, first);
+    const LeafBatch batch(leaves.Reach, own);
     plan.StepCounts.empty() ? sums.Sweep<false>(batch, plan, upcoming) : sums.Sweep<true>(batch, plan, upcoming);
-    batch.Store([&, value = make_value(batch, sums), readings = plan.Readings.data()](int pocket) HWY_ATTR {
-      upcoming.Step();
-      return value(readings[pocket]);
-    });
+    StoreValues(LaneTargets(leaves.Values, own), batch, sums, plan, upcoming, value);
+    const std::span<const LeafInstruction> partners = BatchOf(leaves.Partners, first);
+    if (!partners.empty())
+      StoreValues(LaneTargets(leaves.Values, partners), batch, sums, plan, upcoming, partner_value);
   }
+}
+
+/// The value of a fold, for `runouts` runouts.
+auto FoldValue(float runouts) {
+  return [runouts](const LaneTargets& targets, const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
+    const Lanes payoff = targets.Payoff(&ConfrontationEvs::TieEv) * runouts;
+    return [&, payoff](const SweepPlan::Reading& pocket)
+               HWY_ATTR { return (sums.Facing(pocket.All) + batch.Reach(pocket.Sibling)) * payoff; };
+  };
 }
 
 /// Four leaves share each conversion of the matrix's counts, and their sums do not wait for each other.
@@ -282,25 +321,22 @@ void AddProductsOfFour(const Leaves& leaves, size_t first, const RunoutMatrix& m
 }  // namespace
 
 void EvaluateFolds(const Leaves& leaves, const SweepPlan& plan, float runouts) {
-  EvaluateBatches(leaves, plan, [&](const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
-    const Lanes payoff = batch.Payoff(&ConfrontationEvs::TieEv) * runouts;
-    return [&, payoff](const SweepPlan::Reading& pocket)
-               HWY_ATTR { return (sums.Facing(pocket.All) + batch.Reach(pocket.Sibling)) * payoff; };
-  });
+  EvaluateBatches(leaves, plan, FoldValue(runouts), FoldValue(runouts));
 }
 
 // With b the reach that a pocket beats, n the reach that does not beat it and a all of it, its value is
 // win × b + lose × n + (tie - lose) × a. Its sibling is missing from both n and a.
 void EvaluateRiverShowdowns(const Leaves& leaves, const SweepPlan& plan) {
-  EvaluateBatches(leaves, plan, [](const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
-    const Lanes win = batch.Payoff(&ConfrontationEvs::DeltaWinEv);
-    const Lanes lose = batch.Payoff(&ConfrontationEvs::DeltaLoseEv);
-    const Lanes tie = batch.Payoff(&ConfrontationEvs::TieEv);
+  const auto showdown_value = [](const LaneTargets& targets, const LeafBatch& batch, const ReachSums& sums) HWY_ATTR {
+    const Lanes win = targets.Payoff(&ConfrontationEvs::DeltaWinEv);
+    const Lanes lose = targets.Payoff(&ConfrontationEvs::DeltaLoseEv);
+    const Lanes tie = targets.Payoff(&ConfrontationEvs::TieEv);
     return [&, win, lose, tie](const SweepPlan::Reading& pocket) HWY_ATTR {
       return sums.Facing(pocket.Beaten) * win + sums.Facing(pocket.NotWinning) * lose +
              sums.Facing(pocket.All) * (tie - lose) + batch.Reach(pocket.Sibling) * tie;
     };
-  });
+  };
+  EvaluateBatches(leaves, plan, showdown_value, FoldValue(1));
 }
 
 void AddMatrixProducts(const Leaves& leaves, const RunoutMatrix& matrix, float ConfrontationEvs::*payoff) {

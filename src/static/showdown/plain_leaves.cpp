@@ -36,10 +36,11 @@ class PlainSums {
   std::vector<float> sums_;
 };
 
-/// Writes `value(sums, reading, evs)` for each of the hero's pockets and for the padding.
+/// Writes `value(sums, reading, evs)` of each of `instructions` for each of the hero's pockets and for the padding.
 template <class Value>
-void EvaluateEach(const Leaves& leaves, const SweepPlan& plan, Value value) {
-  for (const LeafInstruction& leaf : leaves.Instructions) {
+void EvaluateEach(const Leaves& leaves, std::span<const LeafInstruction> instructions, const SweepPlan& plan,
+                  Value value) {
+  for (const LeafInstruction& leaf : instructions) {
     const PlainSums sums(leaves, leaf, plan);
     float* values = leaves.Values.Row(leaf.Target);
     for (size_t pocket = 0; pocket < plan.Readings.size(); ++pocket)
@@ -47,19 +48,27 @@ void EvaluateEach(const Leaves& leaves, const SweepPlan& plan, Value value) {
   }
 }
 
+auto FoldValue(float runouts) {
+  return [runouts](const PlainSums& sums, const SweepPlan::Reading& pocket, ConfrontationEvs evs) {
+    return (sums.Facing(pocket.All) + sums.Reach(pocket.Sibling)) * (evs.TieEv * runouts);
+  };
+}
+
 }  // namespace
 
 void EvaluateFoldsPlainly(const Leaves& leaves, const SweepPlan& plan, float runouts) {
-  EvaluateEach(leaves, plan, [&](const PlainSums& sums, const SweepPlan::Reading& pocket, ConfrontationEvs evs) {
-    return (sums.Facing(pocket.All) + sums.Reach(pocket.Sibling)) * (evs.TieEv * runouts);
-  });
+  EvaluateEach(leaves, leaves.Instructions, plan, FoldValue(runouts));
+  EvaluateEach(leaves, leaves.Partners, plan, FoldValue(runouts));
 }
 
 void EvaluateRiverShowdownsPlainly(const Leaves& leaves, const SweepPlan& plan) {
-  EvaluateEach(leaves, plan, [](const PlainSums& sums, const SweepPlan::Reading& pocket, ConfrontationEvs evs) {
-    return sums.Facing(pocket.Beaten) * evs.DeltaWinEv + sums.Facing(pocket.NotWinning) * evs.DeltaLoseEv +
-           sums.Facing(pocket.All) * (evs.TieEv - evs.DeltaLoseEv) + sums.Reach(pocket.Sibling) * evs.TieEv;
-  });
+  EvaluateEach(leaves, leaves.Instructions, plan,
+               [](const PlainSums& sums, const SweepPlan::Reading& pocket, ConfrontationEvs evs) {
+                 return sums.Facing(pocket.Beaten) * evs.DeltaWinEv + sums.Facing(pocket.NotWinning) * evs.DeltaLoseEv +
+                        sums.Facing(pocket.All) * (evs.TieEv - evs.DeltaLoseEv) +
+                        sums.Reach(pocket.Sibling) * evs.TieEv;
+               });
+  EvaluateEach(leaves, leaves.Partners, plan, FoldValue(1));
 }
 
 void AddMatrixProductsPlainly(const Leaves& leaves, const RunoutMatrix& matrix, float ConfrontationEvs::*payoff) {
