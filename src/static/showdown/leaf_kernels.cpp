@@ -144,7 +144,7 @@ class LeafBatch {
   }
 
   /// Zero for the pocket -1.
-  HWY_INLINE const Lanes& Reach(int villain_pocket) const { return reach_[villain_pocket + 1]; }
+  HWY_INLINE const Lanes& Reach(int villain_pocket) const { return (reach_ + 1)[villain_pocket]; }
 
  private:
   /// The pockets from `first` on, one vector's worth.
@@ -214,12 +214,11 @@ class Prefetcher {
  public:
   explicit Prefetcher(std::span<const float> floats) : next_(floats.data()), end_(floats.data() + floats.size()) {}
 
+  // A prefetch never faults, so the last step may ask for a line beyond the end.
   HWY_INLINE void Step() {
 #pragma GCC unroll 16
-    for (int part = 0; part < kVectors; ++part) {
-      __builtin_prefetch(next_, 0, 2);
-      next_ += next_ < end_ ? kRowAlignment : 0;
-    }
+    for (int part = 0; part < kVectors; ++part) __builtin_prefetch(next_ + part * kRowAlignment, 0, 2);
+    next_ += next_ < end_ ? kVectors * kRowAlignment : 0;
   }
 
  private:
