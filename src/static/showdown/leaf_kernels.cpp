@@ -1,6 +1,7 @@
 #include "static/showdown/leaf_kernels.h"
 
 #include <algorithm>
+#include <cassert>
 
 // Highway compiles this file once for each instruction set, and picks one at run time.
 #undef HWY_TARGET_INCLUDE
@@ -271,6 +272,9 @@ HWY_INLINE void StoreValues(const LaneTargets& targets, const LeafBatch& batch, 
 /// Sweeps each batch of the leaves, and writes their values and those of the partners that share their reach.
 template <class Value, class PartnerValue>
 HWY_INLINE void EvaluateBatches(const Leaves& leaves, const SweepPlan& plan, Value value, PartnerValue partner_value) {
+  assert(leaves.Partners.size() <= leaves.Instructions.size() &&
+         std::ranges::equal(leaves.Partners, leaves.Instructions.first(leaves.Partners.size()), {},
+                            &LeafInstruction::Source, &LeafInstruction::Source));
   Prefetcher upcoming(leaves.Upcoming);
   ReachSums sums;
   for (size_t first = 0; first < leaves.Instructions.size(); first += kBatchSize) {
