@@ -19,17 +19,54 @@ class SlotNumbers {
   std::unordered_map<int, int> rows_;
 };
 
+/// A segment's leaves while it is compiled, with the nodes that they stand for.
+struct DraftLeaves {
+  std::vector<int> Nodes;
+  std::vector<LeafInstruction> Instructions;
+};
+
 // A fold is a showdown without deltas, and a batch of the leaf kernels costs the same however full it is.
-void FillSpareLanes(Segment& segment) {
-  const int showdowns = static_cast<int>(segment.Showdowns.Nodes.size());
-  const int odd_folds = static_cast<int>(segment.Folds.Nodes.size() % kRowAlignment);
-  if (showdowns + odd_folds > PaddedSize(showdowns)) return;
+void FillSpareLanes(DraftLeaves& showdowns, DraftLeaves& folds) {
+  const int odd_folds = static_cast<int>(folds.Nodes.size() % kRowAlignment);
+  if (showdowns.Nodes.size() + odd_folds > static_cast<size_t>(PaddedSize(static_cast<int>(showdowns.Nodes.size()))))
+    return;
   const auto move_last = [odd_folds](auto& from, auto& to) {
     to.insert(to.end(), from.end() - odd_folds, from.end());
     from.resize(from.size() - odd_folds);
   };
-  move_last(segment.Folds.Nodes, segment.Showdowns.Nodes);
-  move_last(segment.Folds.Instructions, segment.Showdowns.Instructions);
+  move_last(folds.Nodes, showdowns.Nodes);
+  move_last(folds.Instructions, showdowns.Instructions);
+}
+
+// Writing a batch's values costs a good part of its sweep, so folds pair only in whole batches. The showdowns with a
+// partner go first, in the order of their partners.
+void PairFolds(Segment& segment) {
+  std::unordered_multimap<int, size_t> showdown_facing;
+  for (size_t i = 0; i < segment.Showdowns.size(); ++i) showdown_facing.emplace(segment.Showdowns[i].Source, i);
+  std::vector<std::pair<LeafInstruction, size_t>> pairs;
+  for (const LeafInstruction& fold : segment.Folds) {
+    const auto showdown = showdown_facing.find(fold.Source);
+    if (showdown == showdown_facing.end()) continue;
+    pairs.emplace_back(fold, showdown->second);
+    showdown_facing.erase(showdown);
+  }
+  pairs.resize(pairs.size() / kRowAlignment * kRowAlignment);
+  if (pairs.empty()) return;
+
+  std::vector<LeafInstruction> showdowns;
+  std::vector<bool> is_paired(segment.Showdowns.size());
+  for (const auto& [fold, showdown] : pairs) {
+    segment.Partners.push_back(fold);
+    showdowns.push_back(segment.Showdowns[showdown]);
+    is_paired[showdown] = true;
+  }
+  for (size_t i = 0; i < segment.Showdowns.size(); ++i) {
+    if (!is_paired[i]) showdowns.push_back(segment.Showdowns[i]);
+  }
+  std::erase_if(segment.Folds, [&](const LeafInstruction& fold) {
+    return std::ranges::find(segment.Partners, fold.Target, &LeafInstruction::Target) != segment.Partners.end();
+  });
+  segment.Showdowns = std::move(showdowns);
 }
 
 class ProgramCompiler {
@@ -49,13 +86,15 @@ class ProgramCompiler {
     AddJunctions(&Segment::Roots, tree_.SemiRoots(phase_), reach.RootSet, values.RootSet);
     AddMultiplies();
     AddJunctions(&Segment::Draws, tree_.NodesOf(phase_, StructureType::Draw), reach.DrawSet, values.DrawSet);
-    AddLeaves(&Segment::Showdowns, StructureType::Confrontation, builder_.EvaluateLeaves[hero_].ConfrontationOperation);
-    AddLeaves(&Segment::Folds, StructureType::Static, builder_.EvaluateLeaves[hero_].StaticOperation);
+    AddLeaves(&Draft::Showdowns, StructureType::Confrontation, builder_.EvaluateLeaves[hero_].ConfrontationOperation);
+    AddLeaves(&Draft::Folds, StructureType::Static, builder_.EvaluateLeaves[hero_].StaticOperation);
     AddAddUps();
 
     StreetProgram program;
     for (Draft& draft : drafts_) {
-      if (phase_ == Phase::River) FillSpareLanes(draft.Work);
+      if (phase_ == Phase::River) FillSpareLanes(draft.Showdowns, draft.Folds);
+      ListLeaves(draft);
+      if (phase_ == Phase::River) PairFolds(draft.Work);
       program.Segments.push_back(std::move(draft.Work));
       program.ReachRows = std::max(program.ReachRows, draft.Reach.Count());
       program.ValueRows = std::max(program.ValueRows, draft.Value.Count());
@@ -68,7 +107,19 @@ class ProgramCompiler {
     Segment Work;
     SlotNumbers Reach;
     SlotNumbers Value;
+    DraftLeaves Showdowns;
+    DraftLeaves Folds;
   };
+
+  /// A listener hears of the showdowns first, then of the folds.
+  static void ListLeaves(Draft& draft) {
+    for (const DraftLeaves* leaves : {&draft.Showdowns, &draft.Folds}) {
+      for (size_t i = 0; i < leaves->Nodes.size(); ++i)
+        draft.Work.Leaves.push_back({leaves->Nodes[i], leaves->Instructions[i].Target});
+    }
+    draft.Work.Showdowns = std::move(draft.Showdowns.Instructions);
+    draft.Work.Folds = std::move(draft.Folds.Instructions);
+  }
 
   /// Null for a node that the filter leaves out.
   Draft* DraftOf(int node) { return filter_.AcceptsNode(node) ? &drafts_[segment_of_[node]] : nullptr; }
@@ -122,15 +173,14 @@ class ProgramCompiler {
     }
   }
 
-  void AddLeaves(Segment::LeafOperation Segment::*leaves, StructureType type,
-                 const EvaluateLeavesBuilder::Operation& received) {
+  void AddLeaves(DraftLeaves Draft::*leaves, StructureType type, const EvaluateLeavesBuilder::Operation& received) {
     auto next_node = tree_.NodesOf(phase_, type).begin();
     const auto add = [&](int source, int target, ConfrontationEvs evs) {
       const int node = *next_node++;
       Draft* draft = DraftOf(node);
       if (!draft) return;
-      (draft->Work.*leaves).Nodes.push_back(node);
-      (draft->Work.*leaves).Instructions.push_back({draft->Reach(source), draft->Value(target), evs});
+      (draft->*leaves).Nodes.push_back(node);
+      (draft->*leaves).Instructions.push_back({draft->Reach(source), draft->Value(target), evs});
     };
     for (const auto [source, target, ev] : received.InstructionsBasic) {
       add(source, target, type == StructureType::Static ? ConfrontationEvs{.TieEv = ev} : ConfrontationEvs{ev, ev});

@@ -27,9 +27,10 @@ struct Segment {
     bool IsHero = false;
   };
 
-  struct LeafOperation {
-    std::vector<int> Nodes;
-    std::vector<LeafInstruction> Instructions;  ///< One for each of the nodes.
+  /// A leaf's node, and the slot of its values.
+  struct Leaf {
+    int Node = 0;
+    int Value = 0;
   };
 
   struct NodeRange {
@@ -41,8 +42,12 @@ struct Segment {
   std::vector<Junction> Roots;
   std::vector<Operation> Multiply;  ///< The villain's decisions, top down.
   std::vector<Junction> Draws;
-  LeafOperation Showdowns;
-  LeafOperation Folds;
+  std::vector<LeafInstruction> Showdowns;
+  std::vector<LeafInstruction> Folds;
+  /// On a river, folds that face the reach of the showdown at their place: a player who gives up faces the reach that a
+  /// call faces, so one sweep serves both.
+  std::vector<LeafInstruction> Partners;
+  std::vector<Leaf> Leaves;      ///< In the order in which a listener hears of their values.
   std::vector<Operation> AddUp;  ///< All decisions, bottom up.
 };
 

@@ -171,17 +171,14 @@ std::span<StreetCalculator::ValueRows> StreetCalculator::ValueRowsInUse() const 
 
 void StreetCalculator::EvaluateLeaves(const Segment& segment) {
   const IStaticData& data = *street_.StaticData();
-  data.EvaluateConfrontation({segment.Showdowns.Instructions, reach_, values_, RegretsIn(street_, segment, hero_)},
+  data.EvaluateConfrontation({segment.Showdowns, reach_, values_, RegretsIn(street_, segment, hero_), segment.Partners},
                              hero_);
-  data.EvaluateWeights({segment.Folds.Instructions, reach_, values_, NextVillainRegrets(segment)}, hero_);
+  data.EvaluateWeights({segment.Folds, reach_, values_, NextVillainRegrets(segment)}, hero_);
 
-  for (const Segment::LeafOperation* leaves : {&segment.Showdowns, &segment.Folds}) {
-    for (size_t i = 0; i < leaves->Nodes.size(); ++i) {
-      const int slot = leaves->Instructions[i].Target;
-      ReportValues(leaves->Nodes[i], slot);
-      if (context_.Pass.WithBestResponse)
-        std::copy_n(values_.Row(slot), PaddedSize(values_.Size()), best_values_.Row(slot));
-    }
+  for (const Segment::Leaf& leaf : segment.Leaves) {
+    ReportValues(leaf.Node, leaf.Value);
+    if (context_.Pass.WithBestResponse)
+      std::copy_n(values_.Row(leaf.Value), PaddedSize(values_.Size()), best_values_.Row(leaf.Value));
   }
 }
 

@@ -26,6 +26,10 @@ struct Leaves {
 
   /// Memory that the caller reads next. Leaves are all arithmetic, so it can be fetched meanwhile at no cost.
   std::span<const float> Upcoming = {};
+
+  /// Folds, each facing the reach of the instruction at its place, whose sweep serves them too. At most as many as the
+  /// instructions.
+  std::span<const LeafInstruction> Partners = {};
 };
 
 /// A signed number of runouts for each pocket of the hero and of the villain.
@@ -47,10 +51,12 @@ class RunoutMatrix {
   std::vector<int16_t> counts_;
 };
 
-/// Sets each value to `runouts` × `TieEv` × the reach of the pockets that share no card with the hero's.
+/// Sets each value to `runouts` × `TieEv` × the reach of the pockets that share no card with the hero's, for the
+/// partners too.
 void EvaluateFolds(const Leaves& leaves, const SweepPlan& plan, float runouts);
 
-/// Sets each value to the payoffs of a showdown on a full board, summed over the pockets that share no card with it.
+/// Sets each value to the payoffs of a showdown on a full board, summed over the pockets that share no card with it,
+/// and those of the partners to the value of a fold there.
 void EvaluateRiverShowdowns(const Leaves& leaves, const SweepPlan& plan);
 
 /// Adds to each value the leaf's `payoff` × the product of the matrix and the reach.

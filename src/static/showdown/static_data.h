@@ -30,6 +30,9 @@ class IStaticData {
   /// Starts to fetch what the hero's leaves will read.
   void PrefetchFor(Owner hero) const;
 
+  /// How the hero's leaves are swept on this board.
+  const SweepPlan& Plan(Owner hero) const { return plans_[hero]; }
+
   /// How many of the owner's last pockets nothing beats. Only the river has any.
   virtual int UnbeatenCount(Owner /*owner*/) const { return 0; }
 
