@@ -71,6 +71,19 @@ TEST(StreetLocator, SharesBoardsAndLendsThemToASolveWithFixedCards) {
   EXPECT_EQ(other->Root().Children.at(0)->CommunityCards(), CardsSet::Parse("9s7d3cKd"));
 }
 
+TEST(StreetLocatorLite, SharesTheListsOfABoardAndKeepsNothingOfThemOnceTheyAreLetGo) {
+  const StreetLocatorLite lite(WorkOn("9s7d4c"));
+  auto streets = StreetLocator::Run(lite, nullptr, {});
+  EXPECT_GT(lite.HeldBoards(), 49);
+  const auto turn = lite.GetMetaLite(Runouts::Parse("Kd"));
+  EXPECT_EQ(turn, streets->Find(Runouts::Parse("Kd"))->Meta->Lite);
+  EXPECT_EQ(lite.GetMetaLite(Runouts::Parse("9s")), nullptr);
+
+  streets.reset();
+  EXPECT_EQ(lite.HeldBoards(), 1);
+  EXPECT_EQ(lite.GetMetaLite(Runouts::Parse("Kd")), turn);
+}
+
 TEST(StreetLocator, FailsWhenCancelled) {
   const ControlTokenSource source;
   source.Cancel();
