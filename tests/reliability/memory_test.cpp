@@ -1,0 +1,87 @@
+#include <fmt/format.h>
+
+#include "domain/api/get_buckets.h"
+#include "domain/api/get_structure_ranges.h"
+#include "end_to_end/solution_reader.h"
+#include "reliability/host_memory.h"
+#include "support/soak.h"
+
+namespace quandrel::harness {
+namespace {
+
+/// The solutions that a host keeps in memory, and that housekeeping brings it back to.
+constexpr int kKept = 4;
+
+class MemoryTest : public HostTest {
+ protected:
+  /// A small spot of its own for each number.
+  static CompoundTaskKeyDto KeyNumber(int number) {
+    CompoundTaskKeyDto key = SmallKey();
+    key.Task->Flop = std::vector<std::string>{"Qs7s2s", "Kd8s3c", "Jc8d4h", "Ts6d3c"}[number % 4];
+    key.TargetExploitability = fmt::format("2.{:03}%", number);
+    return key;
+  }
+
+  /// Solves and reads every view of the solution.
+  Guid SolveAndView(const CompoundTaskKeyDto& key) {
+    const Guid id = player_.Solve(key).Id;
+    for (const char* view : {"GetSolverKey", "GetSolverStatic", "GetReport", "GetExploitabilityHistory"}) {
+      player_.Call(view, {id}).Text();
+    }
+    player_.Call("GetStructureRanges", {GetStructureRangesApi::Input{id, "2c", true}}).Text();
+    player_.Call("GetBuckets", {GetBucketsApi::Input{id, "F:c:c:T", "IP", "2c"}}).Text();
+    const SolutionReader solution{player_, id};
+    solution.Ask("GetAggregatedNodeInfo", {"F:c:c:T", "2c"}).Text();
+    solution.Ask("GetAggregatedRunoutsInfo", {"F:c:c:T", "2c"}).Text();
+    player_.Call("GetHistory").Text();
+    return id;
+  }
+
+  /// Lets housekeeping run until no more than `kKept` solutions are in memory.
+  void AwaitHousekeeping() {
+    const auto deadline = std::chrono::steady_clock::now() + Player::kPatience;
+    while (player_.Poll().Solvers > kKept) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Housekeeping left " << player_.Poll().Solvers;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+};
+
+// The entry keeps its key and tree, but the builder's streets and matrices go with the rest of the solution.
+TEST_F(MemoryTest, ASolutionTakesItsStaticDataAlongWhenHousekeepingRemovesIt) {
+  for (int number = 0; number < kKept; ++number) SolveAndView(KeyNumber(number));
+  const ProcessStatus base = host_.Status();
+
+  const Guid medium = SolveAndView(MediumKey("50%"));
+  const ProcessStatus taken = host_.Status();
+  // Asked for again, the small ones are used more lately than the medium one, which housekeeping then removes.
+  for (int number = 0; number < kKept; ++number) player_.Solve(KeyNumber(number));
+  AwaitHousekeeping();
+  EXPECT_EQ(player_.Entry(medium).HistoryStatus, "File");
+  AwaitGivenBack(host_, base, taken);
+  EXPECT_EQ(player_.Call("GetSolverKey", {medium}).As<CompoundTaskKeyDto>().TargetExploitability, "50%");
+}
+
+// Over many solves and views, with housekeeping let run after each few, the host takes no more memory and threads
+// than after the first few.
+TEST_F(MemoryTest, LevelsOffOverManySolvesAndViews) {
+  const int rounds = ByForm(3, 50);
+  std::vector<ProcessStatus> samples;
+  for (int round = 0; round < rounds; ++round) {
+    for (int solve = 0; solve < kKept; ++solve) SolveAndView(KeyNumber(round * kKept + solve));
+    AwaitHousekeeping();
+    samples.push_back(host_.Status());
+  }
+  // The first round fills the memory with solutions, the second has housekeeping remove them.
+  const ProcessStatus& level = samples.at(1);
+  for (size_t round = 2; round < samples.size(); ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_LE(samples[round].Threads, level.Threads);
+    if (kResidentMemoryCounts) {
+      EXPECT_LE(samples[round].ResidentBytes, level.ResidentBytes + (16 << 20));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quandrel::harness
