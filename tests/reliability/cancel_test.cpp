@@ -1,7 +1,6 @@
-#include <algorithm>
-
 #include "end_to_end/host_fixture.h"
 #include "reliability/host_memory.h"
+#include "reliability/solve_phases.h"
 #include "support/soak.h"
 
 namespace quandrel::harness {
@@ -9,24 +8,15 @@ namespace {
 
 using testing::SizeIs;
 
-/// The steps of a solve as `historyStatus` names them, in their order.
-const std::vector<std::string> kPhases{"Initializing", "Running", "Finalizing", "Saving", "Finished"};
-
 class CancelTest : public HostTest, public testing::WithParamInterface<std::string> {
  protected:
   // One thread draws each step out, so that it can be caught.
   void SetUp() override { machine_.WriteSettings(R"({"Quandrel":{"AllowExceptionsReporting":true,"ThreadLimit":1}})"); }
 
-  /// Waits until the solve is well into `phase`, and raises if it went past it unseen. The static data is being built
-  /// once the host has taken memory for it.
+  /// Waits until the solve is well into `phase`. The static data is being built once the host has taken memory for it.
   void AwaitPhase(const Guid& id, const std::string& phase, const ProcessStatus& base) {
-    const auto rank = [](const std::optional<std::string>& status) {
-      return std::ranges::find(kPhases, status.value_or("")) - kPhases.begin();
-    };
-    player_.Await(id, [&](const HistoryRecordDto& entry) {
-      if (rank(entry.HistoryStatus) > rank(phase)) throw InvalidOperationException("Missed " + phase);
-      return entry.HistoryStatus == phase &&
-             (phase != "Initializing" || host_.Status().ResidentBytes > base.ResidentBytes + (16 << 20));
+    harness::AwaitPhase(player_, id, phase, [&] {
+      return phase != "Initializing" || host_.Status().ResidentBytes > base.ResidentBytes + (16 << 20);
     });
   }
 };

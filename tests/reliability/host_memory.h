@@ -7,15 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "harness/host.h"
-#include "support/spots.h"
 
 namespace quandrel::harness {
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
 
 /// Under the sanitizers freed memory is held back on purpose, so there the resident memory tells nothing.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -50,15 +43,6 @@ inline void AwaitGivenBack(const Host& host, const ProcessStatus& base, const Pr
   AwaitStatus(host, [&](const ProcessStatus& now) {
     return now.Threads <= base.Threads && (!kResidentMemoryCounts || now.ResidentBytes <= allowed);
   });
-}
-
-/// A spot of everyday ranges, which is made, solved and saved in a few seconds, each step taking a while. The thread
-/// sanitizer slows every step down so much that a smaller spot does.
-inline CompoundTaskKeyDto MediumKey(const std::string& target) {
-  const Spot spot = ReferenceSpot(kUnderThreadSanitizer ? "monotone-two-sizes" : "rainbow");
-  CompoundTaskKeyDto key = FromJson<CompoundTaskKeyDto>(spot.Key);
-  key.TargetExploitability = target;
-  return key;
 }
 
 }  // namespace quandrel::harness

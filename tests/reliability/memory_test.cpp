@@ -4,6 +4,7 @@
 #include "domain/api/get_structure_ranges.h"
 #include "end_to_end/solution_reader.h"
 #include "reliability/host_memory.h"
+#include "reliability/solve_phases.h"
 #include "support/soak.h"
 
 namespace quandrel::harness {
