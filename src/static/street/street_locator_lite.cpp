@@ -4,8 +4,18 @@
 
 namespace quandrel {
 
-StreetLocatorLite::StreetLocatorLite(std::shared_ptr<const SolverWork> work)
-    : work_(std::move(work)), runouts_locator_(work_->Flop(), work_->Runouts(), work_->SuitSymmetry()) {}
+StreetLocatorLite::StreetLocatorLite(std::shared_ptr<const SolverWork> work) : work_(std::move(work)) {}
+
+std::shared_ptr<const RunoutsLocator> StreetLocatorLite::RunoutsLocator() const {
+  const std::lock_guard lock(runouts_mutex_);
+  std::shared_ptr<const quandrel::RunoutsLocator> locator = runouts_locator_.lock();
+  if (!locator) {
+    // In a block of its own, which the weak link does not keep.
+    locator.reset(new quandrel::RunoutsLocator(work_->Flop(), work_->Runouts(), work_->SuitSymmetry()));
+    runouts_locator_ = locator;
+  }
+  return locator;
+}
 
 std::shared_ptr<const StreetMetaLite> StreetLocatorLite::GetMetaLite(Runouts runouts) const {
   const CardsSet cards = runouts.ToCardsSet();

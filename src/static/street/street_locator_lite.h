@@ -19,7 +19,7 @@ class StreetLocatorLite {
   explicit StreetLocatorLite(std::shared_ptr<const SolverWork> work);
 
   const std::shared_ptr<const SolverWork>& Work() const { return work_; }
-  const quandrel::RunoutsLocator& RunoutsLocator() const { return runouts_locator_; }
+  std::shared_ptr<const quandrel::RunoutsLocator> RunoutsLocator() const;
 
   /// Null when a card of the runout lies on the flop.
   std::shared_ptr<const StreetMetaLite> GetMetaLite(Runouts runouts) const;
@@ -35,7 +35,8 @@ class StreetLocatorLite {
   };
 
   std::shared_ptr<const SolverWork> work_;
-  quandrel::RunoutsLocator runouts_locator_;
+  mutable std::mutex runouts_mutex_;  ///< Held while the classes are made: the others would only repeat that work.
+  mutable std::weak_ptr<const quandrel::RunoutsLocator> runouts_locator_;
   std::shared_ptr<Shared> meta_lites_ = std::make_shared<Shared>();
 };
 
