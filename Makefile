@@ -17,10 +17,10 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# The long forms of the tests labelled `soak`: an hour or more. For example `make soak PRESET=tsan`.
+# The long forms of the tests labelled `soak`. For example `make soak PRESET=tsan`.
 soak: configure
 	cmake --build $(BUILD) -j $(JOBS)
-	QUANDREL_SOAK=1 ctest --preset $(PRESET) -L soak
+	QUANDREL_SOAK=1 ctest --preset $(PRESET) -L soak --timeout 7200
 
 # For example `make bench ONLY=three-bet-pot RUNS=1`; see docs/performance.md.
 bench: configure

@@ -1,4 +1,6 @@
-#include <atomic>
+#include <signal.h>
+
+#include <array>
 #include <future>
 #include <map>
 #include <mutex>
@@ -80,8 +82,10 @@ class Storm {
     for (auto& caller : callers) {
       if (caller.wait_until(deadline) == std::future_status::ready) continue;
       Note("Calls that did not return: " + JoinToString(InFlight(), ", "));
-      return problems_;  // The host is killed with the test, which ends the calls.
+      kill(host_.ProcessId(), SIGKILL);  // Which ends them.
+      break;
     }
+    for (auto& caller : callers) caller.wait();
     return problems_;
   }
 

@@ -50,13 +50,17 @@ class MemoryTest : public HostTest {
 
 // The entry keeps its key and tree, but the builder's streets and matrices go with the rest of the solution.
 TEST_F(MemoryTest, ASolutionTakesItsStaticDataAlongWhenHousekeepingRemovesIt) {
-  for (int number = 0; number < kKept; ++number) SolveAndView(KeyNumber(number));
+  std::vector<Guid> small;
+  for (int number = 0; number < kKept - 1; ++number) small.push_back(SolveAndView(KeyNumber(number)));
   const ProcessStatus base = host_.Status();
-
   const Guid medium = SolveAndView(MediumKey("50%"));
+  // Housekeeping counts the end of a solve as an access once it has seen the solve finished.
+  player_.Await(medium, [](const HistoryRecordDto& entry) { return entry.Accessed == entry.Calculated; });
   const ProcessStatus taken = host_.Status();
-  // Asked for again, the small ones are used more lately than the medium one, which housekeeping then removes.
-  for (int number = 0; number < kKept; ++number) player_.Solve(KeyNumber(number));
+
+  // Used again, the small ones are used later than the medium one, which housekeeping then removes to make room.
+  for (const Guid& id : small) player_.Await(player_.Begin("CalculateHistory", {id, 0}));
+  SolveAndView(KeyNumber(kKept));
   AwaitHousekeeping();
   EXPECT_EQ(player_.Entry(medium).HistoryStatus, "File");
   AwaitGivenBack(host_, base, taken);
@@ -75,6 +79,7 @@ TEST_F(MemoryTest, LevelsOffOverManySolvesAndViews) {
   }
   // The first round fills the memory with solutions, the second has housekeeping remove them.
   const ProcessStatus& level = samples.at(1);
+  SCOPED_TRACE(ToStringSafe(samples));
   for (size_t round = 2; round < samples.size(); ++round) {
     SCOPED_TRACE(round);
     EXPECT_LE(samples[round].Threads, level.Threads);
