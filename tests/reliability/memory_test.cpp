@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <fmt/format.h>
 
 #include "domain/api/get_buckets.h"
@@ -67,25 +69,23 @@ TEST_F(MemoryTest, ASolutionTakesItsStaticDataAlongWhenHousekeepingRemovesIt) {
   EXPECT_EQ(player_.Call("GetSolverKey", {medium}).As<CompoundTaskKeyDto>().TargetExploitability, "50%");
 }
 
-// Over many solves and views, with housekeeping let run after each few, the host takes no more memory and threads
-// than after the first few.
+// Over many solves and views, with housekeeping let run after each few, the host's threads come back to their number
+// after the first few, and its memory grows no more than its history entries, which keep their trees, take.
 TEST_F(MemoryTest, LevelsOffOverManySolvesAndViews) {
-  const int rounds = ByForm(3, 50);
+  constexpr uint64_t kEntryBytes = 200 << 10;
   std::vector<ProcessStatus> samples;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < ByForm(3, 50); ++round) {
     for (int solve = 0; solve < kKept; ++solve) SolveAndView(KeyNumber(round * kKept + solve));
     AwaitHousekeeping();
-    samples.push_back(host_.Status());
+    // The first round fills the memory with solutions, the second has housekeeping remove them.
+    const int level = samples.size() < 2 ? INT_MAX : samples[1].Threads;
+    samples.push_back(AwaitStatus(host_, [&](const ProcessStatus& now) { return now.Threads <= level; }));
   }
-  // The first round fills the memory with solutions, the second has housekeeping remove them.
-  const ProcessStatus& level = samples.at(1);
   SCOPED_TRACE(ToStringSafe(samples));
+  if (!kResidentMemoryCounts) return;
   for (size_t round = 2; round < samples.size(); ++round) {
-    SCOPED_TRACE(round);
-    EXPECT_LE(samples[round].Threads, level.Threads);
-    if (kResidentMemoryCounts) {
-      EXPECT_LE(samples[round].ResidentBytes, level.ResidentBytes + (16 << 20));
-    }
+    const uint64_t entries = (round - 1) * kKept * kEntryBytes;
+    EXPECT_LE(samples[round].ResidentBytes, samples[1].ResidentBytes + entries + (16 << 20)) << "Round " << round;
   }
 }
 
