@@ -1,6 +1,4 @@
-#include <langinfo.h>
-
-#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <tuple>
 
@@ -103,12 +101,13 @@ class LocaleTest : public testing::TestWithParam<std::string> {
 
 TEST_P(LocaleTest, AHostInAnotherLocaleGetsTheSameReplies) {
   // The host is sure to run in it: the locale is there and has a decimal comma.
-  setenv("LOCPATH", locales_->Path().c_str(), 1);
-  const locale_t locale = newlocale(LC_ALL_MASK, GetParam().c_str(), nullptr);
-  ASSERT_NE(locale, nullptr);
-  EXPECT_STREQ(nl_langinfo_l(RADIXCHAR, locale), ",");
-  freelocale(locale);
-  unsetenv("LOCPATH");
+  const std::string query =
+      "LOCPATH='" + locales_->Path().string() + "' LC_ALL=" + GetParam() + " locale decimal_point";
+  FILE* const answer = popen(query.c_str(), "r");
+  char comma[8] = "";
+  EXPECT_TRUE(std::fgets(comma, sizeof comma, answer));
+  EXPECT_EQ(pclose(answer), 0);
+  EXPECT_STREQ(comma, ",\n");
 
   EXPECT_EQ(Replies(In(GetParam())), Replies(In("C")));
 }
