@@ -294,7 +294,11 @@ TEST_P(ManyCallersTest, EveryCallGetsAnEnvelopeAndALoneSessionKeepsItsBits) {
   auto problems = std::async(std::launch::async, [&] { return storm.Run(seed, ByForm(40, 2000)); });
   const Player lone(host_, machine_.SessionOf(2));
   for (size_t index = 0; index < lone_keys.size(); ++index) {
-    EXPECT_EQ(OutcomeOf(lone, lone.Solve(lone_keys[index]).Id), expected[index]) << "Spot " << index;
+    try {
+      EXPECT_EQ(OutcomeOf(lone, lone.Solve(lone_keys[index]).Id), expected[index]) << "Spot " << index;
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << "Spot " << index << ": " << failure.what();  // With the seed.
+    }
   }
   EXPECT_THAT(problems.get(), IsEmpty());
   // Status 500 stands for an unexpected failure. The one expected here is an id that the session does not know.
