@@ -5,7 +5,7 @@ SPOT ?= examples/three_bet_pot.json
 BUILD := build/$(PRESET)
 SOURCES = $(shell find $(wildcard include src standin tests fuzz bench examples) -name '*.h' -o -name '*.c' -o -name '*.cpp')
 
-.PHONY: build solve test bench fuzz format check-format tidy packages configure clean
+.PHONY: build solve test soak bench fuzz format check-format tidy packages configure clean
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target products
@@ -16,6 +16,11 @@ solve: build
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The long forms of the tests labelled `soak`. For example `make soak PRESET=tsan`.
+soak: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	QUANDREL_SOAK=1 ctest --preset $(PRESET) -L soak --timeout 7200
 
 # For example `make bench ONLY=three-bet-pot RUNS=1`; see docs/performance.md.
 bench: configure

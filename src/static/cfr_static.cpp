@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "static/program/program_validation.h"
-#include "static/street/street_locator_lite.h"
+#include "static/street/street_locator.h"
 
 namespace quandrel {
 
@@ -13,9 +13,7 @@ CfrStatic::CfrStatic(std::shared_ptr<const Builder> builder, std::shared_ptr<con
   ValidatePrograms(programs_, Tree());
 }
 
-RunoutsLocator::Location CfrStatic::Locate(Runouts runouts) const {
-  return builder_->StreetLocatorLite->RunoutsLocator().Locate(runouts);
-}
+RunoutsLocator::Location CfrStatic::Locate(Runouts runouts) const { return streets_->RunoutsLocator().Locate(runouts); }
 
 std::shared_ptr<const CfrStaticBuilder> CfrStatic::ToBuilder() const {
   auto builder = std::make_shared<Builder>(*builder_);

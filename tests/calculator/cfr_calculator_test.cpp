@@ -121,7 +121,7 @@ void ExpectBruteForceValues(const StrategyContainer& strategies, const TreeFilte
                             const std::string& code, Runouts runouts) {
   SCOPED_TRACE(code + " on " + runouts.ToText());
   const CfrStatic& cfr_static = *strategies.Static();
-  const auto [representative, mapper] = cfr_static.GetBuilder()->StreetLocatorLite->RunoutsLocator().Locate(runouts);
+  const auto [representative, mapper] = cfr_static.Locate(runouts);
   Recorder recorder(representative);
   CfrCalculator(strategies.Static(), filter)
       .Calculate(strategies, start.Map(mapper), {.Hero = hero, .Listener = &recorder});

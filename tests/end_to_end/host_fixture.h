@@ -26,6 +26,20 @@ inline CompoundTaskKeyDto SmallKey() {
       "ipRange": "KK,77,KQs,65s", "rules": [{"state": "Bet", "actions": ["100%"]}]}})");
 }
 
+/// SmallKey on another flop, with a target that no solve reaches.
+inline CompoundTaskKeyDto EndlessKey() {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = "Qh9h5h";
+  key.TargetExploitability = "0.0000001%";
+  return key;
+}
+
+/// Waits for iterations beyond those that the entry has had so far.
+inline void AwaitProgress(const Player& player, const Guid& id) {
+  const int iterations = player.Entry(id).Time.value_or(0);
+  player.Await(id, [&](const HistoryRecordDto& entry) { return entry.Time > iterations; });
+}
+
 /// A host on a machine of its own, which must end cleanly and without having printed anything.
 class HostTest : public testing::Test {
  protected:

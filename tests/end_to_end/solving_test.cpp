@@ -21,18 +21,12 @@ class SolvingTest : public HostTest {
  protected:
   /// Begins a solve that never reaches its target, and waits for its first iterations.
   Guid BeginEndlessSolve() {
-    CompoundTaskKeyDto key = SmallKey();
-    key.Task->Flop = "Qh9h5h";
-    key.TargetExploitability = "0.0000001%";
-    const Guid id = player_.Begin("Calculate", {key});
+    const Guid id = player_.Begin("Calculate", {EndlessKey()});
     AwaitProgress(id);
     return id;
   }
 
-  void AwaitProgress(const Guid& id) {
-    const int iterations = player_.Entry(id).Time.value_or(0);
-    player_.Await(id, [&](const HistoryRecordDto& entry) { return entry.Time > iterations; });
-  }
+  void AwaitProgress(const Guid& id) { harness::AwaitProgress(player_, id); }
 
   void AwaitClientStatus(const Guid& id, std::string_view status) {
     player_.Await(id, [&](const HistoryRecordDto& entry) { return entry.ClientStatus == status; });

@@ -8,6 +8,8 @@
 
 #include "domain/errors/error_report.h"
 #include "domain/settings/configuration.h"
+#include "utilities/text/number_text.h"
+#include "utilities/text/strings.h"
 
 namespace quandrel::harness {
 namespace {
@@ -25,6 +27,17 @@ int AtPath(Operation operation, const Descriptor& socket, const std::filesystem:
     throw ArgumentException("Too long for a socket: " + path.native());
   path.native().copy(address.sun_path, path.native().size());
   return operation(socket.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+/// The number on a line such as "VmRSS:   16304 kB" or "Threads:  12".
+int64_t FindNumber(std::string_view status, std::string_view label) {
+  for (std::string_view line : Split(status, "\n")) {
+    if (!line.starts_with(label)) continue;
+    line.remove_prefix(label.size());
+    if (line.ends_with("kB")) line.remove_suffix(2);
+    if (const auto number = ParseInteger<int64_t>(line)) return *number;
+  }
+  throw InvalidOperationException("No " + std::string(label) + " in " + std::string(status));
 }
 
 }  // namespace
@@ -86,6 +99,12 @@ std::string Host::CallForText(std::string_view name, const std::vector<Argument>
   if (reply.empty()) throw HostEnded("The host did not answer " + std::string(name) + ". It printed: " + Output());
   if (!reply[0]) throw InvalidOperationException(std::string(name) + " gave a null pointer");
   return utf8::utf16to8(*reply[0]);
+}
+
+ProcessStatus Host::Status() const {
+  const std::string status = ReadTextFileIfExists("/proc/" + std::to_string(ProcessId()) + "/status").value_or("");
+  return {.ResidentBytes = static_cast<uint64_t>(FindNumber(status, "VmRSS:")) * 1024,
+          .Threads = static_cast<int>(FindNumber(status, "Threads:"))};
 }
 
 std::string Host::Output() const { return ReadTextFileIfExists(folder_.Path() / kOutputFile).value_or(""); }

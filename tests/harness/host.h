@@ -50,6 +50,14 @@ struct Reply {
   BOOST_DESCRIBE_CLASS(Reply, (), (StatusCode, Content), (), ())
 };
 
+/// What the system shows of a running process.
+struct ProcessStatus {
+  uint64_t ResidentBytes = 0;
+  int Threads = 0;
+
+  BOOST_DESCRIBE_CLASS(ProcessStatus, (), (ResidentBytes, Threads), (), ())
+};
+
 /// The host process ended before it answered.
 struct HostEnded : Failure {
   using Failure::Failure;
@@ -75,6 +83,9 @@ class Host {
   void Restart(int signal = SIGTERM);
 
   pid_t ProcessId() const { return process_->Id(); }
+
+  /// Of the host process, which must be running.
+  ProcessStatus Status() const;
 
   /// All that this host's processes have printed, sanitizers included. The library itself prints nothing.
   std::string Output() const;

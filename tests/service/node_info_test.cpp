@@ -30,7 +30,7 @@ using testing::Pointwise;
 AccessorCache CacheAt(const ISolverAccessor& solution, const std::string& code, const std::string& runouts) {
   const CfrStaticBuilder& builder = *solution.Static()->GetBuilder();
   return AccessorCache::Around(solution, *builder.Tree().NodeByKey(code),
-                               builder.StreetLocatorLite->RunoutsLocator().Locate(Runouts::Parse(runouts)));
+                               builder.StreetLocatorLite->RunoutsLocator()->Locate(Runouts::Parse(runouts)));
 }
 
 Result InfoAt(const ISolverAccessor& solution, const std::string& code, const std::string& runouts) {

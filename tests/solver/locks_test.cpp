@@ -38,7 +38,7 @@ class Locks : public testing::Test {
 
   void SetUp() override { Build(true); }
 
-  const RunoutsLocator& Locator() const { return static_->GetBuilder()->StreetLocatorLite->RunoutsLocator(); }
+  const RunoutsLocator& Locator() const { return static_->Streets().RunoutsLocator(); }
 
   void Apply(std::vector<LockEntry> entries) {
     strategies_.emplace(static_);

@@ -54,7 +54,7 @@ class Referee {
 
   /// By action; 0 for a pocket that the board rules out.
   std::vector<Vector> StrategyAt(const StructureNode& node, Runouts runouts) const {
-    const auto [solved, mapper] = static_.GetBuilder()->StreetLocatorLite->RunoutsLocator().Locate(runouts);
+    const auto [solved, mapper] = static_.Locate(runouts);
     const StreetPockets& listed = static_.Streets().Find(solved)->Pockets(*node.Meta.Owner);
     const LocalRanges ranges = accessor_.GetStrategy(node.Meta, solved).value();
     std::vector<Vector> strategy(node.Children.size());

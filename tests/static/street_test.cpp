@@ -71,6 +71,22 @@ TEST(StreetLocator, SharesBoardsAndLendsThemToASolveWithFixedCards) {
   EXPECT_EQ(other->Root().Children.at(0)->CommunityCards(), CardsSet::Parse("9s7d3cKd"));
 }
 
+TEST(StreetLocatorLite, SharesWhatItMakesAndKeepsNothingOfItOnceItIsLetGo) {
+  const StreetLocatorLite lite(WorkOn("9s7d4c"));
+  auto streets = StreetLocator::Run(lite, nullptr, {});
+  const std::weak_ptr<const RunoutsLocator> classes = lite.RunoutsLocator();
+  EXPECT_EQ(classes.lock().get(), &streets->RunoutsLocator());
+  EXPECT_GT(lite.HeldBoards(), 49);
+  const auto turn = lite.GetMetaLite(Runouts::Parse("Kd"));
+  EXPECT_EQ(turn, streets->Find(Runouts::Parse("Kd"))->Meta->Lite);
+  EXPECT_EQ(lite.GetMetaLite(Runouts::Parse("9s")), nullptr);
+
+  streets.reset();
+  EXPECT_TRUE(classes.expired());
+  EXPECT_EQ(lite.HeldBoards(), 1);
+  EXPECT_EQ(lite.GetMetaLite(Runouts::Parse("Kd")), turn);
+}
+
 TEST(StreetLocator, FailsWhenCancelled) {
   const ControlTokenSource source;
   source.Cancel();

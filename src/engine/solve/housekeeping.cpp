@@ -1,5 +1,7 @@
 #include "engine/solve/housekeeping.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -111,26 +113,32 @@ void RecordEvs(EngineState& engine, const Metas& modified) {
   }
 }
 
-void RunPass(EngineState& engine) {
+/// Gives whether it has removed a solution.
+bool RunPass(EngineState& engine) {
   const QueueLock::Turn turn(engine.QueueLock);
   turn.Come().Wait(engine.Disposal.get_token());
   const DateTime now = engine.Now();
-  if (now.Utc() < engine.LastAccess.load() + kQuietTime) return;
+  if (now.Utc() < engine.LastAccess.load() + kQuietTime) return false;
 
   MarkCalculated(engine, now);
   const Metas modified = GetHistoryMetas(engine, [](const State& state) { return state.Modified; });
   if (RemoveStaleSolution(engine, now) || EnforceActiveSolversLimit(engine, modified) ||
-      EnforceAllSolversLimit(engine) || StartNextInQueue(engine, modified)) {
-    return;
+      EnforceAllSolversLimit(engine)) {
+    return true;
   }
-  RecordEvs(engine, modified);
+  if (!StartNextInQueue(engine, modified)) RecordEvs(engine, modified);
+  return false;
 }
 
 }  // namespace
 
 void StartHouseKeeping(const std::shared_ptr<EngineState>& engine) {
-  StartPeriodicLoop([engine] { RunPass(*engine); }, {.Period = kPeriod}, engine->Services.Clock,
-                    engine->Disposal.get_token());
+  const auto look_after = [engine] {
+    // A removed solution has gone with the pass unless a query still reads it. Its small blocks would stay in the
+    // heap, and in the host's resident memory, until a solve ends.
+    if (RunPass(*engine)) malloc_trim(0);
+  };
+  StartPeriodicLoop(look_after, {.Period = kPeriod}, engine->Services.Clock, engine->Disposal.get_token());
 }
 
 }  // namespace quandrel

@@ -35,8 +35,9 @@ std::shared_ptr<const StrategyLockContainer> StrategyLockContainer::FromEntries(
 
 StrategyLockContainer::StrategyLockContainer(const CfrStaticBuilder& builder, std::vector<LockEntry> entries)
     : entries_(std::move(entries)) {
+  const std::shared_ptr<const RunoutsLocator> runouts = builder.StreetLocatorLite->RunoutsLocator();
   for (const SuitMapper mapper : SuitMapper::All) {
-    if (builder.StreetLocatorLite->RunoutsLocator().IsSymmetry(mapper)) symmetries_.push_back(mapper);
+    if (runouts->IsSymmetry(mapper)) symmetries_.push_back(mapper);
   }
   for (const LockEntry& entry : entries_) {
     const StructureMeta& node = ValidateLock(entry, builder.Tree()).Meta;

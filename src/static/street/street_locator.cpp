@@ -43,8 +43,8 @@ std::shared_ptr<const StreetLocator> StreetLocator::Run(const StreetLocatorLite&
 }
 
 StreetLocator::StreetLocator(const StreetLocatorLite& lite, const MetasByBoard& known, const ControlToken& token)
-    : work_(lite.Work()) {
-  const auto classes = lite.RunoutsLocator().Classes();
+    : work_(lite.Work()), runouts_locator_(lite.RunoutsLocator()) {
+  const auto classes = runouts_locator_->Classes();
   for (const RunoutsNodeConvolution& node : classes) {
     streets_.push_back({static_cast<int>(streets_.size()), node.Representative()});
   }

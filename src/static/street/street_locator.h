@@ -28,6 +28,7 @@ class StreetLocator {
 
   /// Each street before its children.
   std::span<const Street> Streets() const { return streets_; }
+  const quandrel::RunoutsLocator& RunoutsLocator() const { return *runouts_locator_; }
   std::span<const Street* const> StreetsOf(Phase phase) const { return by_phase_[phase]; }
 
   /// The street of exactly these runouts; null unless they are the representative of a class.
@@ -50,6 +51,7 @@ class StreetLocator {
   void LinkChildren(Street& parent, std::span<const RunoutsNodeConvolution> classes);
 
   std::shared_ptr<const SolverWork> work_;
+  std::shared_ptr<const quandrel::RunoutsLocator> runouts_locator_;
   MetasByBoard metas_;
   std::vector<Street> streets_;
   std::map<Runouts, const Street*> by_runouts_;

@@ -1,8 +1,11 @@
 // The process into which tests load the library: `test-host LIBRARY`. Its standard input is a listening socket, and it
 // makes each call that arrives there on a thread of its own. On SIGTERM it returns from main, whatever is under way.
+// The call "dlclose" is no export: the host closes the library, as a host does that is done with it, and opens it again
+// for the calls that follow. It must not come while another call is under way.
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +27,20 @@ namespace {
 
 std::string Ascii(const Text& text) { return {text.value().begin(), text.value().end()}; }
 
+const char* library_path = nullptr;
+std::atomic<void*> library = nullptr;
+
+void Open() {
+  library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) Die(dlerror());
+}
+
+char16_t* Reopen() {
+  if (dlclose(library) != 0) Die(dlerror());
+  Open();
+  return static_cast<char16_t*>(std::calloc(1, sizeof(char16_t)));
+}
+
 template <class Parameter>
 Parameter Convert(const Text& argument) {
   if constexpr (std::is_pointer_v<Parameter>) {
@@ -42,7 +59,8 @@ char16_t* Apply(char16_t* (*function)(Parameters...), std::span<const Text> argu
   (std::index_sequence_for<Parameters...>());
 }
 
-char16_t* Call(void* library, const std::string& name, std::span<const Text> arguments) {
+char16_t* Call(const std::string& name, std::span<const Text> arguments) {
+  if (name == "dlclose") return Reopen();
   void* const function = dlsym(library, name.c_str());
 #define CALL_IF_NAMED(Export) \
   if (function && name == #Export) return Apply(reinterpret_cast<decltype(&Export)>(function), arguments);
@@ -50,18 +68,18 @@ char16_t* Call(void* library, const std::string& name, std::span<const Text> arg
   Die("there is no function " + name);
 }
 
-void Answer(void* library, const Descriptor& connection) {
+void Answer(const Descriptor& connection) {
   const std::vector<Text> request = Receive(connection);
   if (request.empty()) return;
-  char16_t* const reply = Call(library, Ascii(request[0]), std::span(request).subspan(1));
+  char16_t* const reply = Call(Ascii(request[0]), std::span(request).subspan(1));
   Send(connection, {reply ? Text(reply) : std::nullopt});
   std::free(reply);
 }
 
-[[noreturn]] void Serve(void* library) {
+[[noreturn]] void Serve() {
   while (true) {
     Descriptor connection(accept(STDIN_FILENO, nullptr, nullptr));
-    if (connection.Number() >= 0) std::thread(Answer, library, std::move(connection)).detach();
+    if (connection.Number() >= 0) std::thread(Answer, std::move(connection)).detach();
   }
 }
 
@@ -78,9 +96,9 @@ int main(int argc, char** argv) {
   // Under a limit on the size of files, a write that crosses it then fails as on a full disk, and the process lives.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  void* const library = dlopen(argc == 2 ? argv[1] : "libquandrel.so", RTLD_NOW | RTLD_LOCAL);
-  if (!library) quandrel::harness::Die(dlerror());
-  std::thread(quandrel::harness::Serve, library).detach();
+  quandrel::harness::library_path = argc == 2 ? argv[1] : "libquandrel.so";
+  quandrel::harness::Open();
+  std::thread(quandrel::harness::Serve).detach();
 
   int received = 0;
   sigwait(&stop, &received);

@@ -10,7 +10,7 @@ const StructureNode& FindViewedNode(const StructureTree& tree, const std::option
 
 std::optional<RunoutsLocator::Location> TryLocateViewed(const CfrStatic& cfr_static, Runouts runouts) {
   // The locator of a solve with fixed cards knows only those, though it stands for their whole class too.
-  const RunoutsLocator& locator = cfr_static.GetBuilder()->StreetLocatorLite->RunoutsLocator();
+  const RunoutsLocator& locator = cfr_static.Streets().RunoutsLocator();
   for (const SuitMapper mapper : SuitMapper::All) {
     if (locator.IsSymmetry(mapper) && cfr_static.Streets().Find(runouts.Map(mapper))) {
       return RunoutsLocator::Location{runouts.Map(mapper), mapper};
