@@ -57,14 +57,14 @@ struct Lanes {
   static HWY_INLINE Lanes Zero() {
     Lanes result;
 #pragma GCC unroll 16
-    for (int i = 0; i < kVectors; ++i) result.Parts[i] = hn::Zero(kTag);
+    for (Vector& part : result.Parts) part = hn::Zero(kTag);
     return result;
   }
 };
 
 #if HWY_TARGET != HWY_SCALAR
 // Each round moves the even elements of the square to its first half, which rotates their index by one bit.
-HWY_INLINE void TransposeByRounds(Vector (&square)[kLanes]) {
+[[maybe_unused]] HWY_INLINE void TransposeByRounds(Vector (&square)[kLanes]) {
 #pragma GCC unroll 4
   for (int round = 1; round < kLanes; round *= 2) {
     Vector next[kLanes];
