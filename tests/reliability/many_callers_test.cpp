@@ -250,10 +250,12 @@ std::vector<std::string> OutcomeOf(const Player& player, const Guid& id) {
   return outcome;
 }
 
-/// Spots for the session that is left alone, each solved for longer than a storm of the short form lasts.
+/// Spots for the session that is left alone, each solved for longer than a storm of the short form lasts. Each reaches
+/// its target within seconds on a quiet machine. With these few pockets many other flops do not: 8h7h2c, for one, still
+/// stands above it after thousands of iterations, and outlasts the player's patience in the quiet run itself.
 std::vector<CompoundTaskKeyDto> LoneKeys() {
   std::vector<CompoundTaskKeyDto> keys;
-  for (const char* flop : {"Ts6d3c", "Jd9c4s", "8h7h2c", "Ac5d5h", "Kc9s6h", "4d3c2s"}) {
+  for (const char* flop : {"Ts6d3c", "Jd9c4s", "Ts6s3c", "Th9h4c", "Qd8c3h", "9h6c2d"}) {
     CompoundTaskKeyDto& key = keys.emplace_back(SmallKey());
     key.Task->Flop = flop;
     key.TargetExploitability = "0.0005%";
