@@ -18,6 +18,7 @@
 namespace quandrel::harness {
 namespace {
 
+using testing::AnyOf;
 using testing::Each;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -303,8 +304,9 @@ TEST_P(ManyCallersTest, EveryCallGetsAnEnvelopeAndALoneSessionKeepsItsBits) {
     }
   }
   EXPECT_THAT(problems.get(), IsEmpty());
-  // Status 500 stands for an unexpected failure. The one expected here is an id that the session does not know.
-  EXPECT_THAT(storm.Reasons(), Each(Key(HasSubstr(" was not found"))));
+  // Status 500 stands for an unexpected failure. Two are expected here: an id that the session does not know, and a
+  // call that waited for an entry that another caller cancelled, deleted or started again meanwhile.
+  EXPECT_THAT(storm.Reasons(), Each(Key(AnyOf(HasSubstr(" was not found"), HasSubstr("The operation was canceled.")))));
   EXPECT_EQ(host_.Call("Ping").Text(), "Ok");
 }
 
