@@ -50,9 +50,8 @@ check-format: packages
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # clang-tidy with the checks of .clang-tidy, over what the build compiles of src/ and standin/. It needs the schema's
-# generated code, and it does not know some of GCC's warning options. clang 16 cannot parse two files: json.cpp, whose
-# Json holds a vector of pairs with itself inside, and cfr_backup.cpp, whose Pair of rows has no default constructor.
-TIDIED = $(CURDIR)/(src|standin)/(?!domain/json/json\.cpp|solver/backup/cfr_backup\.cpp)
+# generated code, and it does not know some of GCC's warning options.
+TIDIED = $(CURDIR)/(src|standin)/
 
 tidy: configure
 	cmake --build $(BUILD) -j $(JOBS) --target quandrel_Proto
