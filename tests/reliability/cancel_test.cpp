@@ -25,6 +25,11 @@ class CancelTest : public HostTest, public testing::WithParamInterface<std::stri
 // its threads. A solution that is being saved is shown as finished, so its save goes on.
 TEST_P(CancelTest, ReturnsWithinASecondAndTheMemoryGoesBack) {
   const std::string& phase = GetParam();
+  // A solve that meets its target soon finalizes and saves in a moment, which a poll on a busy machine can miss.
+  if (!IsSoak() && (phase == "Finalizing" || phase == "Saving")) {
+    host_.Call("Ping");  // A host stopped before its first call ends by the signal.
+    GTEST_SKIP() << "The long form catches " << phase;
+  }
   player_.Solve(SmallKey());
   const ProcessStatus base = host_.Status();
   const size_t saved = machine_.SavedSolutions().size();
