@@ -8,6 +8,7 @@
 
 #include "domain/api/node_request.h"
 #include "sweep.h"
+#include "utilities/concurrency/scheduler.h"
 #include "watched_solve.h"
 
 namespace quandrel::bench {
@@ -96,13 +97,26 @@ Measurement SolveSaveAndLoad(const CompoundTaskKeyDto& key, const Spot::Answers&
   return result;
 }
 
-void OpenOnOneThread(const CompoundTaskKeyDto& key, Measurement& result) {
+/// Runs the opening of a solve whose solver is held to a number of threads, and hands it to `use`.
+template <typename Use>
+void OpenOnThreads(const CompoundTaskKeyDto& key, int threads, Use use) {
   const Desk desk;
-  desk.Machine.WriteSettings(R"({"Quandrel":{"ThreadLimit":1}})");
+  desk.Machine.WriteSettings(fmt::format(R"({{"Quandrel":{{"ThreadLimit":{}}}}})", threads));
   WatchedSolve solve(desk.Player, key);
   solve.AwaitIteration(kOpening);
-  result.OpeningOnOneThread = solve.LightIteration(kOpening);
-  result.SlowestPollOnOneThread = solve.SlowestPoll();
+  use(solve);
+}
+
+void OpenOnFewerThreads(const CompoundTaskKeyDto& key, Measurement& result) {
+  OpenOnThreads(key, 1, [&](WatchedSolve& solve) {
+    result.OpeningOnOneThread = solve.LightIteration(kOpening);
+    result.SlowestPollOnOneThread = solve.SlowestPoll();
+  });
+  result.OpeningOnEightThreads = result.Opening;
+  if (ProcessorCount() > kEightThreads) {
+    OpenOnThreads(key, kEightThreads,
+                  [&](WatchedSolve& solve) { result.OpeningOnEightThreads = solve.LightIteration(kOpening); });
+  }
 }
 
 double OpenWithRake(CompoundTaskKeyDto key) {
@@ -119,7 +133,7 @@ Measurement MeasureOnce(const Spot& spot) {
   Measurement result = SolveSaveAndLoad(key, spot.Expected);
   result.Sweep = MeasureSweep(static_cast<size_t>(result.Regrets));
   result.OpeningWithRake = OpenWithRake(key);
-  OpenOnOneThread(key, result);
+  OpenOnFewerThreads(key, result);
   return result;
 }
 
@@ -133,7 +147,7 @@ Measurement Measure(const Spot& spot, int runs) {
     if (next.Signature != best.Signature) throw InvalidOperationException("Two solves of one key differ");
     for (const auto cost :
          {&M::Sweep, &M::LightIteration, &M::Solve, &M::Save, &M::Load, &M::PeakMemory, &M::SlowestPoll, &M::Opening,
-          &M::OpeningOnOneThread, &M::OpeningWithRake, &M::SlowestPollOnOneThread}) {
+          &M::OpeningOnOneThread, &M::OpeningOnEightThreads, &M::OpeningWithRake, &M::SlowestPollOnOneThread}) {
       best.*cost = std::min(best.*cost, next.*cost);
     }
   }

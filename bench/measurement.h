@@ -7,6 +7,8 @@
 namespace quandrel::bench {
 
 /// What one spot costs. Times are in seconds and sizes in bytes.
+constexpr int kEightThreads = 8;
+
 struct Measurement {
   int Iterations = 0;
   uint32_t Signature = 0;  ///< Of the root's node info and the history of the exploitability.
@@ -21,9 +23,10 @@ struct Measurement {
   double SlowestPoll = 0;  ///< Includes its wait for a processor, since the solve has them all.
   double SlowestPollOnOneThread = 0;
 
-  /// A light iteration of the opening: as it is, on one thread, and with rake.
+  /// A light iteration of the opening: as it is, on one thread, on eight (or all if fewer), and with rake.
   double Opening = 0;
   double OpeningOnOneThread = 0;
+  double OpeningOnEightThreads = 0;
   double OpeningWithRake = 0;
 };
 

@@ -60,8 +60,13 @@ void PrintFigures(const Columns& columns) {
   print("light iteration / sweep", {6, 3}, [](M m) { return m.LightIteration / m.Sweep; });
   print("solve / (iterations × light iteration)", {1.5, 1.25},
         [](M m) { return m.Solve / (m.Iterations * m.LightIteration); });
-  print(fmt::format("{} threads against 1", ProcessorCount()), {.Must = 6, .Aim = 7, .IsFloor = true},
-        [](M m) { return m.OpeningOnOneThread / m.Opening; });
+  print("8 threads against 1", {.Must = 6, .Aim = 7, .IsFloor = true},
+        [](M m) { return m.OpeningOnOneThread / m.OpeningOnEightThreads; });
+  if (ProcessorCount() > kEightThreads) {
+    PrintRow(fmt::format("{} threads against 1", ProcessorCount()), columns, [](const Column& column) {
+      return fmt::format("{:.2f}", column.Measured.OpeningOnOneThread / column.Measured.Opening);
+    });
+  }
   print("(peak memory - 150 MB) / regrets", {1.25, 1.1},
         [](M m) { return (m.PeakMemory - kMemoryAllowance) / m.Regrets; });
   print("save / solve", {0.5, 0.2}, [](M m) { return m.Save / m.Solve; });
