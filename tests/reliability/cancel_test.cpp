@@ -37,7 +37,7 @@ TEST_P(CancelTest, ReturnsWithinASecondAndTheMemoryGoesBack) {
   for (int round = 0; round < ByForm(1, 10); ++round) {
     // A running solve is caught at a target that it cannot reach; the later steps need one that it soon meets.
     const std::string target = phase == "Running" ? "0.0001%" : std::to_string(50 - round) + "%";
-    const Guid id = player_.Begin("Calculate", {MediumKey(target)});
+    const Guid id = player_.Begin("Calculate", {KeyToCatchAt(phase, target)});
     AwaitPhase(id, phase, base);
     const ProcessStatus taken = host_.Status();
     const auto start = std::chrono::steady_clock::now();

@@ -39,7 +39,7 @@ class ExitTest : public HostTest, public testing::WithParamInterface<std::string
 TEST_P(ExitTest, AHostExitsCleanlyInMidSolve) {
   for (int round = 0; round < ByForm(1, 10); ++round) {
     if (round > 0) host_.Restart();
-    const Guid id = player_.Begin("Calculate", {MediumKey(std::to_string(50 - round) + "%")});
+    const Guid id = player_.Begin("Calculate", {KeyToCatchAt(GetParam(), std::to_string(50 - round) + "%")});
     AwaitPhase(player_, id, GetParam(), [] { return true; });
     EXPECT_EQ(host_.Stop(), 0);
     EXPECT_EQ(host_.Output(), "");

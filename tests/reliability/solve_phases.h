@@ -24,6 +24,14 @@ inline CompoundTaskKeyDto MediumKey(const std::string& target) {
   return key;
 }
 
+/// A key to catch a solve at `phase`: MediumKey, but for the building of the static data, which a quick machine ends
+/// in a fraction of a second. Both players then hold every hand, which draws that out to seconds.
+inline CompoundTaskKeyDto KeyToCatchAt(const std::string& phase, const std::string& target) {
+  CompoundTaskKeyDto key = MediumKey(target);
+  if (phase == "Initializing") key.Task->OOPRange = key.Task->IPRange = "22+,Ax,Kx,Qx,Jx,Tx,9x,8x,7x,6x,5x,4x,3x";
+  return key;
+}
+
 /// The steps of a solve as `historyStatus` names them, in their order. The static data is built while it is
 /// initializing.
 inline const std::vector<std::string> kPhases{"Initializing", "Running", "Finalizing", "Saving", "Finished"};
