@@ -3,6 +3,7 @@
 #include <functional>
 #include <numeric>
 
+#include "static/tree/keyed_entries.h"
 #include "static/tree/structure_statistics.h"
 #include "static/tree/tree_filter.h"
 #include "static/work/solver_work.h"
@@ -110,6 +111,17 @@ TEST(StructureTree, PrintsItself) {
             "     {#1, Static, n1, {}, ^#0}\n"
             "     {#2, Confrontation, n2, {}, ^#0}\n");
   EXPECT_EQ(tree.RangeTries().IP.Root().ToString(), "{#0, Range, n0, {#1,#2}, StructureMetas={#0,#1,#2}}");
+}
+
+TEST(KeyedEntries, GivesTheSharedFallbackForAPairWithoutItsOwn) {
+  KeyedEntries<std::vector<int>> entries({0});
+  entries.Set(Phase::River, Confrontation, {1});
+  entries.Set(Phase::River, Static, {2});
+  entries.Set(Phase::River, Static, {3});
+  EXPECT_THAT(entries.Get(Phase::River, Confrontation), ElementsAre(1));
+  EXPECT_THAT(entries.Get(Phase::River, Static), ElementsAre(3));
+  EXPECT_EQ(&entries.Get(Phase::Turn, Confrontation), &entries.Get(Phase::Flop, Static));
+  EXPECT_THAT(entries.Get(Phase::Turn, Confrontation), ElementsAre(0));
 }
 
 TEST(StructureTree, KeepsARangeTreeWithGaps) {
