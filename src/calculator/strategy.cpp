@@ -29,12 +29,20 @@ LockMeta LockMeta::Create(boost::dynamic_bitset<> unlocked) {
 }
 
 std::string LockMeta::ToString() const {
-  std::optional<std::vector<size_t>> free;
-  if (PocketUnlock) free.emplace();
+  std::vector<size_t> free;
   for (size_t pocket = 0; PocketUnlock && pocket < PocketUnlock->size(); ++pocket) {
-    if (PocketUnlock->test(pocket)) free->push_back(pocket);
+    if (PocketUnlock->test(pocket)) free.push_back(pocket);
   }
-  return RecordText(std::string("LockMeta")).Add("Type", ToStringSafe(Type)).Add("PocketUnlock", free).ToString();
+  return RecordText(std::string("LockMeta"))
+      .Add("Type", ToStringSafe(Type))
+      .Add("PocketUnlock", JoinToString(free, ","))
+      .ToString();
+}
+
+bool LockMeta::operator==(const LockMeta& other) const {
+  const bool same_pockets =
+      PocketUnlock && other.PocketUnlock ? *PocketUnlock == *other.PocketUnlock : PocketUnlock == other.PocketUnlock;
+  return Type == other.Type && same_pockets;
 }
 
 std::string Strategy::ToString() const { return Describe("Strategy", RangeSize, ChildrenCount, LockMeta); }

@@ -28,6 +28,9 @@ struct LockMeta {
   static LockMeta Create(boost::dynamic_bitset<> unlocked);
 
   std::string ToString() const;
+
+  /// Compares the free pockets by content.
+  bool operator==(const LockMeta& other) const;
 };
 
 /// What a lock puts into the strategy of a node.

@@ -54,7 +54,7 @@ StreetCalculator::StreetCalculator(const PassContext& context, const Street& str
   context.Pass.Token.ThrowIfCancellationRequested();
   reach_.Reshape(street.RangeSize(villain_));
   values_.Reshape(street.RangeSize(hero_));
-  best_values_.Reshape(street.RangeSize(hero_));
+  if (context.Pass.WithBestResponse) best_values_.Reshape(street.RangeSize(hero_));
 }
 
 RootCalculatorTarget StreetCalculator::Descend(Runouts runouts, Source source) {

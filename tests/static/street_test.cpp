@@ -3,6 +3,7 @@
 #include "static/street/convolution.h"
 #include "static/street/street_locator.h"
 #include "support/sample_work.h"
+#include "support/throws.h"
 #include "utilities/text/multiline.h"
 
 namespace quandrel {
@@ -103,6 +104,16 @@ TEST(PocketValues, PrintInTheFormOfTheirKind) {
             "[2]{AhAs:100%,KhKs:12.5%};[2]{AhAs:0%,KhKs:87.5%}");
   EXPECT_EQ(FormatPercents(LocalRange{0.5f, 0.25f}, 1), "{50%,<25%>}");
   EXPECT_EQ(Counterfactual(169).ToString(), "Counterfactual{Content{float[169]}}");
+}
+
+TEST(ContentSet, ReshapesWithinTheSizeItWasMadeWith) {
+  ContentSet rows(3, 20);
+  rows.Reshape(5);
+  EXPECT_EQ(rows.Row(1), rows.Row(0) + PaddedSize(5));
+  rows.Reshape(20);
+  EXPECT_EQ(rows.Row(2), rows.Row(0) + 2 * PaddedSize(20));
+  EXPECT_THAT([&] { rows.Reshape(21); }, FailsWith<PreconditionException>("21 > 20: value"));
+  EXPECT_EQ(rows.Size(), 20);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <fmt/core.h>
 
+#include "utilities/preconditions.h"
+
 namespace quandrel {
 namespace {
 
@@ -27,6 +29,8 @@ std::shared_ptr<float[]> AllocateFloats(size_t count) {
   if (count * sizeof(float) >= kLargeBlockBytes) return MapFloats(count * sizeof(float));
   return {new (kCacheLine) float[count](), [](float* floats) { operator delete[](floats, kCacheLine); }};
 }
+
+void ContentSet::Reshape(int size) { size_ = Preconditions::AtMost(size, capacity_, "value"); }
 
 void ContentSet::Reset() { std::fill_n(data_.get(), FloatsFor(count_, size_), 0.0f); }
 

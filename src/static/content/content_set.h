@@ -28,7 +28,8 @@ class ContentSet {
   ContentSet(int count, int size) : ContentSet(count, size, AllocateFloats(FloatsFor(count, size))) {}
 
   /// Over `FloatsFor(count, size)` floats of a block that other sets may share.
-  ContentSet(int count, int size, std::shared_ptr<float[]> data) : data_(std::move(data)), count_(count), size_(size) {}
+  ContentSet(int count, int size, std::shared_ptr<float[]> data)
+      : data_(std::move(data)), count_(count), size_(size), capacity_(size) {}
 
   ContentSet(ContentSet&&) = default;
   ContentSet& operator=(ContentSet&&) = default;
@@ -46,8 +47,9 @@ class ContentSet {
   Content operator[](int row) { return {Row(row), static_cast<size_t>(size_)}; }
   std::span<const float> operator[](int row) const { return {Row(row), static_cast<size_t>(size_)}; }
 
-  /// Cuts the block into rows of another size, at most the one it was made with. The values become meaningless.
-  void Reshape(int size) { size_ = size; }
+  /// Cuts the block into rows of another size. The values become meaningless. A size above the one it was made with
+  /// raises `PreconditionException`, and changes nothing.
+  void Reshape(int size);
 
   void Reset();
 
@@ -57,6 +59,7 @@ class ContentSet {
   std::shared_ptr<float[]> data_;
   int count_ = 0;
   int size_ = 0;
+  int capacity_ = 0;
 };
 
 }  // namespace quandrel
