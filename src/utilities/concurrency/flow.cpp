@@ -1,9 +1,12 @@
 #include "utilities/concurrency/flow.h"
 
+#include <pthread.h>
+
 #include <cfenv>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <system_error>
 
 namespace quandrel {
 namespace {
@@ -32,23 +35,31 @@ class FlowCount {
   int count_ = 0;
 };
 
-void RunFlow(std::function<void()>&& body) {
+void* RunFlow(void* argument) noexcept {
   std::fesetenv(FE_DFL_ENV);  // A thread inherits the mode of its creator, which may be any thread of the host.
-  body();
-  body = nullptr;
+  std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(argument))->operator()();
   FlowCount::Instance().Add(-1);
+  return nullptr;
 }
 
 }  // namespace
 
+// The thread is born detached. One that std::thread made and then detached could end, and the host exit, before the
+// detach, which leaves a thread that nobody joins.
 void StartFlowThread(std::function<void()> body) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
   FlowCount::Instance().Add(1);
-  try {
-    std::thread(RunFlow, std::move(body)).detach();
-  } catch (...) {
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, RunFlow, owned.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
     FlowCount::Instance().Add(-1);
-    throw;
+    throw std::system_error(error, std::generic_category(), "Cannot start a thread");
   }
+  static_cast<void>(owned.release());  // The thread owns it now.
 }
 
 void WaitForAllFlows() { FlowCount::Instance().WaitForZero(); }
