@@ -218,6 +218,11 @@ TEST_F(TerminalHost, SaysWhyItCannotStart) {
   EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith(".local"));
 
   std::filesystem::remove(station_.Service());
+  station_.Write("bin/quandrel-service", "#!/bin/sh\nkill -9 $$\n");
+  std::filesystem::permissions(station_.Service(), std::filesystem::perms::owner_all);
+  EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("quandrel-service ended before it was ready"));
+
+  std::filesystem::remove(station_.Service());
   EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("Cannot run"));
 }
 
