@@ -70,6 +70,11 @@ TEST_F(AutomaticSizesTest, EachMarkerResolvesToCandidatesThatTheEntryKeepsAfterA
   }
 }
 
+TEST_F(AutomaticSizesTest, AQueuedEntryChoosesItsSizesBeforeItIsSolved) {
+  const Guid id = player_.Await(player_.Begin("Queue", {Automatic("Auto1", "")})).Id;
+  EXPECT_THAT(ResolvedSizes(KeyOf(id), "Auto1"), testing::SizeIs(1)) << KeyOf(id);
+}
+
 TEST_F(AutomaticSizesTest, TheTrialShowsInPollAndIsCancelled) {
   CompoundTaskKeyDto key = Automatic("Auto", "OOP");
   key.Task->Stacks = 20400;  // A trial far too long to end unseen.

@@ -4,6 +4,7 @@
 #include "domain/task/compound_task_key_dto.h"
 #include "harness/export_list.h"
 #include "host/workstation.h"
+#include "service/sample_hands.h"
 #include "support/spots.h"
 #include "utilities/function_ref.h"
 
@@ -183,6 +184,8 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"solve", station_.Write("cut.json", R"({"task": {)")}, "Invalid JSON"},
       {{"solve", station_.Write("typo.json", R"({"task": {"stacks": "x"}})")}, "(at task.stacks)"},
       {{"solve", station_.Write("note.txt", "Dear diary")}, "holds no hand"},
+      {{"solve", station_.Write("two.txt", kCashHand + "\n\n" + kHeadsUpHand)},
+       "two.txt has 2 hands to solve, not one"},
       {{"solve", Key([](auto& key) { key.TargetExploitability.reset(); })}, "needs a target"},
       {{"solve", Key([](auto& key) { key.Task->OOPRange = "aa"; })}, ": OOP's range has no hand"},
       {{"solve", Key([](auto& key) { key.Task->Control = {3}; })}, "did not finish: 3 not allowed"},
@@ -201,6 +204,11 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
 
+TEST_F(TerminalHost, FailsWhenItCannotWriteItsOutput) {
+  const Outcome outcome = station_.Run({"/bin/sh", "-c", "exec \"$0\" call Ping >/dev/full", station_.Quandrel()});
+  EXPECT_THAT(outcome, FailedWith("Cannot write the output"));
+}
+
 TEST_F(TerminalHost, SaysWhyItCannotStart) {
   station_.Write(std::string(QuandrelSettings::kLocalSettingsFile), R"({"Quandrel": {"ThreadLimit": "many"}})");
   EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("settings file"));
@@ -208,6 +216,11 @@ TEST_F(TerminalHost, SaysWhyItCannotStart) {
   std::filesystem::remove_all(station_.Folder() / ".local");
   station_.Write(".local", "in the way of the service's data");
   EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith(".local"));
+
+  std::filesystem::remove(station_.Service());
+  station_.Write("bin/quandrel-service", "#!/bin/sh\nkill -9 $$\n");
+  std::filesystem::permissions(station_.Service(), std::filesystem::perms::owner_all);
+  EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("quandrel-service ended before it was ready"));
 
   std::filesystem::remove(station_.Service());
   EXPECT_THAT(Quandrel({"call", "Ping"}), FailedWith("Cannot run"));

@@ -64,6 +64,29 @@ TEST_F(ProtocolTest, ServesManyCallersAtOnce) {
   EXPECT_EQ(Get<std::vector<QuandrelUserContentDto>>("GetAllUserContents").size(), 24);
 }
 
+TEST(RouterTest, AnUnexpectedFailureIsNotTheCallersFault) {
+  const Session session{.Id = Guid::New()};
+  Router router({session});
+  router.Post("Grow", [](const Request&) { throw std::bad_alloc(); });
+  router.Post("Break", [](const Request&) { throw std::logic_error("a broken invariant"); });
+  const struct {
+    std::string Call;
+    int Status;
+    std::string Code, Message;
+  } cases[] = {
+      {"Grow", 400, "QD11", "The service ran out of memory"},
+      {"Break", 500, "QD2006", "a broken invariant"},
+  };
+  for (const auto& [call, status, code, message] : cases) {
+    const HttpAnswer answer =
+        router.Answer({"POST", "/QuandrelInternalApi/" + call, {{"sessionId", session.Id.ToString()}}, ""});
+    EXPECT_EQ(answer.Status, status) << call;
+    const ErrorReportDto report = FromJsonText<ErrorReportDto>(answer.Body).value();
+    EXPECT_EQ(report.ErrorCode, code) << call;
+    EXPECT_EQ(report.Message, message) << call;
+  }
+}
+
 TEST(RouterTest, AMessageFollowsTheSessionAndItsLength) {
   const Session session{.Id = Guid::New(), .User = VelboUser{.Email = std::string(200, 'x')}};
   Router router({session});

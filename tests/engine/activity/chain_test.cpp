@@ -1,6 +1,7 @@
 #include "engine/activity/activity_fixture.h"
 #include "engine/chain/cfr_static_builder_chain.h"
 #include "engine/chain/solver_accessor_provider.h"
+#include "solver/accessor/river_data.h"
 #include "solver/accessor/street_info_builder.h"
 #include "support/throws.h"
 
@@ -41,6 +42,14 @@ class Chain : public ActivityFixture {
     const auto accessor = provider.GetAccessorForRunouts(cards);
     return accessor->GetCounterfactual(*accessor->Static()->Tree().MetaByKey(node), Owner::IP, cards);
   }
+
+  /// What the summary of the river says IP wins at the node; none without a summary.
+  static std::optional<float> SummaryAt(const ISolverAccessorProvider& provider, const std::string& node,
+                                        const std::string& runouts) {
+    const StructureMeta& meta = *provider.Static()->Tree().MetaByKey(node);
+    const auto river = provider.FindRiverData(meta, Runouts::Parse(runouts));
+    return river ? std::optional(river->GetPoint(meta.Index, Owner::IP).Ev) : std::nullopt;
+  }
 };
 
 TEST_F(Chain, FetchesTheBuildersBeforeTheLastMissingOne) {
@@ -75,9 +84,14 @@ TEST_F(Chain, EachNodeIsAnsweredByTheNewestSolutionThatHoldsIt) {
                         {kTurn, "Kc", turn}, {kRiver, "Kc4c", turn}, {kRiver, "Kc3c", river}};
   for (const auto& [node, runouts, source] : cases) {
     EXPECT_EQ(ValuesAt(*chain, node, runouts).value(), ValuesAt(*source, node, runouts)) << node << runouts;
+    if (node == kRiver) {
+      EXPECT_EQ(SummaryAt(*chain, node, runouts), SummaryAt(*source, node, runouts).value()) << runouts;
+    }
   }
   EXPECT_NE(ValuesAt(*chain, kTurn, "Kc"), ValuesAt(*top, kTurn, "Kc"));
   EXPECT_NE(ValuesAt(*chain, kRiver, "Kc3c"), ValuesAt(*turn, kRiver, "Kc3c"));
+  EXPECT_NE(SummaryAt(*chain, kRiver, "Kc3c"), SummaryAt(*turn, kRiver, "Kc3c"));
+  EXPECT_EQ(SummaryAt(*chain, kTurn, "Kc"), std::nullopt);
   EXPECT_EQ(chain->Revision(), top->Revision() + turn->Revision() + river->Revision() + 3);
   EXPECT_EQ(chain->GetStatistics().Status, Finished);
   EXPECT_TRUE(chain->GetStatistics().Evs);

@@ -60,6 +60,18 @@ TEST_F(PersistenceCache, ASaveThatFailsAtAnyStepLeavesTheOldSolutionAndSaysSo) {
   EXPECT_EQ(RestoredTime(*Start(), second_), 2);
 }
 
+TEST_F(PersistenceCache, RestoresNothingFromAFileThatNoLongerFitsTheTree) {
+  const auto cache = Start();
+  cache->Store(first_.Key, *first_.Viewer);
+  CompoundTaskKey other_sizes = TinyKey();
+  other_sizes.Task->Rules[0].Actions.push_back("100%");
+  const Solved other = Solve(other_sizes, 1);
+  ASSERT_NE(other.Static()->Tree().Count(), first_.Static()->Tree().Count());
+
+  EXPECT_EQ(cache->TryRestore(first_.Key, *first_.Static()->Work(), other.Static(), {}), nullptr);
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+}
+
 TEST_F(PersistenceCache, TwoUsersWithOneKeyKeepTwoFiles) {
   const Solved other = Solve(TinyKey(), 4, /*user=*/1);
   ASSERT_EQ(other.Key, first_.Key);
