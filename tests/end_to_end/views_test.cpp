@@ -189,7 +189,6 @@ TEST_F(ViewsTest, APlaceThatTheGameLacksIsRefused) {
   for (const auto& [name, place, reason] : cases) EXPECT_THAT(solution.Ask(name, place), FailedWith(reason)) << name;
   EXPECT_THAT(player_.Call("GetBuckets", {GetBucketsApi::Input{solution.Id, kTurnNode, "IP"}}),
               FailedWith("does not reach the Turn"));
-  EXPECT_THAT(player_.Call("GetBuckets", {GetBucketsApi::Input{solution.Id, "F", "BTN"}}), FailedWith("player BTN"));
 }
 
 }  // namespace

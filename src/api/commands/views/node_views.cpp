@@ -26,20 +26,13 @@ void ShiftEvs(GetAggregatedNodeInfoApi::Frame& frame, const CfrStatic& cfr_stati
   frame.EffectivePrizePool = cfr_static.Work()->EffectivePrizePool();
 }
 
-/// The host's name of a player, refused with the field's name.
-Owner ReadPlayer(const std::optional<std::string>& text) {
-  const std::string& name = Preconditions::NotNull(text, "player");
-  if (const std::optional<Owner> player = EnumNameMap<Owner>::TryParse(name)) return *player;
-  throw ArgumentException("There is no player " + name + ": a player is IP or OOP");
-}
-
 }  // namespace
 
 std::optional<GetBucketsApi::Result> ViewBuckets(const ISolverAccessorProvider& solution,
                                                  const GetBucketsApi::Input& input) {
   const std::shared_ptr<const CfrStatic> cfr_static = solution.Static();
   if (!cfr_static) return std::nullopt;
-  const Owner player = ReadPlayer(input.Player);
+  const Owner player = ParseOwner(Preconditions::NotNull(input.Player, "player"));
   const Phase phase = FindViewedNode(cfr_static->Tree(), input.NodeId).Meta.Phase;
   const auto [runouts, mapper] = LocateViewed(*cfr_static, Runouts::Parse(input.Runouts), phase);
 
