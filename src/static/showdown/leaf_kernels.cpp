@@ -215,11 +215,13 @@ class Prefetcher {
  public:
   explicit Prefetcher(std::span<const float> floats) : next_(floats.data()), end_(floats.data() + floats.size()) {}
 
-  // A prefetch never faults, so the last step may ask for a line beyond the end.
+  // A prefetch never faults, so the last step may ask for lines beyond the end. Past the end, and for no floats at all
+  // (a null pointer), a step asks for nothing.
   HWY_INLINE void Step() {
+    if (next_ >= end_) return;
 #pragma GCC unroll 16
     for (int part = 0; part < kVectors; ++part) __builtin_prefetch(next_ + part * kRowAlignment, 0, 2);
-    next_ += next_ < end_ ? kVectors * kRowAlignment : 0;
+    next_ += kVectors * kRowAlignment;
   }
 
  private:
