@@ -6,9 +6,10 @@
 
 namespace quandrel::bench {
 
-/// What one spot costs. Times are in seconds and sizes in bytes.
+/// The thread limit of the scaling figure, which a machine with no more processors measures with them all.
 constexpr int kEightThreads = 8;
 
+/// What one spot costs. Times are in seconds and sizes in bytes.
 struct Measurement {
   int Iterations = 0;
   uint32_t Signature = 0;  ///< Of the root's node info and the history of the exploitability.
