@@ -40,12 +40,13 @@ class EditStrategyTest : public HostTest {
     return locks;
   }
 
-  SolutionReader Edit(const SolutionReader& solution, const Locks& locks) {
-    return {player_, player_.Await(player_.Begin("EditStrategy", {EditStrategyApi::Input{solution.Id, locks}})).Id};
+  static SolutionReader Edit(const SolutionReader& solution, const Locks& locks) {
+    const Player& player = solution.Player;
+    return {player, player.Await(player.Begin("EditStrategy", {EditStrategyApi::Input{solution.Id, locks}})).Id};
   }
 
-  HistoryRecordDto RecordOf(const SolutionReader& solution) {
-    return player_.Call("GetSolverStatic", {solution.Id}).As<SolverStaticDto>().HistoryRecord.value();
+  static HistoryRecordDto RecordOf(const SolutionReader& solution) {
+    return solution.Player.Call("GetSolverStatic", {solution.Id}).As<SolverStaticDto>().HistoryRecord.value();
   }
 
   static void ExpectPlays(const Side& side, std::span<const std::string> pockets, const std::vector<double>& strategy) {
@@ -174,6 +175,55 @@ TEST_F(EditStrategyTest, TheGamesValueCountsEachSubtreeOnceWhereverTheEditsLie) 
   const SolutionReader raised = edit_at(edit_at(parent_, river, 0), turn, 1e-6);
   EXPECT_NEAR(gain_of(raised), turn_gain, turn_gain / 20);
   EXPECT_NEAR(gain_of(edit_at(raised, other_turn, 1e-6)), turn_gain + other_gain, (turn_gain + other_gain) / 20);
+}
+
+// Under suit symmetry an edit on one card plays on every card of its class, and so its gain counts once for each of
+// them. Without symmetry each of those cards is an edit of its own, and the gains of separate subtrees add up.
+TEST_F(EditStrategyTest, AnEditUnderSuitSymmetryGainsOnEveryRunoutThatItStandsFor) {
+  Machine plain_machine;
+  plain_machine.WriteSettings(R"({"Quandrel":{"SuitSymmetry":false}})");
+  const Host plain_host(plain_machine);
+  const Player plain_player(plain_host, plain_machine.SessionOf());
+  const auto evs_of = [](const SolutionReader& solution) {
+    const HistoryRecordDto record = RecordOf(solution);
+    return Pair<double>{record.IpEv.value(), record.OopEv.value()};
+  };
+  const auto gain_of_betting = [&](const SolutionReader& solution, const Place& edited) {
+    Locks locks = PathTo(edited, solution);
+    locks.push_back(Lock(edited, "KK,JJ,88,AJs,KQs,JTs,T8s,54s,AQo", {0, 1}));
+    const Pair<double> before = evs_of(solution), after = evs_of(Edit(solution, locks));
+    return MakePair([&](Owner player) { return after[player] - before[player]; });
+  };
+
+  /// Each edit is a node and the runouts that are alike on the flop; the first of them is edited under symmetry.
+  struct Flop {
+    std::string Cards;
+    std::vector<std::pair<std::string, std::vector<std::string>>> Edits;
+    double Drift;  ///< Of a gain: how far two solves of the flop drift apart that only round differently.
+  };
+  const std::string turn = "F:c:c:T:c", river = "F:c:c:T:c:c:R:c";
+  const Flop flops[] = {
+      {"9h9d4c", {{turn, {"Qh", "Qd"}}, {river, {"Qh3h", "Qd3d"}}}, 0},
+      // Three alike suits leave many pockets indifferent; the same solve with the suits renamed drifts as far.
+      {"9s7s2s", {{turn, {"Qh", "Qd", "Qc"}}, {river, {"Qh3d", "Qh3c", "Qd3h", "Qd3c", "Qc3h", "Qc3d"}}}, 0.02}};
+  for (const auto& [flop, edits, drift] : flops) {
+    const SolutionReader symmetric =
+        flop == "9h9d4c" ? parent_ : SolutionReader{player_, player_.Solve(SymmetricKey(flop)).Id};
+    const SolutionReader plain{plain_player, plain_player.Solve(SymmetricKey(flop)).Id};
+    for (const auto& [node, alike] : edits) {
+      SCOPED_TRACE(flop + " " + node + " " + alike.front());
+      Pair<double> expected{};
+      for (const std::string& runouts : alike) {
+        const Pair<double> gain = gain_of_betting(plain, {node, runouts});
+        for (const Owner player : kOwners) expected[player] += gain[player];
+      }
+      const Pair<double> actual = gain_of_betting(symmetric, {node, alike.front()});
+      ASSERT_GT(std::abs(expected.IP), 4e-3) << "too small a gain to show a missing share";
+      for (const Owner player : kOwners) {
+        EXPECT_NEAR(actual[player], expected[player], 1e-3 + drift * std::abs(expected[player])) << ToText(player);
+      }
+    }
+  }
 }
 
 TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {

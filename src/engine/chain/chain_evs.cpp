@@ -59,14 +59,23 @@ double TotalGain(const Junction& parent, const Junction& child) {
   return gain;
 }
 
-Pair<double> JunctionDelta(const ChainEntry& parent, const ChainEntry& child) {
+/// How many runouts of the top-level game the child's cards stand for. Under suit symmetry the child is solved for the
+/// representative of a class and plays on each member, as its parent does, so each member gains alike.
+double RunoutsStoodFor(const CfrStatic& top, Runouts runouts) {
+  const RunoutsLocator& locator = top.Streets().RunoutsLocator();
+  const int found = locator.ClassOf(runouts);
+  return found < 0 ? 1 : static_cast<double>(locator.Classes()[found].Members.size());
+}
+
+Pair<double> JunctionDelta(const CfrStatic& top, const ChainEntry& parent, const ChainEntry& child) {
   Preconditions::NotNull(child.Builder->Work()->GetRoots(), "target.Work.Roots");
   const auto before = parent.GetIfOpen()->GetAccessorForRunouts(child.Runouts);
   const auto after = child.GetIfOpen()->GetAccessorForRunouts(child.Runouts);
   if (!before || !after) return {};
+  const double runouts = RunoutsStoodFor(top, child.Runouts);
   return MakePair([&](Owner player) {
     const double total = TotalWeight(before->Static()->Streets().Root(), player);
-    return total > 0 ? TotalGain({*before, child, player}, {*after, child, player}) / total : 0;
+    return total > 0 ? runouts * TotalGain({*before, child, player}, {*after, child, player}) / total : 0;
   });
 }
 
@@ -94,8 +103,9 @@ std::optional<Pair<double>> CombineEvs(std::span<const ChainEntry> line) {
   std::optional<Pair<double>> evs = exploitability ? exploitability->ComputeEvs(&top) : std::nullopt;
   if (!evs) return std::nullopt;
 
+  const std::shared_ptr<const CfrStatic> top_static = line.front().GetIfOpen()->Static();
   for (size_t i = 1; i < line.size(); ++i) {
-    const Pair<double> delta = JunctionDelta(PlayedBefore(line[i], line.first(i)), line[i]);
+    const Pair<double> delta = JunctionDelta(*top_static, PlayedBefore(line[i], line.first(i)), line[i]);
     for (const Owner player : kOwners) (*evs)[player] += delta[player];
   }
   return Exploitability::EstimateScale(evs, top.Work()->IsChipModel(), exploitability->Scale());

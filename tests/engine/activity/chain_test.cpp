@@ -158,7 +158,8 @@ TEST_F(Chain, TheEvsOfARunningSolveFollowInTheBackground) {
 }
 
 // On this flop three suits are alike, and the turn tells one of them apart: the two streets group pockets differently.
-TEST_F(Chain, GivingUpOnOneTurnCostsThatTurnsShareOfTheEv) {
+// Under symmetry the edit plays on the three threes of those suits.
+TEST_F(Chain, GivingUpOnOneTurnCostsTheShareOfEachTurnThatItPlaysOn) {
   for (const bool symmetry : {false, true}) {
     context_.Settings.SuitSymmetry = symmetry;
     const auto top = Solve(Top());
@@ -166,7 +167,8 @@ TEST_F(Chain, GivingUpOnOneTurnCostsThatTurnsShareOfTheEv) {
     ASSERT_EQ(streets.Root().Pockets(Owner::IP).IsConvolved(), symmetry);
     const std::string turn = streets.Find(Runouts::Parse("3s")) ? "3s" : "3d";  // Nobody holds a three.
     StreetInfoBuilder on_turn(*top->Viewer(), *top->Builder()->Tree().MetaByKey(kTurn), Runouts::Parse(turn));
-    const double loss = on_turn.Average(Owner::IP, on_turn.GetEvs(Owner::IP)) / 45;
+    const int turns = symmetry ? 3 : 1;
+    const double loss = turns * on_turn.Average(Owner::IP, on_turn.GetEvs(Owner::IP)) / 45;
 
     CompoundTaskKey edit = Edit(Top(), kTurn, turn);
     const JsonMap<PocketEntry> folds{{"AA,TT,AKs,65s", PocketEntry{std::vector<float>{1, 0}}}};
