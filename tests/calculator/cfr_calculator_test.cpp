@@ -220,6 +220,10 @@ TEST(StrategyContainer, UnbeatenRiverPocketsStartByKeepingTheHandGoing) {
   EXPECT_FALSE(strategies.TryGetStrategy(node, Runouts::Parse("2h")));
   EXPECT_FALSE(strategies.TryGetStrategy(*strategies.Static()->Tree().MetaByKey("F"), {}));
   EXPECT_FALSE(CalculateCumulative(strategies, node, Owner::IP, Runouts::Parse("2hJh")));
+  EXPECT_THAT([&] { RequireCumulative(strategies, node, Owner::IP, Runouts::Parse("2hJh")); },
+              testing::Throws<ArgumentException>(testing::Property(
+                  &ArgumentException::what, testing::StartsWith("No access to cumulative " + node.ToString() +
+                                                                ", IP, " + Runouts::Parse("2hJh").ToString()))));
 }
 
 TEST(StrategyContainer, LockedPocketsKeepTheirProbabilitiesThroughAnUpdate) {
