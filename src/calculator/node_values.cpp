@@ -28,6 +28,16 @@ std::optional<Cumulative> CalculateCumulative(const StrategyContainer& strategie
   return reach;
 }
 
+Cumulative RequireCumulative(const StrategyContainer& strategies, const StructureMeta& node, Owner owner,
+                             Runouts runouts) {
+  std::optional<Cumulative> reach = CalculateCumulative(strategies, node, owner, runouts);
+  if (!reach) {
+    throw ArgumentException("No access to cumulative " + node.ToString() + ", " + std::string(ToText(owner)) + ", " +
+                            runouts.ToString());
+  }
+  return std::move(*reach);
+}
+
 Evs ToEvs(const EvsInternal& values, const StructureMeta& node, Owner owner, const StructureEvs& shifts) {
   const float shift = shifts.GetShift(node.Index, owner);
   Evs evs(values);

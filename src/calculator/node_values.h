@@ -11,6 +11,10 @@ namespace quandrel {
 std::optional<Cumulative> CalculateCumulative(const StrategyContainer& strategies, const StructureMeta& node,
                                               Owner owner, Runouts runouts);
 
+/// The same reach, failing with `ArgumentException` "No access to cumulative …" where there is none.
+Cumulative RequireCumulative(const StrategyContainer& strategies, const StructureMeta& node, Owner owner,
+                             Runouts runouts);
+
 /// Takes the node's shift off the calculator's values.
 Evs ToEvs(const EvsInternal& values, const StructureMeta& node, Owner owner, const StructureEvs& shifts);
 

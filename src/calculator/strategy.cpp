@@ -98,9 +98,11 @@ std::string CfrPlusStrategy::ToString() const {
 }
 
 std::string CfrPlusStrategy::ToStringMultilined(std::string_view indent) const {
-  MultilineHelper text(ToString(), indent);
-  for (int child = 0; child < children_count_; ++child) text.AppendValue(Row(child), "");
-  return text.ToString();
+  std::string text;
+  for (const LocalRange& row : ToLocalRanges().Rows) {
+    text.append(indent).append(ToStringSafe(std::vector<float>(row.begin(), row.end()))).push_back('\n');
+  }
+  return text;
 }
 
 }  // namespace quandrel

@@ -28,14 +28,17 @@ std::span<const float> StrategyStreetContainer::RowsOf(int first_node, int last_
 
 void StrategyStreetContainer::ApplyLock(int node, const Strategy& lock) {
   const CfrPlusStrategy strategy = (*this)[node];
-  Preconditions::Equal(strategy.RangeSize(), lock.RangeSize, "strategy.RangeSize.Value");
-  Preconditions::Equal(strategy.ChildrenCount(), lock.ChildrenCount, "strategy.ChildrenCount");
-  for (int child = 0, next = 0; child < lock.ChildrenCount; ++child) {
-    for (float& value : strategy.Row(child)) {
-      if (lock.Type == Strategy::ApplyType::ResetValues) value = 0;
-      if (lock.Type == Strategy::ApplyType::CopyValues && !std::isnan(lock.Values[next])) value = lock.Values[next];
-      ++next;
+  if (lock.Type == Strategy::ApplyType::CopyValues) {
+    Preconditions::Equal(strategy.RangeSize(), lock.RangeSize, "strategy.RangeSize.Value");
+    Preconditions::Equal(strategy.ChildrenCount(), lock.ChildrenCount, "strategy.ChildrenCount");
+    for (int child = 0, next = 0; child < lock.ChildrenCount; ++child) {
+      for (float& value : strategy.Row(child)) {
+        if (!std::isnan(lock.Values[next])) value = lock.Values[next];
+        ++next;
+      }
     }
+  } else if (lock.Type == Strategy::ApplyType::ResetValues) {
+    for (int child = 0; child < strategy.ChildrenCount(); ++child) std::ranges::fill(strategy.Row(child), 0.0f);
   }
   const size_t ordinal = layout_->ByNode[node].Ordinal;
   locks_.resize(std::max(locks_.size(), ordinal + 1));

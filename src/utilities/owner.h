@@ -17,7 +17,12 @@ inline constexpr std::array kOwners = {Owner::IP, Owner::OOP};
 
 constexpr Owner Opponent(Owner owner) { return owner == Owner::IP ? Owner::OOP : Owner::IP; }
 
-constexpr std::string_view ToText(Owner owner) { return *EnumNameMap<Owner>::NameOf(owner); }
+/// Fails with `UnmatchedValueException` for a number that is neither position, which only a fault of ours can make:
+/// each number that comes in is checked where it enters.
+constexpr std::string_view ToText(Owner owner) {
+  if (const auto name = EnumNameMap<Owner>::NameOf(owner)) return *name;
+  throw UnmatchedValueException(std::to_string(static_cast<int>(owner)));
+}
 
 inline Owner ParseOwner(std::string_view text) {
   if (const auto owner = EnumNameMap<Owner>::TryParse(text)) return *owner;

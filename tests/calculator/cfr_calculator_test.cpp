@@ -220,6 +220,40 @@ TEST(StrategyContainer, UnbeatenRiverPocketsStartByKeepingTheHandGoing) {
   EXPECT_FALSE(strategies.TryGetStrategy(node, Runouts::Parse("2h")));
   EXPECT_FALSE(strategies.TryGetStrategy(*strategies.Static()->Tree().MetaByKey("F"), {}));
   EXPECT_FALSE(CalculateCumulative(strategies, node, Owner::IP, Runouts::Parse("2hJh")));
+  EXPECT_THAT([&] { RequireCumulative(strategies, node, Owner::IP, Runouts::Parse("2hJh")); },
+              testing::Throws<ArgumentException>(testing::Property(
+                  &ArgumentException::what, testing::StartsWith("No access to cumulative " + node.ToString() +
+                                                                ", IP, " + Runouts::Parse("2hJh").ToString()))));
+}
+
+TEST(StrategyContainer, PrintsProbabilitiesAndChecksSizesOnlyOfLocksThatCopyValues) {
+  StrategyContainer strategies(BuildStatic(SmallBettingTask("9s7d4c", "AcAd,3c3d", "KcKd")));
+  strategies.Create(Phase::River);
+  const StructureMeta& node = *strategies.Static()->Tree().MetaByKey("F:c:c:T:c:c:R:c");
+  StrategyStreetContainer& river =
+      *strategies.GetStrategy(*strategies.Static()->Streets().Find(Runouts::Parse("2hJh"), Phase::River), *node.Owner);
+  const CfrPlusStrategy strategy = strategies.TryGetStrategy(node, Runouts::Parse("2hJh")).value();
+  strategy.CopyFrom(std::vector<float>{3, 1, 1, 0});
+  EXPECT_EQ(strategy.ToStringMultilined("> "), "> {0.75,1}\n> {0.25,0}\n");
+
+  const Strategy wrong_size{.RangeSize = 1, .ChildrenCount = 2, .Values = {1, 0}};
+  EXPECT_THROW(river.ApplyLock(node.Index, wrong_size), PreconditionException);
+  EXPECT_THAT(strategy.ToLocalRanges().Rows, ElementsAre(ElementsAre(0.75, 1), ElementsAre(0.25, 0)));
+
+  Strategy aggregated_only = wrong_size;
+  aggregated_only.Type = Strategy::ApplyType::KeepValues;
+  aggregated_only.LockMeta.Type = LockMeta::LockType::Full;
+  river.ApplyLock(node.Index, aggregated_only);
+  const LocalRanges kept = strategies.TryGetStrategy(node, Runouts::Parse("2hJh")).value().ToLocalRanges();
+  EXPECT_THAT(kept.Rows, ElementsAre(ElementsAre(0.75, 1), ElementsAre(0.25, 0)));
+  EXPECT_TRUE(kept.IsLocked);
+
+  Strategy reset = wrong_size;
+  reset.Type = Strategy::ApplyType::ResetValues;
+  river.ApplyLock(node.Index, reset);
+  std::vector<float> values(4);
+  strategy.CopyValuesTo(values);
+  EXPECT_THAT(values, ElementsAre(0, 0, 0, 0));
 }
 
 TEST(StrategyContainer, LockedPocketsKeepTheirProbabilitiesThroughAnUpdate) {

@@ -134,6 +134,16 @@ TEST(SolverTask, Prints) {
   task.Payouts = {.KnockoutsPlacesRange = PlacesRange{1, 3}};
   EXPECT_THAT(task.ToStringMultilined(), testing::StartsWith("SolverTask\n  Stacks: 1000,1000\n  Flop: AcKs9d\n"));
   EXPECT_THAT(task.ToStringMultilined(), testing::HasSubstr("\n    KnockoutsPlacesRange: (1, 3)\n"));
+  task.PushFoldLimit.reset();
+  task.Payouts.reset();
+  EXPECT_THAT(task.ToStringMultilined(), testing::HasSubstr("\n  PushFoldLimit: \n"));
+  EXPECT_THAT(task.ToStringMultilined(),
+              testing::HasSubstr("\n  Payouts: \n  Rake: \n  Roots: Roots{InputId=#}\n  Control: \n"));
+  EXPECT_THAT(task.ToStringMultilined(), testing::EndsWith("\n  EffectivePrizePool: \n  Version: 0\n"));
+  EXPECT_THAT(task.ToStringMultilined(), testing::Not(testing::HasSubstr("AllinThreshold: \n")));
+  EXPECT_THAT(SolverTaskDto().ToStringMultilined(),
+              testing::StartsWith("SolverTaskDto\n  Stacks: \n  Flop: \n  PushFoldLimit: \n  AllinThreshold: \n"
+                                  "  RaiseAllinThreshold: \n"));
   EXPECT_EQ(SolverTask::Builder{.Stacks = std::vector<double>(2, 5)}.ToString(),
             "Builder{Stacks.ToStringEnumerable()={5,5}, Rules={}, NoDonkAfterCall=False, Lines={}, Modifications={}, "
             "PushFoldLimit=10, DeadPot=0, null, null, null, null, EffectivePrizePool=null, Version=0}");

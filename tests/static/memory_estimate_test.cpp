@@ -37,26 +37,35 @@ TEST(StreetStatistics, MatchesAScanOfEveryBoard) {
 }
 
 struct InstantClock : Clock {
+  mutable int Pauses = 0;
+
   DateTime UtcNow() const override { return {}; }
   Duration Read() const override { return {}; }
-  bool SleepFor(Duration, std::stop_token) const override { return true; }
+  bool SleepFor(Duration, std::stop_token) const override {
+    ++Pauses;
+    return true;
+  }
 };
 
 TEST(CfrCalculatorEstimator, GivesMemoryFiveChancesToComeFree) {
   CfrCalculatorEstimator estimator;
   estimator.Statistics.Content[Phase::Flop].Leaf = 1;
   estimator.Statistics.StreetStatistics.StreetCountWork[Phase::Flop] = 100;
+  InstantClock clock;
   const auto ensure = [&](uint64_t free, const ControlToken& control = {}) {
+    clock.Pauses = 0;
     const auto growing = [&] { return MemoryMetrics{.CurrentProcessUsed = 500, .Free = free++}; };
-    estimator.EnsureMemory(control, growing, InstantClock());
+    estimator.EnsureMemory(control, growing, clock);
   };
 
   EXPECT_NO_THROW(ensure(496));
+  EXPECT_EQ(clock.Pauses, 4);
   EXPECT_THAT([&] { ensure(495); },
               testing::Throws<HttpResponseException>(AllOf(
                   testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kNotEnoughMemory)),
                   testing::Property(&HttpResponseException::what,
                                     testing::StartsWith("estimateSizeOf: 1000b; availableMemory: 999b; Memory")))));
+  EXPECT_EQ(clock.Pauses, 5);
   const ControlTokenSource source;
   source.Cancel();
   EXPECT_THROW(ensure(500, source.Token()), OperationCanceledException);

@@ -5,9 +5,11 @@
 #include <random>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "utilities/guid.h"
+#include "utilities/owner.h"
 #include "utilities/pair.h"
 #include "utilities/text/formatting.h"
 #include "utilities/text/to_string.h"
@@ -99,6 +101,16 @@ TEST(ToString, PrintsEachKindOfValue) {
             "a=1, 2");
   EXPECT_EQ(GetShortTypeName(typeid(Pair<std::vector<Seat>>)), "Pair");
   EXPECT_EQ(IndentLines("a\r\n\nb\n", "> "), "> a\n> b");
+}
+
+TEST(Owner, HasATextForEachPositionAndRefusesOtherNumbers) {
+  EXPECT_EQ(ToText(Owner::IP), "IP");
+  EXPECT_EQ(ToText(Owner::OOP), "OOP");
+  EXPECT_EQ(ParseOwner("OOP"), Owner::OOP);
+  EXPECT_THROW(ParseOwner("oop"), UnmatchedValueException);
+  EXPECT_THAT([] { ToText(static_cast<Owner>(2)); },
+              testing::Throws<UnmatchedValueException>(
+                  testing::Property(&UnmatchedValueException::what, testing::StrEq("Unmatched value was 2"))));
 }
 
 TEST(Guid, ReadsItsUsualSpellingsAndNothingElse) {

@@ -89,7 +89,7 @@ std::string SolverTask::ToString() const {
 std::string SolverTask::ToStringMultilined(std::string_view indent) const {
   MultilineHelper text("SolverTask", indent);
   text.Append(JoinToString(std::array{Stacks.IP, Stacks.OOP}, ","), "Stacks");
-  return FinishTaskBlock(text, *this, ToStringEnumerable(Rules));
+  return FinishTaskBlock(text, *this, ToStringEnumerable(Rules), true);
 }
 
 }  // namespace quandrel

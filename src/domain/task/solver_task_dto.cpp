@@ -49,8 +49,9 @@ SolverTaskDto SolverTaskDto::MergeWith(const SolverTaskDto& other, std::optional
 
 std::string SolverTaskDto::ToStringMultilined(std::string_view indent) const {
   MultilineHelper text("SolverTaskDto", indent);
-  text.Append(Stacks, "Stacks").Append(StacksArray, "StacksArray");
-  return FinishTaskBlock(text, *this, Rules);
+  AppendMemberLine(text, Stacks, "Stacks");
+  text.Append(StacksArray, "StacksArray");
+  return FinishTaskBlock(text, *this, Rules, false);
 }
 
 }  // namespace quandrel

@@ -54,8 +54,10 @@ Sizes ChooseSizes(const ISolverAccessor& trial, std::string_view code, const Siz
   const std::optional<std::vector<float>> frequencies = StreetInfoBuilder(trial, node, {}).GetStrategyAggregated();
   Preconditions::IsTrue(frequencies.has_value(), "aggregated.HasValue");
 
-  TreeSizeingChooser input{
-      .Amount = static_cast<float>(node.Bets[Opponent(*node.Owner)]), .StepCost = kStepCost, .SideBonus = kSideBonus};
+  TreeSizeingChooser input{.Amount = static_cast<float>(node.Bets[Opponent(*node.Owner)]),
+                           .StepCost = kStepCost,
+                           .SideBonus = kSideBonus,
+                           .Verbose = true};
   std::vector<const StructureMeta*> bets;
   for (size_t action = 0; action < node.Children.size(); ++action) {
     const StructureMeta* child = trial.Static()->Tree().MetaAt(node.Children[action]);

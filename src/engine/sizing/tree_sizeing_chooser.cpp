@@ -77,6 +77,7 @@ std::string TreeSizeingChooser::ToString() const {
       .AddNamed("StepCost", StepCost)
       .AddNamed("SideBonus", SideBonus)
       .AddNamed("Important", Important)
+      .AddNamed("Verbose", Verbose)
       .ToString();
 }
 

@@ -24,6 +24,8 @@ struct TreeSizeingChooser {
   /// Empty, or one for each amount. Only a choice of the full count may leave out an important amount.
   std::vector<bool> Important;
 
+  bool Verbose = false;  ///< Printed only; it changes no choice.
+
   /// The best choice of at most `count` amounts; among equals the smallest, then the earliest. Without a base, the sum
   /// of the weights serves. It tries every subset, so the count should be small.
   Choice Choose(int count, std::optional<float> base = std::nullopt) const;

@@ -13,8 +13,7 @@ DrawReach ReachAtDraws(const StrategyContainer& strategies, const Street& turn) 
   return MakePair([&](Owner owner) {
     std::vector<Cumulative> reach;
     for (const int draw : tree.NodesOf(Phase::Turn, StructureType::Draw)) {
-      reach.push_back(
-          Preconditions::NotNull(CalculateCumulative(strategies, tree[draw].Meta, owner, turn.Runouts), "strategies"));
+      reach.push_back(RequireCumulative(strategies, tree[draw].Meta, owner, turn.Runouts));
     }
     return reach;
   });

@@ -12,8 +12,7 @@ RiverCumulativeSource::RiverCumulativeSource(const StrategyContainer& strategies
   const StructureTree& tree = strategies.Static()->Tree();
   for (const Owner owner : kOwners) {
     for (const int root : roots_) {
-      reach_[owner].push_back(
-          Preconditions::NotNull(CalculateCumulative(strategies, tree[root].Meta, owner, river.Runouts), "strategies"));
+      reach_[owner].push_back(RequireCumulative(strategies, tree[root].Meta, owner, river.Runouts));
     }
   }
 }

@@ -33,8 +33,9 @@ void CfrCalculatorEstimator::EnsureMemory(const ControlToken& control, FunctionR
     control.ThrowIfCancellationRequested();
     const Measurement measurement = Measure(read_metrics());
     if (measurement.Estimate <= measurement.Available) return;
-    if (tries == kTries) throw HttpResponseException(errors::kNotEnoughMemory, measurement.Text);
+    // Each failing try, the last one too, gives the memory a pause to come free.
     clock.SleepFor(kPause, control.StopToken());
+    if (tries == kTries) throw HttpResponseException(errors::kNotEnoughMemory, measurement.Text);
   }
 }
 

@@ -32,6 +32,9 @@ TEST(TreeSizeingChooser, CoversTheWeightWithFewAmounts) {
   EXPECT_THAT(pair.Choose(1, 1).Indices, ElementsAre(0)) << "a choice of the full count is free of the flags";
 
   EXPECT_THAT((TreeSizeingChooser{.Weights = {0.2f, 0.5f, 0.5f}}.CreateSteps(2)), ElementsAre(1, 2));
+  EXPECT_EQ(single.ToString(),
+            "TreeSizeingChooser{Amounts={0.5}, Amount=1, Weights={1}, Slope=2, StepCost=0.05, "
+            "SideBonus=0.3, Important={}, Verbose=False}");
 }
 
 TEST(SizingChooser, KeepsASizeForEachPeak) {
