@@ -50,12 +50,15 @@ check-format: packages
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # clang-tidy with the checks of .clang-tidy, over what the build compiles of src/ and standin/. It needs the schema's
-# generated code, and it does not know some of GCC's warning options.
+# generated code, and it does not know some of GCC's warning options. Only findings are printed: each file's command
+# and its count of warnings from system headers, which are not shown, are left out.
 TIDIED = $(CURDIR)/(src|standin)/
 
 tidy: configure
 	cmake --build $(BUILD) -j $(JOBS) --target quandrel_Proto
-	run-clang-tidy-16 -quiet -p $(BUILD) -j $(JOBS) -extra-arg=-Wno-unknown-warning-option '$(TIDIED)'
+	@run-clang-tidy-16 -quiet -p $(BUILD) -j $(JOBS) -extra-arg=-Wno-unknown-warning-option '$(TIDIED)' \
+	  > $(BUILD)/tidy.log 2>&1; status=$$?; \
+	  grep -Ev '^(clang-tidy-16 .* -quiet .*|[0-9]+ warnings? generated\.)$$' $(BUILD)/tidy.log; exit $$status
 
 packages:
 	@scripts/install-packages
