@@ -1,5 +1,8 @@
 #include "engine/storage/format/solver_file.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -422,6 +425,47 @@ TEST(ZipArchive, GoesBeyondFourGibibytes) {
   std::string start(3 << 20, ' ');
   entry->Read(start);
   EXPECT_EQ(start.find_first_not_of('x'), std::string::npos);
+}
+
+/// A few bytes that claim to be many more, as those of an archive entry whose sizes are damaged.
+class ShortSource final : public IByteSource {
+ public:
+  ShortSource(std::string bytes, uint64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+
+  uint64_t Remaining() const override { return claimed_ - position_; }
+  void Read(std::span<char> target) override {
+    if (target.size() > bytes_.size() - position_) throw IOException("The bytes ran short");
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), target.size(), target.begin());
+    position_ += target.size();
+  }
+  void Verify() override {}
+
+ private:
+  std::string bytes_;
+  uint64_t claimed_;
+  size_t position_ = 0;
+};
+
+TEST(ByteSource, TakesNoMoreMemoryForAFrameThanItsBytesFill) {
+  // In a child whose address space has room for less than the frame that the length announces.
+  const auto reads_within_limit = [] {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (512 << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) return false;
+    ShortSource source(std::string("\xFF\xFF\xFF\xFF\x07", 5) + std::string(1000, 'x'), 1ull << 40);
+    try {
+      source.ReadDelimited();
+    } catch (const IOException&) {
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return false;
+  };
+  EXPECT_EXIT(std::_Exit(reads_within_limit() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(FrameReader, HandsOutEveryFrameOfManyBatchesAndObeysACancellation) {
