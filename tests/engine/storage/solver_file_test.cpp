@@ -299,7 +299,7 @@ TEST_F(DamagedFile, ReportsTheIntactNumbersOrNone) {
   }
 }
 
-TEST_F(DamagedFile, IsToldFromAFileWrittenBeforeItsHeaderWasChecked) {
+TEST_F(DamagedFile, AnOlderFileWithoutACheckStillLoads) {
   // Such a file's archive has no comment.
   const size_t comment = whole_.rfind("PK\5\6") + 22;
   std::string older = whole_.substr(0, comment);
