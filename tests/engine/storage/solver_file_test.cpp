@@ -1,12 +1,19 @@
 #include "engine/storage/format/solver_file.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
 
+#include <fmt/format.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/util/delimited_message_util.h>
 
 #include "engine/storage/format/exploitability_mapping.h"
+#include "engine/storage/format/header_check.h"
 #include "engine/storage/format/zip_archive.h"
 #include "engine/storage/storage_fixture.h"
 #include "solver/accessor/river_runouts_backup.h"
@@ -167,12 +174,139 @@ TEST_F(SolutionFile, NeverAnswersFromACutOrFlippedPayload) {
     flipped[at] ^= static_cast<char>(1 << at % 8);
     WriteBytes(meta.Path, flipped);
     storage_.ListMetas();
-    // Some bits mean nothing, such as the archive's dates, and the header has no checksum.
+    // Some bits mean nothing, such as the archive's dates.
     const auto loaded = TryLoad(meta, solved);
     EXPECT_TRUE(!loaded || Numbers(*loaded) == expected) << "flip at " << at;
     answered += loaded && at >= deflate_start && at < deflate_end;
   }
   EXPECT_LT(answered, 10u);
+}
+
+/// A saved solution, and what the storage makes of its file once it is damaged.
+class DamagedFile : public SolutionFile {
+ protected:
+  struct Outcome {
+    bool IsListed = false;
+    int Loads = 0;  ///< Of the two headers that `Expect` tries.
+  };
+
+  /// The bytes of the file with one byte changed.
+  std::string Flipped(size_t at, int mask) const {
+    std::string bytes = whole_;
+    bytes[at] = static_cast<char>(bytes[at] ^ mask);
+    return bytes;
+  }
+
+  /// The file with its payload cut after `count` frames, in an archive that is sound and vouches for the header.
+  std::string CutAfterFrames(size_t count) const {
+    const std::filesystem::path path = folder_.Path() / "cut.partial";
+    {
+      const auto file = IFileSystem::System()->Create(path);
+      const std::string head = whole_.substr(0, head_size_);
+      file->WriteAt(0, head);
+      ZipWriter archive(*file, head.size());
+      for (const std::string& frame : std::span(frames_).first(count)) {
+        archive.Append(DeflatedChunk::Of(frame, DeflatedChunk::Content::Records));
+      }
+      archive.Finish(HeaderCheckOf(head));
+      file->Commit();
+    }
+    std::string bytes = ReadBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+  }
+
+  /// Puts `bytes` in place of the file, then lists it, and loads it with the header that the listing gives and with the
+  /// one known from before the damage. The listing gives the intact header or nothing, and a load gives the intact
+  /// solution or nothing.
+  Outcome Expect(std::string_view bytes, const std::string& damage) {
+    SCOPED_TRACE(damage);
+    WriteBytes(intact_.Path, bytes);
+    const std::vector<SolutionMeta> listed = storage_.ListMetas();
+    EXPECT_LE(listed.size(), 1u);
+    std::vector<SolutionMeta> metas{intact_};
+    if (!listed.empty()) {
+      SolutionMeta known = listed[0];
+      known.FileSize = intact_.FileSize;  // Only a cut changes it, and then rightly.
+      EXPECT_TRUE(known == intact_) << known.ToString();
+      metas.push_back(listed[0]);
+    }
+    Outcome outcome{.IsListed = !listed.empty()};
+    for (const SolutionMeta& meta : metas) {
+      const auto loaded = TryLoad(meta, solved_);
+      if (!loaded) continue;
+      const CfrViewer::Data& data = loaded->GetData();
+      EXPECT_TRUE(Numbers(*loaded) == numbers_);
+      EXPECT_TRUE(data.Exploitability && *data.Exploitability == *intact_.Exploitability);
+      EXPECT_EQ(data.Time, intact_.Time);
+      ++outcome.Loads;
+    }
+    return outcome;
+  }
+
+  const Solved solved_ = Solve(TinyKey());
+  const SolutionMeta intact_ = storage_.Save(*solved_.Viewer, solved_.Key).value();
+  const std::string whole_ = ReadBytes(intact_.Path);
+  const Numbers numbers_{*TryLoad(intact_, solved_)};
+  const size_t head_size_ = [&] {
+    FileSource head(files_->Open(intact_.Path), 0);
+    head.ReadDelimited();
+    return head.Offset();
+  }();
+  /// Each with its length in front, the empty one that ends them included.
+  const std::vector<std::string> frames_ = [&] {
+    std::vector<std::string> frames;
+    const auto payload = SolverFile(files_->Open(intact_.Path)).OpenPayload();
+    for (std::string frame = "-"; !frame.empty();) {
+      frame = payload->ReadDelimited();
+      std::string& delimited = frames.emplace_back();
+      google::protobuf::io::StringOutputStream stream(&delimited);
+      google::protobuf::io::CodedOutputStream coded(&stream);
+      coded.WriteVarint32(frame.size());
+      coded.WriteString(frame);
+    }
+    return frames;
+  }();
+};
+
+TEST_F(DamagedFile, ReportsTheIntactNumbersOrNone) {
+  ASSERT_TRUE(intact_.Exploitability && intact_.Exploitability->PlayerPoints());
+  int listed = 0;
+  for (size_t at = 0; at < head_size_; ++at) {
+    for (const int mask : {1 << at % 8, 0xFF}) {
+      listed += Expect(Flipped(at, mask), fmt::format("header byte {} ^ {:#x}", at, mask)).IsListed;
+    }
+  }
+  EXPECT_EQ(listed, 0);
+
+  // Each byte of what ends the archive, and some hundreds of those before it.
+  const size_t archive_end = whole_.rfind("PK\5\6");
+  const size_t step = std::max<size_t>((archive_end - head_size_) / 300, 1);
+  int loads = 0;
+  for (size_t at = head_size_; at < whole_.size(); at += at < archive_end ? step : 1) {
+    const int flipped = Expect(Flipped(at, 1 << at % 8), fmt::format("payload byte {}", at)).Loads;
+    loads += at < archive_end ? flipped : 0;
+    EXPECT_EQ(Expect(whole_.substr(0, at), fmt::format("cut at byte {}", at)).Loads, 0);
+  }
+  // Some bits mean nothing, such as the archive's dates. After them, a flip in the tag of the check makes the file one
+  // of those written before it, whose header is trusted; here that header is intact.
+  EXPECT_LT(loads, 30);
+
+  for (size_t count = 0; count <= frames_.size(); ++count) {
+    const Outcome outcome = Expect(CutAfterFrames(count), fmt::format("cut after {} frames", count));
+    EXPECT_TRUE(outcome.IsListed);
+    EXPECT_EQ(outcome.Loads, count == frames_.size() ? 2 : 0) << count;
+  }
+}
+
+TEST_F(DamagedFile, AnOlderFileWithoutACheckStillLoads) {
+  // Such a file's archive has no comment.
+  const size_t comment = whole_.rfind("PK\5\6") + 22;
+  std::string older = whole_.substr(0, comment);
+  older[comment - 2] = older[comment - 1] = 0;
+  const Outcome outcome = Expect(older, "no check");
+  EXPECT_TRUE(outcome.IsListed);
+  EXPECT_EQ(outcome.Loads, 2);
 }
 
 TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
@@ -291,6 +425,47 @@ TEST(ZipArchive, GoesBeyondFourGibibytes) {
   std::string start(3 << 20, ' ');
   entry->Read(start);
   EXPECT_EQ(start.find_first_not_of('x'), std::string::npos);
+}
+
+/// A few bytes that claim to be many more, as those of an archive entry whose sizes are damaged.
+class ShortSource final : public IByteSource {
+ public:
+  ShortSource(std::string bytes, uint64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+
+  uint64_t Remaining() const override { return claimed_ - position_; }
+  void Read(std::span<char> target) override {
+    if (target.size() > bytes_.size() - position_) throw IOException("The bytes ran short");
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), target.size(), target.begin());
+    position_ += target.size();
+  }
+  void Verify() override {}
+
+ private:
+  std::string bytes_;
+  uint64_t claimed_;
+  size_t position_ = 0;
+};
+
+TEST(ByteSource, TakesNoMoreMemoryForAFrameThanItsBytesFill) {
+  // In a child whose address space has room for less than the frame that the length announces.
+  const auto reads_within_limit = [] {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (512 << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) return false;
+    ShortSource source(std::string("\xFF\xFF\xFF\xFF\x07", 5) + std::string(1000, 'x'), 1ull << 40);
+    try {
+      source.ReadDelimited();
+    } catch (const IOException&) {
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return false;
+  };
+  EXPECT_EXIT(std::_Exit(reads_within_limit() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(FrameReader, HandsOutEveryFrameOfManyBatchesAndObeysACancellation) {

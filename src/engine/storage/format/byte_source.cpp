@@ -6,6 +6,9 @@
 namespace quandrel {
 namespace {
 
+/// Far more than a frame has.
+constexpr size_t kReadStep = 16 << 20;
+
 uint64_t ReadVarint32(IByteSource& source) {
   uint64_t value = 0;
   for (int shift = 0; shift < 32; shift += 7) {
@@ -24,8 +27,14 @@ std::string IByteSource::ReadDelimited() {
   if (length > std::min<uint64_t>(Remaining(), std::numeric_limits<int>::max())) {
     throw IOException("A message is longer than the rest of the file");
   }
-  std::string bytes(length, '\0');
-  Read(bytes);
+  // A damaged length is found out when the bytes run short, so the buffer grows only with those that are there.
+  std::string bytes;
+  for (size_t done = 0; done < length;) {
+    const size_t step = std::min<uint64_t>(length - done, kReadStep);
+    bytes.resize(done + step);
+    Read(std::span(bytes).subspan(done));
+    done += step;
+  }
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/util/delimited_message_util.h>
 
+#include "engine/storage/format/header_check.h"
 #include "engine/storage/format/solution_frames.h"
 #include "engine/storage/format/zip_archive.h"
 #include "remote/binary_reply.h"
@@ -59,13 +60,15 @@ uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution
   file.WriteAt(0, head);
   ZipWriter archive(file, head.size());
   WriteFrames(SolutionFrames(solution), *solution.Static->Work()->Runner(), archive);
-  return archive.Finish();
+  return archive.Finish(HeaderCheckOf(head));
 }
 
 SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move(file)) {
   FileSource source(file_, 0);
-  ParseMessage(source.ReadDelimited(), header_, "The file");
+  const std::string head = source.ReadDelimited();
   payload_offset_ = source.Offset();
+  VerifyHeader(*file_, payload_offset_);
+  ParseMessage(head, header_, "The file");
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {

@@ -97,6 +97,11 @@ constexpr uint64_t kLongSize = 0xFFFFFFFF;
 
 constexpr size_t kInflateInputBytes = 256 << 10;
 
+/// The record that ends an archive: its signature, counts, sizes and offsets, then the length of the comment after it.
+constexpr std::string_view kEndSignature = "PK\5\6";
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kMaxCommentLength = 0xFFFF;
+
 unz_file_info64 FindEntry(const IInputFile& file) {
   ZipStream stream([&](uint64_t offset, std::span<char> bytes) { file.ReadAt(offset, bytes); }, file.Size());
   zlib_filefunc64_def functions = stream.Functions();
@@ -222,11 +227,32 @@ void ZipWriter::Append(const DeflatedChunk& chunk) {
   plain_size_ += chunk.PlainSize;
 }
 
-uint64_t ZipWriter::Finish() {
+uint64_t ZipWriter::Finish(std::string_view comment) {
+  Preconditions::IsTrue(comment.size() <= kMaxCommentLength && comment.find('\0') == std::string_view::npos,
+                        "comment is a short text");
   Append({.Bytes = std::string(kDeflateEnd)});
   stream_->Check(zipCloseFileInZipRaw64(archive_.get(), plain_size_, plain_crc_) == ZIP_OK);
-  stream_->Check(zipClose(archive_.release(), nullptr) == ZIP_OK);
+  const std::string terminated(comment);
+  stream_->Check(zipClose(archive_.release(), comment.empty() ? nullptr : terminated.c_str()) == ZIP_OK);
   return stream_->Size();
+}
+
+std::optional<std::string> ReadArchiveComment(const IInputFile& file, size_t max_length) {
+  const uint64_t size = file.Size();
+  std::string tail(std::min<uint64_t>(size, kEndRecordSize + std::min(max_length, kMaxCommentLength)), '\0');
+  file.ReadAt(size - tail.size(), tail);
+  // The last record whose comment reaches exactly to the end of the file.
+  for (size_t length = 0; kEndRecordSize + length <= tail.size(); ++length) {
+    const size_t at = tail.size() - kEndRecordSize - length;
+    const auto* const record = reinterpret_cast<const unsigned char*>(tail.data() + at);
+    if (tail.compare(at, kEndSignature.size(), kEndSignature) == 0 &&
+        boost::endian::load_little_u16(record + 20) == length) {
+      return tail.substr(at + kEndRecordSize);
+    }
+  }
+  // A reader of the archive would still find the record, and take a cut file for a whole one.
+  Require(tail.find(kEndSignature) == std::string::npos);
+  return std::nullopt;
 }
 
 std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,9 @@ class ZipWriter {
 
   void Append(const DeflatedChunk& chunk);
 
-  /// Gives the offset at which the archive ends.
-  uint64_t Finish();
+  /// Gives the offset at which the archive ends. The comment is the archive's own, which readers of the entry pass
+  /// over.
+  uint64_t Finish(std::string_view comment = {});
 
  private:
   std::unique_ptr<ZipStream> stream_;
@@ -49,5 +51,9 @@ class ZipWriter {
 /// The entry of the archive that runs from `offset` to the end of the file. Raises `PreconditionException` for an
 /// archive that lacks it.
 std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset);
+
+/// The comment of the archive that ends the file, if it has at most `max_length` bytes. None where the file does not
+/// end in the end record of an archive; raises `IOException` where it ends inside one.
+std::optional<std::string> ReadArchiveComment(const IInputFile& file, size_t max_length);
 
 }  // namespace quandrel
