@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host_fixture.h"
+#include "solution_reader.h"
 
 namespace quandrel::harness {
 namespace {
@@ -12,7 +12,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Optional;
 using testing::SizeIs;
+
+/// A spot that the fixture has not solved.
+CompoundTaskKeyDto SecondKey() {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = "Kd8h3c";
+  return key;
+}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -39,26 +47,49 @@ class StorageFaultsTest : public HostTest {
     return files;
   }
 
-  /// Solves a second spot whose save fails, and gives its entry.
-  HistoryRecordDto SolveAndFailToSave() const {
-    CompoundTaskKeyDto key = SmallKey();
-    key.Task->Flop = "Kd8h3c";
-    return player_.Await(player_.Begin("Calculate", {key}),
-                         [](const HistoryRecordDto& entry) { return entry.HistoryStatus == "Failed"; });
+  /// Solves a second spot whose save fails: its solution stays in memory, and Poll tells that it is not on disk and
+  /// why.
+  HistoryRecordDto SolveAndFailToSave(const std::string& cause, const std::string& reason) const {
+    const HistoryRecordDto unsaved = player_.Solve(SecondKey());
+    EXPECT_EQ(unsaved.ClientStatus, "Finished");
+    EXPECT_EQ(unsaved.ErrorCode, "QD08");
+    EXPECT_THAT(unsaved.Exception, Optional(AllOf(HasSubstr(cause), HasSubstr(reason))));
+    EXPECT_EQ(unsaved.FileSize, std::nullopt);
+    return unsaved;
   }
 
-  /// The report of a failed solve gives the reason.
-  std::string ReasonOf(const HistoryRecordDto& failed) const {
-    const std::string report = player_.Call("GetReport", {failed.Id}).Text();
+  /// The report of a failed save gives the reason.
+  std::string ReasonOf(const HistoryRecordDto& unsaved) const {
+    const std::string report = player_.Call("GetReport", {unsaved.Id}).Text();
     return report.substr(0, report.find('\n'));
   }
 
-  /// The failed entry is solved again and saved, by the same host.
-  void ExpectRecovery(const HistoryRecordDto& failed) const {
-    ASSERT_EQ(player_.Call("CalculateHistory", {failed.Id, 0}).StatusCode, 200);
-    player_.Await(failed.Id);
+  /// What an entry answers at a node of each street.
+  static std::vector<Reply> ViewsOf(const Player& player, const Guid& id) {
+    std::vector<Reply> views;
+    for (const Place& place : {Place{"F", ""}, {"F:c:c:T", "2h"}, {"F:c:c:T:c:c:R", "2h4d"}}) {
+      views.push_back(SolutionReader{player, id}.Ask("GetAggregatedNodeInfo", place));
+      EXPECT_TRUE(views.back().StatusCode == 200 && views.back().Content) << place << ": " << views.back();
+    }
+    return views;
+  }
+
+  /// Once saves work again, solving the entry again saves the solution that it kept, which is the one that another
+  /// user gets from a solve on a good disk.
+  void ExpectRecovery(const HistoryRecordDto& unsaved, const std::vector<Reply>& views) const {
+    ASSERT_EQ(player_.Call("CalculateHistory", {unsaved.Id, 0}).StatusCode, 200);
+    const HistoryRecordDto saved = player_.Await(unsaved.Id, [](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" && entry.FileSize.has_value();
+    });
+    EXPECT_EQ(saved.ErrorCode, std::nullopt);
+    EXPECT_EQ(saved.Exception, std::nullopt);
     EXPECT_THAT(machine_.SavedSolutions(), SizeIs(2));
     EXPECT_EQ(ReadBytes(older_path_), older_bytes_);
+
+    const HistoryRecordDto fresh = other_.Solve(SecondKey());
+    EXPECT_THAT(machine_.SavedSolutions(), SizeIs(3));
+    EXPECT_EQ(ViewsOf(other_, fresh.Id), views);
+    EXPECT_EQ(ViewsOf(player_, unsaved.Id), views);
   }
 
   const HistoryRecordDto older_ = player_.Solve(SmallKey());
@@ -66,7 +97,7 @@ class StorageFaultsTest : public HostTest {
   const std::string older_bytes_ = ReadBytes(older_path_);
 };
 
-TEST_F(StorageFaultsTest, AFullDiskFailsTheSaveClearlyAndKeepsTheOlderFiles) {
+TEST_F(StorageFaultsTest, OnAFullDiskASolveStaysAnswerableTellsWhyItIsNotSavedAndKeepsTheOlderFiles) {
   // A limit on the size of the host's files stands in for a full disk: the write that crosses it fails.
   rlimit usual{};
   ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_FSIZE, nullptr, &usual), 0);
@@ -76,31 +107,33 @@ TEST_F(StorageFaultsTest, AFullDiskFailsTheSaveClearlyAndKeepsTheOlderFiles) {
   };
   limit(older_bytes_.size() / 2);
 
-  const HistoryRecordDto failed = SolveAndFailToSave();
-  EXPECT_THAT(ReasonOf(failed), AllOf(HasSubstr("IOException: Could not write"), HasSubstr("File too large")));
+  const HistoryRecordDto unsaved = SolveAndFailToSave("IOException: Could not write", "File too large");
+  EXPECT_THAT(ReasonOf(unsaved), AllOf(HasSubstr("IOException: Could not write"), HasSubstr("File too large")));
+  const std::vector<Reply> views = ViewsOf(player_, unsaved.Id);
   EXPECT_THAT(machine_.SavedSolutions(), testing::ElementsAre(older_path_));
   EXPECT_THAT(Leftovers(), IsEmpty());
   EXPECT_EQ(ReadBytes(older_path_), older_bytes_);
 
   limit(usual.rlim_cur);
-  ExpectRecovery(failed);
+  ExpectRecovery(unsaved, views);
 }
 
-TEST_F(StorageFaultsTest, AnUnwritableFolderFailsTheSaveAndTheDeletionClearly) {
+TEST_F(StorageFaultsTest, InAnUnwritableFolderASolveStaysAnswerableAndTheDeletionFailsClearly) {
   if (OverridesPermissions(host_.ProcessId())) GTEST_SKIP() << "The host may write anywhere, and cannot give that up";
   const auto mode = fs::status(machine_.StorageFolder()).permissions();
   fs::permissions(machine_.StorageFolder(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 
-  const HistoryRecordDto failed = SolveAndFailToSave();
-  EXPECT_THAT(ReasonOf(failed), AllOf(HasSubstr("IOException: Could not open"), HasSubstr("Permission denied")));
+  const HistoryRecordDto unsaved = SolveAndFailToSave("IOException: Could not open", "Permission denied");
+  EXPECT_THAT(ReasonOf(unsaved), AllOf(HasSubstr("IOException: Could not open"), HasSubstr("Permission denied")));
+  const std::vector<Reply> views = ViewsOf(player_, unsaved.Id);
   EXPECT_THAT(player_.Call("Delete", {older_.Id}), FailedWith("Could not delete " + older_path_.string()));
   EXPECT_THAT(machine_.SavedSolutions(), testing::ElementsAre(older_path_));
   EXPECT_THAT(Leftovers(), IsEmpty());
   EXPECT_EQ(ReadBytes(older_path_), older_bytes_);
 
   fs::permissions(machine_.StorageFolder(), mode);
-  ExpectRecovery(failed);
+  ExpectRecovery(unsaved, views);
 }
 
 }  // namespace

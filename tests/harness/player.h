@@ -33,7 +33,7 @@ class Player {
   /// Polls until the entry meets the condition. Raises if it fails instead, or when `kPatience` runs out.
   HistoryRecordDto Await(const Guid& id, FunctionRef<bool(const HistoryRecordDto&)> condition) const;
 
-  /// Waits for a `historyStatus`. "Finished" means solved and saved.
+  /// Waits for a `historyStatus`. "Finished" means solved, and saved unless the entry has an error code.
   HistoryRecordDto Await(const Guid& id, std::string_view status = "Finished") const;
 
   HistoryRecordDto Solve(const Argument& key) const { return Await(Begin("Calculate", {key})); }

@@ -67,6 +67,10 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   /// error "Solver mutation timeout"; then, as after a stop, the solve is left as it was.
   bool Retarget(const CompoundTaskKey& key, const std::stop_token& stop = {});
 
+  /// A finished solution whose save failed stays finished, in memory, with the failure as its error report. This tries
+  /// the save again on a flow of its own, which shows as `Saving`, and is false when there is nothing to save.
+  bool SaveAgain();
+
   /// The finished solution, which is there before its save begins. Null until then, and after `Dispose`.
   std::shared_ptr<const CfrViewer> Viewer() const { return Read().Viewer; }
 
@@ -96,6 +100,7 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
     Stopwatch Service;
     std::shared_ptr<CfrSolver> Solver;
     std::shared_ptr<const CfrViewer> Viewer;
+    bool IsUnsaved = false;  ///< The viewer's save failed.
   };
 
   struct RetargetCommand {
@@ -121,6 +126,10 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   void Run();
   std::shared_ptr<const CfrViewer> Solve();
   void Conclude(const std::shared_ptr<const CfrViewer>& viewer);
+  /// The failure's report when the save fails; only a cancellation, or running out of memory, is raised.
+  std::optional<quandrel::ErrorReport> Save(const CompoundTaskKey& key, const CfrViewer& viewer) const;
+  /// Under the mutex.
+  void EndSave(std::optional<quandrel::ErrorReport> unsaved);
   void Fail(const std::exception_ptr& failure);
   void RunStep(CfrSolver& solver);
   void Iterate(CfrSolver& solver, SolverMode mode);

@@ -6,6 +6,7 @@
 #include "engine/activity/cfr_viewer.h"
 #include "solver/cfr_solver.h"
 #include "solver/key_builder.h"
+#include "utilities/concurrency/flow.h"
 
 namespace quandrel {
 namespace {
@@ -16,6 +17,16 @@ constexpr Duration kAccurateInterval = std::chrono::seconds(5);
 
 /// Whether this iteration is always measured, and the target tested after it.
 bool IsCheckpoint(int iteration) { return iteration <= kFirstCheckpoints || iteration % kCheckpointPeriod == 0; }
+
+/// The failure's own report, or else the catalogue's word for a fault of ours with what it cost.
+ErrorReport ReportUnsaved(const std::exception_ptr& failure, const QuandrelSettings& settings) {
+  ErrorReport report = ErrorReport::Create(failure, settings);
+  if (!report.ErrorReportDto) {
+    report.ErrorReportDto = ErrorReportDto(errors::kContactSupport);
+    report.ErrorReportDto->Message = "The solution could not be saved";
+  }
+  return report;
+}
 
 /// Opens at the first try, and then whenever more than its interval has passed since it last did.
 class Throttler {
@@ -92,10 +103,48 @@ void CfrSolverActivity::Conclude(const std::shared_ptr<const CfrViewer>& viewer)
   });
   solver.reset();  // The save needs no regrets.
 
-  // The host is shown a solution that is being saved as finished, so from here on nothing stops the save.
-  if (store_) store_->Store(key, *viewer);
+  // The host is shown a solution that is being saved as finished, so from here on nothing stops the save, and a save
+  // that fails takes nothing from the solution.
+  std::optional<ErrorReport> unsaved = store_ ? Save(key, *viewer) : std::nullopt;
   control_.Token().ThrowIfCancellationRequested();
-  Update([&] { SetStatus(HistoryStatus::Finished); });
+  Update([&] { EndSave(std::move(unsaved)); });
+}
+
+std::optional<ErrorReport> CfrSolverActivity::Save(const CompoundTaskKey& key, const CfrViewer& viewer) const {
+  try {
+    store_->Store(key, viewer);
+    return std::nullopt;
+  } catch (...) {
+    if (!IsFault(std::current_exception())) throw;
+    return ReportUnsaved(std::current_exception(), clarification_->Work()->Settings());
+  }
+}
+
+void CfrSolverActivity::EndSave(std::optional<ErrorReport> unsaved) {
+  state_.IsUnsaved = unsaved.has_value();
+  state_.ErrorReport = std::move(unsaved);
+  SetStatus(HistoryStatus::Finished);
+}
+
+bool CfrSolverActivity::SaveAgain() {
+  std::shared_ptr<const CfrViewer> viewer;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!state_.IsUnsaved || state_.Status != HistoryStatus::Finished) return false;
+    SetStatus(HistoryStatus::Saving);
+    viewer = state_.Viewer;
+  }
+  StartFlow([self = shared_from_this(), viewer] {
+    std::optional<ErrorReport> unsaved;
+    try {
+      unsaved = self->Save(self->GetCompoundTaskKey(), *viewer);
+    } catch (...) {
+      unsaved = ReportUnsaved(std::current_exception(), self->clarification_->Work()->Settings());
+    }
+    const std::lock_guard lock(self->mutex_);
+    self->EndSave(std::move(unsaved));
+  });
+  return true;
 }
 
 void CfrSolverActivity::Fail(const std::exception_ptr& failure) {

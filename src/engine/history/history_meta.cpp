@@ -9,6 +9,7 @@
 #include "engine/sizing/auto_builder_activity.h"
 #include "engine/sizing/auto_rules.h"
 #include "solver/exploitability/exploitability.h"
+#include "utilities/text/strings.h"
 
 namespace quandrel {
 namespace {
@@ -49,6 +50,7 @@ void AddStatus(const HistoryMeta& meta, const SolverStatistics& statistics, Hist
   if (statistics.RequestedMode) dto.RequestedMode = ToStringSafe(*statistics.RequestedMode);
   const std::optional<ErrorReport>& report = meta.ErrorReport ? meta.ErrorReport : statistics.ErrorReport;
   if (report && report->ErrorReportDto) dto.ErrorCode = report->ErrorReportDto->ErrorCode;
+  if (report && report->Exception) dto.Exception = std::string(Trim(ToStringWithData(report->Exception)));
   if (const auto sizing = meta.Data().AutoBuilderActivityReference.lock()) {
     dto.AutoBuilderProgress = sizing->Log().ToDto();
   }

@@ -78,7 +78,11 @@ Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Tur
   };
   if (Solution live = engine.Solutions.Find(run.Key()); live && !IsDead(live->Status())) {
     resume_engine();
-    if (const auto activity = live->Activity()) engine.Modes.Align(*run.Entry, *activity);
+    if (const auto activity = live->Activity()) {
+      engine.Modes.Align(*run.Entry, *activity);
+      // Asked for again, a solution that could not be saved is tried once more.
+      activity->SaveAgain();
+    }
     return live;
   }
   if (const auto restored = TryLoad(engine, run)) return GetOrStartSolution(engine, run, restored);

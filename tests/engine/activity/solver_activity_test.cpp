@@ -3,6 +3,7 @@
 #include "domain/errors/http_response_exception.h"
 #include "engine/activity/activity_fixture.h"
 #include "engine/activity/cfr_solver_simple_activity.h"
+#include "engine/storage/file_system.h"
 #include "solver/accessor/street_info_builder.h"
 #include "solver/cfr_solver.h"
 #include "support/manual_clock.h"
@@ -142,13 +143,51 @@ TEST_F(SolverActivity, ABegunSaveOutlivesDisposalAndHoldsNoRegrets) {
   EXPECT_TRUE(store_->Find(activity->GetCompoundTaskKey()));
 }
 
-TEST_F(SolverActivity, AFailedSaveIsReportedWithoutItsException) {
-  store_->BeforeStore = [] {
-    throw Failure("Saving failed", std::make_exception_ptr(HttpResponseException(errors::kNoAccess)));
+TEST_F(SolverActivity, AFailedSaveKeepsTheSolutionReportsItWithoutItsExceptionAndIsTriedAgain) {
+  struct Case {
+    const char* Name;
+    std::exception_ptr Failure;
+    ErrorReportDto Report;
   };
-  const auto activity = Solve(SmallKey(), {.Store = store_});
-  EXPECT_EQ(activity->Status(), Failed);
-  EXPECT_EQ(activity->GetErrorReport(), (ErrorReport{ErrorReportDto(errors::kNoAccess), nullptr}));
+  ErrorReportDto unsaved = errors::kContactSupport;
+  unsaved.Message = "The solution could not be saved";
+  const Case cases[] = {
+      {"a fault of the disk", std::make_exception_ptr(IOException("Could not write: No space left on device")),
+       unsaved},
+      {"a failure with a report of its own",
+       std::make_exception_ptr(
+           Failure("Saving failed", std::make_exception_ptr(HttpResponseException(errors::kNoAccess)))),
+       errors::kNoAccess},
+  };
+  const CompoundTaskKey key = SmallKey();
+  const Exploitability solved = *Solve(key)->GetStatistics().Exploitability;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const auto store = std::make_shared<MemoryStore>();
+    std::atomic<bool> fails = true;
+    store->BeforeStore = [&] {
+      if (fails) std::rethrow_exception(each.Failure);
+    };
+    const auto activity = Solve(key, {.Store = store});
+    EXPECT_EQ(activity->Status(), Finished);
+    EXPECT_EQ(activity->GetErrorReport(), (ErrorReport{each.Report, nullptr}));
+    EXPECT_EQ(*activity->GetStatistics().Exploitability, solved);
+    EXPECT_NE(activity->GetAccessor({}), nullptr);
+    EXPECT_FALSE(store->Find(key));
+
+    ASSERT_TRUE(activity->SaveAgain());
+    WaitUntil([&] { return activity->Status() == Finished; });
+    EXPECT_EQ(activity->GetErrorReport(), (ErrorReport{each.Report, nullptr}));
+
+    fails = false;
+    ASSERT_TRUE(activity->SaveAgain());
+    WaitUntil([&] { return activity->Status() == Finished; });
+    EXPECT_EQ(activity->GetErrorReport(), std::nullopt);
+    const std::optional<CfrViewer::Data> stored = store->Find(key);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored->Exploitability, solved);
+    EXPECT_FALSE(activity->SaveAgain()) << "saved already";
+  }
 }
 
 TEST_F(SolverActivity, ARetargetedSolveEqualsAFreshOne) {
