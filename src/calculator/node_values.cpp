@@ -28,13 +28,15 @@ std::optional<Cumulative> CalculateCumulative(const StrategyContainer& strategie
   return reach;
 }
 
+void ThrowNoAccessToCumulative(const StructureMeta& node, Owner owner, Runouts runouts) {
+  throw ArgumentException("No access to cumulative " + node.ToString() + ", " + std::string(ToText(owner)) + ", " +
+                          runouts.ToString());
+}
+
 Cumulative RequireCumulative(const StrategyContainer& strategies, const StructureMeta& node, Owner owner,
                              Runouts runouts) {
   std::optional<Cumulative> reach = CalculateCumulative(strategies, node, owner, runouts);
-  if (!reach) {
-    throw ArgumentException("No access to cumulative " + node.ToString() + ", " + std::string(ToText(owner)) + ", " +
-                            runouts.ToString());
-  }
+  if (!reach) ThrowNoAccessToCumulative(node, owner, runouts);
   return std::move(*reach);
 }
 

@@ -11,6 +11,10 @@ namespace quandrel {
 std::optional<Cumulative> CalculateCumulative(const StrategyContainer& strategies, const StructureMeta& node,
                                               Owner owner, Runouts runouts);
 
+/// Raises `ArgumentException` "No access to cumulative " with the node, the player and the runouts of a reach that
+/// cannot be had.
+[[noreturn]] void ThrowNoAccessToCumulative(const StructureMeta& node, Owner owner, Runouts runouts);
+
 /// The same reach, failing with `ArgumentException` "No access to cumulative …" where there is none.
 Cumulative RequireCumulative(const StrategyContainer& strategies, const StructureMeta& node, Owner owner,
                              Runouts runouts);

@@ -1,6 +1,7 @@
 #include "solver/accessor/river_runouts_backup.h"
 
 #include "solver/accessor/street_info_builder.h"
+#include "solver/river/river_cumulative_source.h"
 #include "support/patterned_solution.h"
 #include "support/static_fixture.h"
 #include "support/throws.h"
@@ -50,6 +51,23 @@ TEST(RiverRunoutsBackup, AgreesWithThePerPocketAnswers) {
     for (size_t i = 0; i < data.size(); i += 97) missing += ExpectSameAsPerPocketAnswers(solution, *data[i]);
   }
   EXPECT_GT(missing, 0);
+}
+
+// Both ways to a river's reach ask for the reach at a turn draw, for the turn's runouts, and name those.
+TEST(RiverRunoutsBackup, NamesTheTurnDrawWhoseReachIsMissing) {
+  PatternedSolution solution(BuildStatic(SmallBettingTask("9s7d4c", "AcAd,3c3d", "KcKd")));
+  StrategyContainer rivers_only(solution.Static());
+  rivers_only.Create(Phase::River);
+  const StructureTree& tree = solution.Static()->Tree();
+  const std::string draw = tree[tree.NodesOf(Phase::Turn, StructureType::Draw).front()].Meta.ToString();
+  const Street& turn = *solution.Static()->Streets().StreetsOf(Phase::Turn).front();
+  const std::string message = "No access to cumulative " + draw + ", IP, " + turn.Runouts.ToString();
+
+  EXPECT_THAT([&] { RiverCumulativeSource(rivers_only, *turn.Children.back()); },
+              testing::ThrowsMessage<ArgumentException>(testing::StrEq(message)));
+  RiverRunoutsBackup backup(solution.Static());
+  EXPECT_THAT([&] { backup.Fill(solution.Calculator(), rivers_only); },
+              testing::ThrowsMessage<ArgumentException>(testing::StrEq(message)));
 }
 
 TEST(RiverRunoutsBackup, CoversOnlyTheCalculatorsSubtree) {

@@ -38,11 +38,12 @@ TEST(StreetStatistics, MatchesAScanOfEveryBoard) {
 
 struct InstantClock : Clock {
   mutable int Pauses = 0;
+  const ControlTokenSource* CancelsInFifthPause = nullptr;
 
   DateTime UtcNow() const override { return {}; }
   Duration Read() const override { return {}; }
   bool SleepFor(Duration, std::stop_token) const override {
-    ++Pauses;
+    if (++Pauses == 5 && CancelsInFifthPause) CancelsInFifthPause->Cancel();
     return true;
   }
 };
@@ -69,6 +70,11 @@ TEST(CfrCalculatorEstimator, GivesMemoryFiveChancesToComeFree) {
   const ControlTokenSource source;
   source.Cancel();
   EXPECT_THROW(ensure(500, source.Token()), OperationCanceledException);
+
+  const ControlTokenSource late;
+  clock.CancelsInFifthPause = &late;
+  EXPECT_THROW(ensure(495, late.Token()), OperationCanceledException) << "a solve cancelled in the last pause";
+  EXPECT_EQ(clock.Pauses, 5);
 }
 
 }  // namespace

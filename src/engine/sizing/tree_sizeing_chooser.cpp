@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "utilities/preconditions.h"
 
@@ -76,7 +77,7 @@ std::string TreeSizeingChooser::ToString() const {
       .AddNamed("Slope", Slope)
       .AddNamed("StepCost", StepCost)
       .AddNamed("SideBonus", SideBonus)
-      .AddNamed("Important", Important)
+      .AddNamed("Important", Important.empty() ? std::nullopt : std::optional(Important))
       .AddNamed("Verbose", Verbose)
       .ToString();
 }

@@ -12,7 +12,12 @@ RiverCumulativeSource::RiverCumulativeSource(const StrategyContainer& strategies
   const StructureTree& tree = strategies.Static()->Tree();
   for (const Owner owner : kOwners) {
     for (const int root : roots_) {
-      reach_[owner].push_back(RequireCumulative(strategies, tree[root].Meta, owner, river.Runouts));
+      std::optional<Cumulative> reach = CalculateCumulative(strategies, tree[root].Meta, owner, river.Runouts);
+      // A river root's reach is its turn draw's, dealt the river card, so that is the reach that is missing.
+      const StructureNode* draw = tree[root].Parent;
+      if (!reach && draw) ThrowNoAccessToCumulative(draw->Meta, owner, river.Runouts.Parent());
+      if (!reach) ThrowNoAccessToCumulative(tree[root].Meta, owner, river.Runouts);
+      reach_[owner].push_back(*std::move(reach));
     }
   }
 }

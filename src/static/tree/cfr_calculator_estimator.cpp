@@ -33,8 +33,10 @@ void CfrCalculatorEstimator::EnsureMemory(const ControlToken& control, FunctionR
     control.ThrowIfCancellationRequested();
     const Measurement measurement = Measure(read_metrics());
     if (measurement.Estimate <= measurement.Available) return;
-    // Each failing try, the last one too, gives the memory a pause to come free.
+    // Each failing try, the last one too, gives the memory a pause to come free. A solve cancelled in the pause ends
+    // as cancelled, not as short of memory.
     clock.SleepFor(kPause, control.StopToken());
+    control.ThrowIfCancellationRequested();
     if (tries == kTries) throw HttpResponseException(errors::kNotEnoughMemory, measurement.Text);
   }
 }

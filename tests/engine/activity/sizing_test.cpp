@@ -34,7 +34,8 @@ TEST(TreeSizeingChooser, CoversTheWeightWithFewAmounts) {
   EXPECT_THAT((TreeSizeingChooser{.Weights = {0.2f, 0.5f, 0.5f}}.CreateSteps(2)), ElementsAre(1, 2));
   EXPECT_EQ(single.ToString(),
             "TreeSizeingChooser{Amounts={0.5}, Amount=1, Weights={1}, Slope=2, StepCost=0.05, "
-            "SideBonus=0.3, Important={}, Verbose=False}");
+            "SideBonus=0.3, Important=null, Verbose=False}");
+  EXPECT_THAT(pair.ToString(), testing::EndsWith(", Important={False,True}, Verbose=False}"));
 }
 
 TEST(SizingChooser, KeepsASizeForEachPeak) {
