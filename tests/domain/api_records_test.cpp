@@ -33,11 +33,22 @@ TEST(ApiRecords, ResultsKeepTheirWireForms) {
 
 TEST(ApiRecords, AChosenActionIsReadAsALetterAndWrittenAsANumber) {
   const auto result = ReadJson<ChooseRangesApi::Result>(
-      R"({"ipRange":"AA","actions":[{"player":1,"action":"c","amount":2.5},{"action":"x"}]})");
-  EXPECT_EQ(ToJsonText(result),
-            R"({"ipRange":"AA","actions":[{"player":1,"action":99,"amount":2.5},{"player":0,"action":120}]})");
-  EXPECT_EQ(ToStringSafe(result.Actions->back()), "ActionDto { Player = 0, Action = x, Amount =  }");
-  for (const char* text : {R"({"action":"ca"})", R"({"action":9})"}) {
+      R"({"ipRange":"AA","actions":[{"player":1,"action":"c","amount":2.5},{"action":"x"},{"action":"\u00e9"},)"
+      R"({"action":"ж"}]})");
+  EXPECT_EQ(ToJsonText(result), R"({"ipRange":"AA","actions":[{"player":1,"action":99,"amount":2.5},)"
+                                R"({"player":0,"action":120},{"player":0,"action":233},{"player":0,"action":1078}]})");
+  EXPECT_EQ(ToStringSafe(result.Actions->at(1)), "ActionDto { Player = 0, Action = x, Amount =  }");
+  EXPECT_EQ(ToStringSafe(result.Actions->back()), "ActionDto { Player = 0, Action = ж, Amount =  }");
+
+  // The service's form, with the letter as a text, reads back.
+  for (const auto& action : *result.Actions) {
+    const Json written{WriteMembers(*action)};
+    EXPECT_EQ(ReadJson<ChooseRangesApi::ActionDto>(written.ToString()), action) << written.ToString();
+  }
+  EXPECT_EQ(Json{WriteMembers(*result.Actions->back())}.ToString(), R"({"player":0,"action":"ж"})");
+
+  for (const char* text : {R"({"action":"ca"})", R"({"action":9})", R"({"action":""})", R"({"action":"𝄞"})",
+                           R"({"action":"\ud834\udd1e"})"}) {
     EXPECT_THAT([&] { ReadJson<ChooseRangesApi::ActionDto>(text); }, FailsWith("Could not parse char")) << text;
   }
 }

@@ -69,6 +69,28 @@ TEST_F(SolvingTest, AFinishedSolutionAnswersEveryQuery) {
   EXPECT_THAT(HistoryOf(other_), IsEmpty());
 }
 
+// Poll tells of a failure with its code alone, and the report gives the reason, even of one that came before the solve.
+TEST_F(SolvingTest, AReportWithoutASolutionHoldsTheSessionAndAnyFailure) {
+  const HistoryRecordDto solved = player_.Solve(SmallKey());
+  CompoundTaskKeyDto unsizable = SmallKey();
+  unsizable.Task->Flop = "Kd8h3c";
+  unsizable.Task->Rules = FromJsonText<NullableList<RaiseRuleDto>::value_type>(
+      R"([{"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": ["huge"]}])");
+  const HistoryRecordDto failed =
+      player_.Await(player_.Begin("Calculate", {unsizable}),
+                    [](const HistoryRecordDto& entry) { return entry.HistoryStatus == "Failed"; });
+  EXPECT_EQ(failed.ErrorCode, "QD3000");
+  EXPECT_THAT(player_.Call("GetReport", {failed.Id}).Text(),
+              AllOf(testing::StartsWith("Status: Failed["), testing::HasSubstr(R"("huge" is no bet size)"),
+                    testing::HasSubstr("\nSession: ")));
+
+  host_.Restart();
+  player_.Poll();  // The session's engine lists its history, whose solutions are still on disk.
+  EXPECT_THAT(player_.Call("GetReport", {solved.Id}).Text(),
+              AllOf(testing::StartsWith("Status: Unknown[null]\n"), testing::HasSubstr("\nSession: "),
+                    testing::Not(testing::HasSubstr("Exploitability"))));
+}
+
 TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
   const HistoryRecordDto solved = player_.Solve(SmallKey());
   ASSERT_THAT(machine_.SavedSolutions(), SizeIs(1));

@@ -144,9 +144,9 @@ TEST_F(ViewsTest, AFileKeepsEveryTurnAndTheSummaryOfEveryRiver) {
       EXPECT_NEAR(cards[player].at(card).Equity, node[player].Total.Equity, kRounding);
       EXPECT_NEAR(cards[player].at(card).Ev, node[player].Total.Ev, 10);
     }
-    EXPECT_FALSE(cards.IP.at(card).Probabilities);
     EXPECT_EQ(Frequencies(solution, "2h" + card, /*runouts_mode=*/true).at(kRiverNode + std::string(":c")),
               cards.OOP.at(card).Probabilities.value().front());
+    EXPECT_EQ(cards.IP.at(card).Probabilities, cards.OOP.at(card).Probabilities) << "the summary's, for both";
   }
 }
 

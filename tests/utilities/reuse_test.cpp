@@ -1,6 +1,9 @@
 #include <atomic>
+#include <map>
 #include <random>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "support/throws.h"
 #include "utilities/concurrency/concurrent_pool.h"
@@ -13,6 +16,15 @@ namespace {
 
 class EntryCacheTest : public testing::Test {
  protected:
+  /// A preparation that says when it has begun, and waits until the test lets it go on.
+  struct Hold {
+    Completion<> Begun, GoOn, Done;
+  };
+
+  ~EntryCacheTest() override {
+    for (auto& [key, hold] : holds_) hold.GoOn.TrySetResult();
+  }
+
   std::shared_ptr<int> Create() {
     ++created_;
     return std::make_shared<int>(-1);
@@ -20,13 +32,34 @@ class EntryCacheTest : public testing::Test {
 
   void Prepare(int key, int& value) {
     ++prepared_;
+    if (const auto hold = holds_.find(key); hold != holds_.end()) {
+      hold->second.Begun.TrySetResult();
+      hold->second.GoOn.Wait();
+      hold->second.Done.TrySetResult();
+    }
     if (key == broken_key_) throw Failure("broken");
     value = key;
   }
 
+  /// Acquires each key on a thread of its own and holds it there.
+  void BeginHeld(std::initializer_list<int> keys) {
+    for (const int key : keys) {
+      holders_.emplace_back([this, key] {
+        if (key == broken_key_) {
+          EXPECT_THAT([&] { cache_.Acquire(key); }, FailsWith("broken"));
+        } else {
+          EXPECT_EQ(*cache_.Acquire(key), key);
+        }
+      });
+    }
+    for (const int key : keys) holds_.at(key).Begun.Wait();
+  }
+
   std::atomic<int> created_ = 0, prepared_ = 0;
   int broken_key_ = -1;
+  std::map<int, Hold> holds_;  ///< Filled before any preparation begins.
   EntryCache<int, int> cache_{[this] { return Create(); }, [this](int key, int& value) { Prepare(key, value); }, 2};
+  std::vector<std::jthread> holders_;
 };
 
 TEST_F(EntryCacheTest, EvictsTheLeastRecentKeyAndReusesItsValue) {
@@ -69,6 +102,32 @@ TEST_F(EntryCacheTest, ClearLeavesLeasesValid) {
   EXPECT_NE(cache_.Acquire(1), lease);
   EXPECT_EQ(*lease, 1);
   EXPECT_EQ(created_, 3);
+}
+
+// A key that is being prepared cannot be evicted. Once the ready keys are gone, a sweep waits for one of the others.
+TEST_F(EntryCacheTest, ASweepWaitsWhileOnlyKeysBeingPreparedAreAboveTheLimit) {
+  broken_key_ = 3;
+  for (const int key : {2, 3, 4, 7}) holds_[key];
+  BeginHeld({2, 3, 4});
+
+  std::stop_source owner;
+  owner.request_stop();
+  EXPECT_THROW(cache_.Acquire(1, owner.get_token()), OperationCanceledException) << "the owner gave up waiting";
+
+  const auto done_when_acquired = [&](int key, int waited_for) {
+    bool is_done = false;
+    std::jthread waiter([&] {
+      EXPECT_EQ(*cache_.Acquire(key), key);
+      is_done = holds_.at(waited_for).Done.IsCompleted();
+    });
+    holds_.at(waited_for).GoOn.TrySetResult();
+    waiter.join();
+    return is_done;
+  };
+  EXPECT_TRUE(done_when_acquired(5, 2)) << "a key became ready";
+  BeginHeld({7});
+  EXPECT_TRUE(done_when_acquired(6, 3)) << "a key failed, and went";
+  EXPECT_EQ(prepared_, 7);
 }
 
 TEST_F(EntryCacheTest, ALeaseKeepsItsKeyUnderContention) {

@@ -113,6 +113,17 @@ TEST(Owner, HasATextForEachPositionAndRefusesOtherNumbers) {
                   testing::Property(&UnmatchedValueException::what, testing::StrEq("Unmatched value was 2"))));
 }
 
+TEST(Utf16Unit, IsOneCharacterOfTheBasicPlaneBothWays) {
+  for (const char16_t unit : {u'c', u'\u00e9', u'\u0436', u'\uffee'}) {
+    EXPECT_EQ(ParseUtf16Unit(ToStringSafe(unit)), unit) << ToStringSafe(unit);
+  }
+  EXPECT_EQ(ToStringSafe(u'\u0436'), "\xD0\xB6");
+  EXPECT_EQ(ToUtf8(u'\xD834'), "\uFFFD") << "half of a character";
+  for (const char* text : {"", "ca", "\xF0\x9D\x84\x9E", "\xC3", "\xED\xA0\x80"}) {
+    EXPECT_EQ(ParseUtf16Unit(text), std::nullopt) << text;
+  }
+}
+
 TEST(Guid, ReadsItsUsualSpellingsAndNothingElse) {
   const std::string id = "0123abcd-4567-89ef-0123-456789abcdef";
   for (const std::string& text :

@@ -88,7 +88,8 @@ struct GetSolverStaticCommand {
   std::optional<SolverStaticDto> Execute() const;
 };
 
-/// Unless the entry's solution is in memory, the statistics hold only the session.
+/// Unless the entry's solution is in memory, the statistics hold only the session, and the status and the report of an
+/// entry that failed before it had a solution: no other reply gives the reason of that failure.
 struct GetStatisticsCommand {
   static constexpr std::string_view kName = "GetStatisticsCommand";
   static constexpr bool kIsPolling = true;

@@ -34,7 +34,7 @@ struct Input {
 /// A preflop action that leads to the spot.
 struct ActionDto {
   int Player = 0;
-  char Action = 0;
+  char16_t Action = 0;  ///< One letter, in UTF-16.
   std::optional<double> Amount;
 
   /// The host's form, with the letter's code as a number. The service's form, which is the one that is read, has the

@@ -17,7 +17,9 @@ struct PlayerData {
   std::optional<std::string> Card;
   double Ev = 0;
   double Equity = 0;
-  std::optional<std::vector<double>> Probabilities;  ///< By action; none unless the player acts at the node.
+  /// By action, of whoever acts at the node; none where the solution keeps no strategy. Read from the solver, only the
+  /// acting player has them; read from a river's summary, both players do.
+  std::optional<std::vector<double>> Probabilities;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const PlayerData&) const = default;

@@ -47,7 +47,7 @@ T Require(const std::optional<T>& parsed, std::string_view type, const Json& nod
 }  // namespace
 
 Json Write(std::string_view value) { return {std::string(value)}; }
-Json Write(char value) { return {std::string(1, value)}; }
+Json Write(char16_t value) { return {ToUtf8(value)}; }
 Json Write(bool value) { return {value}; }
 Json Write(int value) { return Write(int64_t{value}); }
 Json Write(int64_t value) { return {Json::Number{std::to_string(value)}}; }
@@ -63,9 +63,9 @@ void Read(const Json& node, std::string& value) {
   value = flag ? ToStringSafe(*flag) : TextOf(node);
 }
 
-void Read(const Json& node, char& value) {
-  if (TextOf(node).size() != 1 || !IsText(node)) FailToParse("char", node);
-  value = TextOf(node).front();
+void Read(const Json& node, char16_t& value) {
+  const std::optional<char16_t> unit = IsText(node) ? ParseUtf16Unit(TextOf(node)) : std::nullopt;
+  value = Require(unit, "char", node);
 }
 
 void Read(const Json& node, bool& value) {

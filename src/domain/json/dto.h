@@ -30,7 +30,7 @@ std::string CamelCase(std::string_view name);
 namespace json_value {
 
 Json Write(std::string_view value);
-Json Write(char value);
+Json Write(char16_t value);  ///< As a text of one character.
 Json Write(bool value);
 Json Write(int value);
 Json Write(int64_t value);
@@ -40,7 +40,7 @@ Json Write(const Guid& value);
 Json Write(const DateTime& value);
 
 void Read(const Json& node, std::string& value);
-void Read(const Json& node, char& value);
+void Read(const Json& node, char16_t& value);
 void Read(const Json& node, bool& value);
 void Read(const Json& node, int& value);
 void Read(const Json& node, int64_t& value);

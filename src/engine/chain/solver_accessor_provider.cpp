@@ -76,15 +76,18 @@ void SolverAccessorProvider::AddAncestor(const Link& link, std::shared_ptr<const
   entries_.emplace_back(std::move(builder), link.AllowData, std::move(opened));
 }
 
+// An ancestor still being restored counts as finished: the subtree answers at once, and the nodes above it wait.
 HistoryStatus SolverAccessorProvider::Status() const {
-  bool is_restoring = false;
   for (const ChainEntry& entry : entries_) {
     if (const std::exception_ptr failure = entry.Opened.Exception()) return StatusOfException(failure);
-    is_restoring |= !entry.Opened.IsCompleted();
   }
-  // The subtree answers at once, but the line's EVs and the nodes above it wait for the earlier solutions.
-  const HistoryStatus status = activity_->Status();
-  return status == HistoryStatus::Finished && is_restoring ? HistoryStatus::Loading : status;
+  if (const HistoryStatus status = activity_->Status(); status != HistoryStatus::Finished) return status;
+  for (const ChainEntry& entry : entries_) {
+    const Provider provider = entry.GetIfOpen();
+    const HistoryStatus status = provider ? provider->Status() : HistoryStatus::Finished;
+    if (status != HistoryStatus::Finished) return status;
+  }
+  return HistoryStatus::Finished;
 }
 
 int64_t SolverAccessorProvider::Revision() const {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "utilities/concurrency/completion.h"
+#include "utilities/concurrency/control_token.h"
 
 namespace quandrel {
 
@@ -26,13 +29,16 @@ class EntryCache {
       : factory_(std::move(factory)), prepare_(std::move(prepare)), max_entries_(max_entries) {}
 
   /// The value kept for the key, shared with the key's other leases. The first caller prepares it while the others
-  /// wait; a failure reaches them all, and the next caller starts afresh. Because of that wait, work on a scheduler
-  /// must not ask for a key that a flow is preparing with that scheduler.
-  Lease Acquire(const Key& key) {
+  /// wait; a failure reaches them all, and the next caller starts afresh. Then the least recently acquired ready keys
+  /// are evicted down to `max_entries`; while only keys being prepared are left above it, the caller waits for one of
+  /// them. Because of these waits, work on a scheduler must not acquire while a flow prepares a value with that
+  /// scheduler. A stop raises `OperationCanceledException` from either wait.
+  Lease Acquire(const Key& key, const std::stop_token& stop = {}) {
     const auto use = std::make_shared<Use>(store_);
     if (use->FindOrAdd(key)) Fill(*use->Used);
+    if (!use->Used->Ready.IsCompleted()) use->Used->Ready.Wait(stop);
     use->Used->Ready.Get();
-    store_->Evict(max_entries_);
+    store_->Evict(max_entries_, stop);
     return Lease(use, use->Used->Slot.front().get());
   }
 
@@ -48,9 +54,12 @@ class EntryCache {
   void Clear() {
     Values idle;
     Entries keyed;
-    const std::lock_guard lock(store_->Mutex);
-    idle.swap(store_->Pool);
-    keyed.swap(store_->Keyed);
+    {
+      const std::lock_guard lock(store_->Mutex);
+      idle.swap(store_->Pool);
+      keyed.swap(store_->Keyed);
+    }
+    store_->Changed.notify_all();
   }
 
  private:
@@ -68,19 +77,36 @@ class EntryCache {
   /// One mutex covers lookup, use counts and eviction, so an entry being acquired is never recycled.
   struct Store {
     std::mutex Mutex;
-    Values Pool;    ///< The idle values, the last one returned first.
-    Entries Keyed;  ///< The least recently acquired first.
+    std::condition_variable_any Changed;  ///< An entry became ready or left `Keyed`.
+    Values Pool;                          ///< The idle values, the last one returned first.
+    Entries Keyed;                        ///< The least recently acquired first.
 
-    void Evict(size_t max_entries) {
-      const std::lock_guard lock(Mutex);
-      for (auto next = Keyed.begin(); max_entries > 0 && Keyed.size() > max_entries && next != Keyed.end();) {
-        const auto position = next++;
-        Entry& entry = **position;
-        if (!entry.Ready.IsCompleted()) continue;  // Its own acquisition evicts once it is ready.
-        entry.IsRetired = true;
-        RecycleIfUnused(entry);
-        Keyed.erase(position);
+    void Evict(size_t max_entries, const std::stop_token& stop) {
+      if (max_entries == 0) return;
+      bool has_evicted = false;
+      std::unique_lock lock(Mutex);
+      while (Keyed.size() > max_entries) {
+        const auto is_ready = [](const auto& entry) { return entry->Ready.IsCompleted(); };
+        const auto oldest = std::ranges::find_if(Keyed, is_ready);
+        if (oldest != Keyed.end()) {
+          (*oldest)->IsRetired = true;
+          RecycleIfUnused(**oldest);
+          Keyed.erase(oldest);
+          has_evicted = true;
+          continue;
+        }
+        // Only keys being prepared are left above the limit: one of them becomes ready, or fails and goes.
+        const auto can_go_on = [&] { return Keyed.size() <= max_entries || std::ranges::any_of(Keyed, is_ready); };
+        if (!Changed.wait(lock, stop, can_go_on)) ThrowIfCancellationRequested(stop);
       }
+      lock.unlock();
+      if (has_evicted) Changed.notify_all();
+    }
+
+    /// After the change, so that a sweep that has found nothing to evict is sure to see it.
+    void Notify() {
+      { const std::lock_guard lock(Mutex); }
+      Changed.notify_all();
     }
 
     void RecycleIfUnused(Entry& entry) {
@@ -131,10 +157,13 @@ class EntryCache {
       if (prepare_) prepare_(*entry.Name, *entry.Slot.front());
       entry.Ready.TrySetResult();
     } catch (...) {
-      const std::lock_guard lock(store_->Mutex);
-      store_->Keyed.remove_if([&](const auto& keyed) { return keyed.get() == &entry; });
+      {
+        const std::lock_guard lock(store_->Mutex);
+        store_->Keyed.remove_if([&](const auto& keyed) { return keyed.get() == &entry; });
+      }
       entry.Ready.TrySetException(std::current_exception());
     }
+    store_->Notify();
   }
 
   const Factory factory_;

@@ -1,6 +1,9 @@
 #include "utilities/text/strings.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include <utf8.h>
 
 namespace quandrel {
 
@@ -24,6 +27,22 @@ std::string_view Trim(std::string_view text) {
 std::string_view WithoutByteOrderMark(std::string_view text) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   return text.substr(text.starts_with(kMark) ? kMark.size() : 0);
+}
+
+std::string ToUtf8(char16_t unit) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  const bool is_surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+  std::string text;
+  utf8::append(is_surrogate ? kReplacement : char32_t{unit}, std::back_inserter(text));
+  return text;
+}
+
+std::optional<char16_t> ParseUtf16Unit(std::string_view text) {
+  if (text.empty() || !utf8::is_valid(text.begin(), text.end())) return std::nullopt;
+  auto next = text.begin();
+  const char32_t code = utf8::next(next, text.end());
+  if (next != text.end() || code > 0xFFFF) return std::nullopt;
+  return static_cast<char16_t>(code);
 }
 
 std::optional<bool> ParseBool(std::string_view text) {

@@ -20,6 +20,12 @@ std::string_view Trim(std::string_view text);
 /// The UTF-8 text less the byte order mark that it may start with.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
+/// The UTF-8 text of one UTF-16 unit. A surrogate, which is only half of a character, gives U+FFFD.
+std::string ToUtf8(char16_t unit);
+
+/// The UTF-16 unit that is all of the UTF-8 text; none for any other text.
+std::optional<char16_t> ParseUtf16Unit(std::string_view text);
+
 /// Reads "true" or "false" in any letter case, with optional white space.
 std::optional<bool> ParseBool(std::string_view text);
 

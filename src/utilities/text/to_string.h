@@ -11,6 +11,7 @@
 #include "utilities/enum_names.h"
 #include "utilities/record.h"
 #include "utilities/text/number_text.h"
+#include "utilities/text/strings.h"
 #include "utilities/text/type_name.h"
 
 namespace quandrel {
@@ -131,6 +132,8 @@ std::string ToStringSafe(const T& value) {
     return value ? "True" : "False";
   } else if constexpr (std::is_same_v<T, char>) {
     return std::string(1, value);
+  } else if constexpr (std::is_same_v<T, char16_t>) {
+    return ToUtf8(value);
   } else if constexpr (std::is_integral_v<T>) {
     return std::to_string(value);
   } else if constexpr (std::is_floating_point_v<T>) {

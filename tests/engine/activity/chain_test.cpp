@@ -116,7 +116,7 @@ TEST_F(Chain, AFailedRestoreFailsTheChainAndItsRequests) {
     throw InvalidOperationException("The disk is gone");
   };
   const auto chain = Open({{top->GetCompoundTaskKey()}, {Edit(Top(), kTurn, "Kc")}});
-  EXPECT_EQ(chain->Status(), Loading) << "a finished line whose top is still being restored";
+  EXPECT_EQ(chain->Status(), Finished) << "a finished line whose top is still being restored";
   EXPECT_FALSE(chain->GetStatistics().Evs);
   EXPECT_TRUE(ValuesAt(*chain, kTurn, "Kc")) << "the subtree does not wait for its ancestors";
 
@@ -125,17 +125,21 @@ TEST_F(Chain, AFailedRestoreFailsTheChainAndItsRequests) {
   EXPECT_EQ(chain->Status(), Failed);
 }
 
-TEST_F(Chain, IsFinishedWithItsEvsOnceItsTopIsBack) {
+// Its status is that of its first unfinished solution; one that is still being restored is passed over.
+TEST_F(Chain, IsFinishedWhileItsTopIsRestoredAndHasItsEvsOnceItIsBack) {
   const auto top = Solve(Top(), {.Store = store_});
   const Completion<> go_on;
   store_->BeforeRestore = [=] { go_on.Wait(); };
   const auto chain = Open({{top->GetCompoundTaskKey()}, {Edit(Top(), kTurn, "Kc")}});
-  EXPECT_EQ(chain->Status(), Loading);
+  const SolverStatistics restoring = chain->GetStatistics();
+  EXPECT_EQ(restoring.Status, Finished);
+  EXPECT_FALSE(restoring.Evs);
+  EXPECT_EQ(restoring.Revision, chain->Activity()->Revision() + 1) << "the top counts once it is back";
 
   go_on.TrySetResult();
-  WaitUntil([&] { return chain->Status() != Loading; });
+  WaitUntil([&] { return chain->GetStatistics().Evs.has_value(); });
   EXPECT_EQ(chain->Status(), Finished);
-  EXPECT_TRUE(chain->GetStatistics().Evs);
+  EXPECT_EQ(chain->Revision(), top->Revision() + chain->Activity()->Revision() + 2);
 }
 
 TEST_F(Chain, ALiveAncestorIsSharedAndOutlivesTheChain) {

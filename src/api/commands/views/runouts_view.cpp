@@ -1,5 +1,7 @@
 #include "api/commands/views/runouts_view.h"
 
+#include <algorithm>
+
 #include "api/commands/views/viewed_node.h"
 #include "engine/activity/accessor_provider.h"
 #include "solver/accessor/river_data.h"
@@ -18,8 +20,9 @@ Pair<PlayerData> FromSummary(const RiverData& river, const StructureMeta& node, 
   return MakePair([&](Owner player) {
     const auto [ev, equity] = river.GetPoint(node.Index, player);
     PlayerData data{.Ev = ev - shifts.GetShift(node.Index, player), .Equity = equity};
+    // The summary keeps the strategy of whoever acts, and both players see it.
     const std::span<const float> frequencies = river.GetStrategy(node.Index);
-    if (node.Owner == player && !frequencies.empty()) data.Probabilities = Widen(frequencies);
+    if (!frequencies.empty()) data.Probabilities = Widen(frequencies);
     return data;
   });
 }
@@ -64,17 +67,26 @@ std::optional<GetAggregatedRunoutsInfoApi::Result> ViewRunoutsInfo(const ISolver
   const StructureMeta& node = named.Meta.Type == StructureType::Draw ? named.Children.front()->Meta : named.Meta;
   const RunoutsLocator::Location base = LocateBase(*cfr_static, node, Runouts::Parse(input.Runouts));
 
+  const std::vector<const Street*>& streets = cfr_static->Streets().Find(base.Runouts)->Children;
+  std::vector<std::shared_ptr<const RiverData>> summaries;
+  for (const Street* street : streets) summaries.push_back(solution.FindRiverData(node, street->Runouts));
+  // Where the solution keeps summaries of these rivers it answers from them alone, and without a frame if one lacks.
+  const bool is_summarized = std::ranges::any_of(summaries, [](const auto& river) { return river != nullptr; });
+  if (is_summarized && std::ranges::find(summaries, nullptr) != summaries.end()) {
+    return GetAggregatedRunoutsInfoApi::Result();
+  }
+  const std::shared_ptr<const ISolverAccessor> accessor =
+      is_summarized ? nullptr : solution.GetAccessor({.ForRivers = node.Phase == Phase::River});
+  if (!is_summarized && !accessor) return std::nullopt;
+
   Pair<Frame> frames = MakePair([&](Owner) {
     return Frame{std::vector<PlayerData>(), cfr_static->Work()->EffectivePrizePool()};
   });
-  std::shared_ptr<const ISolverAccessor> accessor;
-  for (const Street* street : cfr_static->Streets().Find(base.Runouts)->Children) {
-    const std::shared_ptr<const RiverData> river = solution.FindRiverData(node, street->Runouts);
-    if (!river && !accessor) accessor = solution.GetAccessor({.ForRivers = node.Phase == Phase::River});
-    if (!river && !accessor) return std::nullopt;
-
-    const Pair<PlayerData> values = river ? FromSummary(*river, node, cfr_static->GetBuilder()->StructureEvs)
-                                          : FromPockets(*accessor, node, street->Runouts);
+  for (size_t i = 0; i < streets.size(); ++i) {
+    const Street* street = streets[i];
+    const Pair<PlayerData> values = is_summarized
+                                        ? FromSummary(*summaries[i], node, cfr_static->GetBuilder()->StructureEvs)
+                                        : FromPockets(*accessor, node, street->Runouts);
     for (const Card card : CardsOf(*street, base, *cfr_static)) {
       for (const Owner player : kOwners) frames[player].Content->emplace_back(values[player]).Card = card.ToString();
     }
