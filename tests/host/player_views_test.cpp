@@ -301,7 +301,8 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   std::ranges::sort(flop);
   EXPECT_EQ(board, flop);
 
-  EXPECT_THAT(Quandrel({"solve", key, "--flops", "Ks7d"}), FieldsAre(1, "", HasSubstr("quandrel: ")));
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
+              FieldsAre(1, "", HasSubstr("quandrel: The library refused to solve on the flops \"Ks7d2c,Th9h\"")));
 }
 
 TEST_F(PlayerViews, CallsTheTreesMemoryAnEstimateAndGivesThePeakThatTheProcessReached) {

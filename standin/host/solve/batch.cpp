@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 namespace quandrel::host {
 namespace {
@@ -34,7 +37,16 @@ Json Template(const std::string& key) {
 std::vector<FlopResult> SolveBatch(const Library& library, const std::string& key, const std::string& flops,
                                    const BatchListener& listener) {
   const Json input{{"key", Template(key)}, {"flops", flops}};
-  const Json batch = Solve::RequestBatch(library, ToText(input));
+  Json batch;
+  try {
+    batch = Solve::RequestBatch(library, ToText(input));
+  } catch (const std::runtime_error& error) {
+    // The library's reason names its own checks, such as current.IsEmpty for a flop that lacks a card.
+    throw std::runtime_error(
+        fmt::format("The library refused to solve on the flops \"{}\", which are to be three "
+                    "cards each, such as Ks7d2c,Th9h8h: {}",
+                    flops, error.what()));
+  }
   const boost::json::array& solutions = List(batch, "solvers");
 
   std::vector<std::unique_ptr<Solve>> solves;
