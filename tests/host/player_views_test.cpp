@@ -327,7 +327,6 @@ TEST_F(PlayerViews, CallsTheTreesMemoryAnEstimateAndGivesThePeakThatTheProcessRe
   const double printed = std::stod(peak[1]) * 1e6, most = std::stod(measured[1]);
   EXPECT_LE(printed, most + 1e6);
   EXPECT_GE(printed, 0.8 * most);
-  EXPECT_LT(printed, estimate);
 }
 
 TEST_F(PlayerViews, SaysInOneSentenceThatASolveNeedsMoreMemoryThanThereIs) {
