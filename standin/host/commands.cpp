@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <system_error>
 
+#include <fmt/core.h>
+
 #include "host/library/exports.h"
+#include "host/solve/batch.h"
+#include "host/solve/key_check.h"
 #include "host/view/json_view.h"
 #include "host/view/text_view.h"
 
@@ -27,9 +31,11 @@ class Screen {
     std::fflush(stdout);
   }
 
+  void ShowProgress(const Progress& progress) const { ShowProgress(ProgressText(terminal_, progress)); }
+
   // The line is cut at the edge, since one that has wrapped cannot be written over.
-  void ShowProgress(const Progress& progress) const {
-    if (terminal_.IsLive) Write("\x1b[?7l" + ProgressText(terminal_, progress) + "\x1b[?7h");
+  void ShowProgress(const std::string& text) const {
+    if (terminal_.IsLive) Write("\x1b[?7l" + text + "\x1b[?7h");
   }
 
   void Write(const std::string& text) const { Print(Erasure() + text); }
@@ -40,29 +46,64 @@ class Screen {
   const Terminal& terminal_;
 };
 
-void ShowJson(const Library& library, const ShowOptions& options) {
-  Solve solve(library, options.File, [](const Progress&) {});
-  const Spot spot = solve.AwaitSpot();
-  const Place place = Place::Find(spot, options.Node, options.Runouts);
-  const Progress progress = solve.AwaitSolution();
-  Print(ToText(ResultJson(solve.Id(), progress, spot, place, NodeResult::Ask(library, solve.Id(), place))) + '\n');
+/// The key of the file, once the user has heard what the library would pass over in it.
+std::string CheckedKey(const Library& library, const ShowOptions& options) {
+  std::string key = ReadKey(library, options.File);
+  const std::vector<std::string> oversights = FindOversights(library, key);
+  for (const std::string& oversight : oversights) {
+    fmt::print(stderr, "quandrel: {}{}\n", options.IsStrict ? "" : "warning: ", oversight);
+  }
+  if (options.IsStrict && !oversights.empty()) throw KeyRefused();
+  return key;
 }
 
-void ShowText(const Library& library, const ShowOptions& options) {
+Place FindPlace(const Spot& spot, const ShowOptions& options) {
+  return options.ByRunout ? Place::FindDeal(spot, options.Node, options.Runouts)
+                          : Place::Find(spot, options.Node, options.Runouts);
+}
+
+void ShowJson(const Library& library, const std::string& key, const ShowOptions& options) {
+  Solve solve(library, key, [](const Progress&) {});
+  const Spot spot = solve.AwaitSpot();
+  const Place place = FindPlace(spot, options);
+  const Progress progress = solve.AwaitSolution();
+  const NodeResult result = NodeResult::Ask(library, solve.Id(), place);
+  Json json = ResultJson(solve.Id(), progress, spot, place, result);
+  if (options.WithCombos) json.as_object()["combos"] = CombosJson(result);
+  if (options.ByRunout) json.as_object()["runouts"] = RunoutsJson(Runout::Ask(library, solve.Id(), place));
+  Print(ToText(json) + '\n');
+}
+
+void ShowText(const Library& library, const std::string& key, const ShowOptions& options) {
   const Terminal terminal = Terminal::Detect();
   const Screen screen(terminal);
-  Solve solve(library, options.File, [&](const Progress& progress) { screen.ShowProgress(progress); });
+  Solve solve(library, key, [&](const Progress& progress) { screen.ShowProgress(progress); });
   const Spot spot = solve.AwaitSpot();
-  const Place place = Place::Find(spot, options.Node, options.Runouts);
+  const Place place = FindPlace(spot, options);
   screen.Write(SpotText(terminal, spot));
   screen.Write(ProgressText(terminal, solve.AwaitSolution()) + '\n');
-  screen.Write(NodeText(terminal, spot, place, NodeResult::Ask(library, solve.Id(), place)));
+  const NodeResult result = NodeResult::Ask(library, solve.Id(), place);
+  screen.Write(NodeText(terminal, spot, place, result));
+  if (options.WithCombos) screen.Write(CombosText(terminal, place, result));
+  if (options.ByRunout) screen.Write(RunoutsText(terminal, spot, place, Runout::Ask(library, solve.Id(), place)));
+}
+
+void ShowBatch(const Library& library, const std::string& key, const ShowOptions& options) {
+  const Terminal terminal = options.AsJson ? Terminal() : Terminal::Detect();
+  const Screen screen(terminal);
+  const std::vector<FlopResult> flops =
+      SolveBatch(library, key, options.Flops, [&](size_t flop, size_t count, const Progress& progress) {
+        screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
+      });
+  screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
 }
 
 }  // namespace
 
 void Show(const Library& library, const ShowOptions& options) {
-  options.AsJson ? ShowJson(library, options) : ShowText(library, options);
+  const std::string key = CheckedKey(library, options);
+  if (!options.Flops.empty()) return ShowBatch(library, key, options);
+  options.AsJson ? ShowJson(library, key, options) : ShowText(library, key, options);
 }
 
 void Call(const Library& library, const std::string& name, const std::vector<std::string>& arguments) {

@@ -13,9 +13,13 @@ struct ShowOptions {
   std::string Node = "F";
   std::string Runouts;
   bool AsJson = false;
+  bool IsStrict = false;  ///< The key's oversights are errors.
+  bool WithCombos = false;
+  bool ByRunout = false;
+  std::string Flops;  ///< To solve the key on each of these in its place.
 };
 
-/// Solves the file's spot, or loads its solution, and prints a node.
+/// Solves the file's spot, or loads its solution, and prints a node; or the roots of a batch.
 void Show(const Library& library, const ShowOptions& options);
 
 /// Prints the content of the function's reply.

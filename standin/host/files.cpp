@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <string>
 #include <system_error>
 
 #include <utf8.h>
@@ -20,5 +22,15 @@ std::string ReadTextFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+double PeakMemory() {
+  constexpr std::string_view kPeak = "VmHWM:";
+  constexpr double kBytesPerKilobyte = 1024;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(kPeak)) return kBytesPerKilobyte * std::stod(line.substr(kPeak.size()));
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
 
 }  // namespace quandrel::host

@@ -7,7 +7,9 @@
 
 #include "host/commands.h"
 #include "host/library/exports.h"
+#include "host/solve/key_check.h"
 #include "host/solve/solve.h"
+#include "host/view/text_view.h"
 
 namespace quandrel::host {
 namespace {
@@ -25,6 +27,7 @@ CLI::App& AddSpotCommand(CLI::App& app, const std::string& name, const std::stri
   CLI::App& command = *app.add_subcommand(name, purpose);
   command.add_option("FILE", options.File, "A key in JSON, or the history of one hand")->required()->type_name("");
   command.add_flag("--json", options.AsJson, "Print the result alone, as JSON");
+  command.add_flag("--strict", options.IsStrict, "Refuse a key with parts that the library would pass over");
   return command;
 }
 
@@ -43,10 +46,14 @@ int Run(int argc, char** argv) {
       ->envname("QUANDREL_SESSION")
       ->type_name("ID");
   ShowOptions options;
-  AddSpotCommand(app, "solve", "Solve a spot, save it, and print its first decision", options);
+  AddSpotCommand(app, "solve", "Solve a spot, save it, and print its first decision", options)
+      .add_option("--flops", options.Flops, "Solve it on each of these flops instead, such as Ks7d2c,Th9h8h")
+      ->type_name("CARDS");
   CLI::App& show = AddSpotCommand(app, "show", "Print any node of a spot, solving it first if need be", options);
   show.add_option("--node", options.Node, "The node's code, such as F:c:500b")->type_name("CODE");
   show.add_option("--runouts", options.Runouts, "The turn and the river, such as AhKd")->type_name("CARDS");
+  show.add_flag("--combos", options.WithCombos, "Add a line for each pocket of the player to act");
+  show.add_flag("--by-runout", options.ByRunout, "Add a line for each card that the node deals");
   const CLI::App& call = AddCallCommand(app);
 
   try {
@@ -78,6 +85,11 @@ int main(int argc, char** argv) {
     return Complain("Cancelled", kExitInterrupted);
   } catch (const ServiceRefused&) {
     return EXIT_FAILURE;
+  } catch (const KeyRefused&) {
+    return EXIT_FAILURE;
+  } catch (const MemoryRefused& refusal) {
+    Complain(RefusalText(refusal), EXIT_FAILURE);
+    return Complain(refusal.Report, EXIT_FAILURE);
   } catch (const std::exception& error) {
     return Complain(error.what(), EXIT_FAILURE);
   }

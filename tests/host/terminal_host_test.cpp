@@ -93,7 +93,9 @@ TEST_F(TerminalHost, PrintsTheRangesAsUnderstoodAndDrawsEachHandInItsCell) {
                                           "T9s": {"strategy": [0.6, 0.4]}}}],
     "targetExploitability": "5%"})");
   const Outcome outcome = Quandrel({"solve", file});
-  ASSERT_THAT(outcome, Printed(Not(HasSubstr("\x1b"))));
+  ASSERT_THAT(outcome, FieldsAre(0, Not(HasSubstr("\x1b")),
+                                 "quandrel: warning: OOP's range stops before \"aks\", which is no range item, so it "
+                                 "and the item after it are left out\n"));
   for (const char* text : {
            "Flop    As 9s 4h   pot 1000, 500 behind\n",
            "OOP     29.5 combos: KK+ T9s AKo 7h6h 50:55-33\n",
@@ -187,7 +189,7 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"solve", station_.Write("two.txt", kCashHand + "\n\n" + kHeadsUpHand)},
        "two.txt has 2 hands to solve, not one"},
       {{"solve", Key([](auto& key) { key.TargetExploitability.reset(); })}, "needs a target"},
-      {{"solve", Key([](auto& key) { key.Task->OOPRange = "aa"; })}, ": OOP's range has no hand"},
+      {{"solve", Key([](auto& key) { key.Task->OOPRange = "AsKs"; })}, ": OOP's range has no hand"},
       {{"solve", Key([](auto& key) { key.Task->Control = {3}; })}, "did not finish: 3 not allowed"},
       {{"solve", Key(bets("50%", "huge"))}, "\"huge\" is no bet size"},
       {{"solve", Key(bets("Auto1", "huge"))}, "\"huge\" is no bet size"},

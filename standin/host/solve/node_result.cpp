@@ -1,6 +1,7 @@
 #include "host/solve/node_result.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -30,6 +31,25 @@ Row ReadRow(const Json& row) {
           ReadNumbers(row, "probabilities")};
 }
 
+Row ReadRunoutRow(const Json& row) {
+  return {.Ev = Number(row, "ev"), .Equity = Number(row, "equity"), .Frequencies = ReadNumbers(row, "probabilities")};
+}
+
+bool IsSame(double one, double other) { return one == other || (std::isnan(one) && std::isnan(other)); }
+
+bool IsAlike(const Row& one, const Row& other) {
+  return IsSame(one.Ev, other.Ev) && IsSame(one.Equity, other.Equity) &&
+         std::ranges::equal(one.Frequencies, other.Frequencies, IsSame);
+}
+
+/// Aces first, and in each rank the suits in the order of `kSuits`.
+bool IsBefore(const std::string& card, const std::string& other) {
+  const auto place = [](const std::string& card) {
+    return std::pair(kRanks.find(card.at(0)), kSuits.find(card.at(1)));
+  };
+  return place(card) < place(other);
+}
+
 }  // namespace
 
 Place Place::Find(const Spot& spot, const std::string& code, const std::string& runouts) {
@@ -44,6 +64,15 @@ Place Place::Find(const Spot& spot, const std::string& code, const std::string& 
     return {spot.Nodes[node.Actions.front().Child], runouts.substr(0, needed + kCardLength)};
   }
   return {node, runouts.substr(0, needed)};
+}
+
+Place Place::FindDeal(const Spot& spot, const std::string& code, const std::string& runouts) {
+  const host::Node& node = spot.Find(code);
+  if (node.Actions.empty() || !node.Actions.front().IsDeal()) {
+    throw std::runtime_error(fmt::format("No card is dealt at {}; --by-runout needs a node such as F:c:c", code));
+  }
+  const Place place = Find(spot, code, runouts);
+  return {node, place.Runouts.substr(0, kCardLength * std::ranges::count_if(spot.LineTo(node), &Action::IsDeal))};
 }
 
 NodeResult NodeResult::Ask(const Library& library, const std::string& id, const Place& place) {
@@ -61,8 +90,36 @@ NodeResult NodeResult::Ask(const Library& library, const std::string& id, const 
     for (const Json& row : List(frame, "starters")) {
       if (Number(row, "combo") > 0) result.Starters[Text(row, "name")] = ReadRow(row);
     }
+    for (const Json& row : List(frame, "pockets")) {
+      if (Number(row, "combo") > 0) result.Pockets.emplace_back(Text(row, "name"), ReadRow(row));
+    }
   }
   return result;
+}
+
+// The library lists each card that the next street can deal, those that suit symmetry makes alike one after another
+// and with the same values.
+std::vector<Runout> Runout::Ask(const Library& library, const std::string& id, const Place& place) {
+  const Json request{{"guid", id}, {"nodeId", place.Node.Code}, {"runouts", place.Runouts}};
+  const Json info = library.Ask("GetAggregatedRunoutsInfo", {ToText(request)});
+  if (info.is_null()) throw std::runtime_error("The library has no runouts for " + place.Node.Code);
+  const boost::json::array &oop = List(Member(info, "oop"), "content"), &ip = List(Member(info, "ip"), "content");
+  if (oop.size() != ip.size()) throw std::runtime_error("The library's runouts differ between the players");
+
+  std::vector<Runout> runouts;
+  for (size_t i = 0; i < oop.size(); ++i) {
+    Runout runout{{Text(oop[i], "card")}, ReadRunoutRow(oop[i]), ReadRunoutRow(ip[i])};
+    const bool is_alike = !runouts.empty() && runouts.back().Cards.front()[0] == runout.Cards.front()[0] &&
+                          IsAlike(runouts.back().Oop, runout.Oop) && IsAlike(runouts.back().Ip, runout.Ip);
+    if (is_alike) {
+      runouts.back().Cards.push_back(runout.Cards.front());
+    } else {
+      runouts.push_back(std::move(runout));
+    }
+  }
+  for (Runout& runout : runouts) std::ranges::sort(runout.Cards, IsBefore);
+  std::ranges::sort(runouts, IsBefore, [](const Runout& runout) { return runout.Cards.front(); });
+  return runouts;
 }
 
 }  // namespace quandrel::host

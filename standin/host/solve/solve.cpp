@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -14,6 +17,7 @@ namespace quandrel::host {
 namespace {
 
 constexpr std::chrono::milliseconds kPollPeriod{50};
+constexpr std::string_view kNotEnoughMemory = "QD11";
 
 std::atomic<bool> is_interrupted = false;
 
@@ -24,21 +28,17 @@ void CatchOneInterrupt() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-std::string ReadKey(const Library& library, const std::filesystem::path& file) {
-  std::string text = ReadTextFile(file);
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (file.extension() == ".json" || (start != text.npos && text[start] == '{')) return text;
-
-  const std::string keys = library.Call("ParseHistory", {ToText({{"histories", text}})}).value_or("[]");
-  const size_t count = boost::json::parse(keys).as_array().size();
-  if (count != 1) throw std::runtime_error(fmt::format("{} has {} hands to solve, not one", file.string(), count));
-  return keys.substr(1, keys.size() - 2);  // Cut out of the list, so that its numbers keep every digit.
-}
-
 /// Empty unless the text has both marks.
 std::string Between(const std::string& text, std::string_view opening, std::string_view closing) {
   const size_t start = text.find(opening), end = text.find(closing, start);
   return end == text.npos ? "" : text.substr(start + opening.size(), end - start - opening.size());
+}
+
+/// Every processor is taken, and Ctrl-C caught, before the first solve starts.
+Json Request(const Library& library, std::string_view function, const std::string& argument) {
+  library.Call("SetPerformanceMode", {"true"});
+  CatchOneInterrupt();
+  return library.Ask(function, {argument});
 }
 
 std::string DescribeSizing(const Json& entry) {
@@ -52,14 +52,45 @@ std::string DescribeSizing(const Json& entry) {
   return fmt::to_string(fmt::join(players, ", "));
 }
 
+/// A size as the library writes it, such as "1.5Gb" in units of 1024, after `label`. NaN where there is none.
+double SizeAfter(const std::string& text, std::string_view label) {
+  constexpr std::string_view kUnits[] = {"b", "Kb", "Mb", "Gb", "Tb", "Pb"};
+  constexpr double kUnitStep = 1024;
+  const size_t start = text.find(label);
+  if (start == text.npos) return std::numeric_limits<double>::quiet_NaN();
+  const char* const number_start = text.c_str() + start + label.size();
+  char* number_end = nullptr;
+  const double number = std::strtod(number_start, &number_end);
+  if (number_end == number_start) return std::numeric_limits<double>::quiet_NaN();
+  const std::string_view unit(number_end);
+  for (size_t i = std::size(kUnits); i-- > 0;) {
+    if (unit.starts_with(kUnits[i])) return number * std::pow(kUnitStep, i);
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
 
-Solve::Solve(const Library& library, const std::filesystem::path& file, Listener listener)
-    : library_(library), listener_(std::move(listener)) {
-  const std::string key = ReadKey(library, file);
-  library.Call("SetPerformanceMode", {"true"});
-  CatchOneInterrupt();
-  solution_ = library.Ask("Calculate", {key});
+std::string ReadKey(const Library& library, const std::filesystem::path& file) {
+  std::string text = ReadTextFile(file);
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (file.extension() == ".json" || (start != text.npos && text[start] == '{')) return text;
+
+  const std::string keys = library.Call("ParseHistory", {ToText({{"histories", text}})}).value_or("[]");
+  const size_t count = boost::json::parse(keys).as_array().size();
+  if (count != 1) throw std::runtime_error(fmt::format("{} has {} hands to solve, not one", file.string(), count));
+  return keys.substr(1, keys.size() - 2);  // Cut out of the list, so that its numbers keep every digit.
+}
+
+Solve::Solve(const Library& library, const std::string& key, Listener listener)
+    : Solve(library, Request(library, "Calculate", key), std::move(listener)) {}
+
+Json Solve::RequestBatch(const Library& library, const std::string& input) {
+  return Request(library, "QueueBatch", input);
+}
+
+Solve::Solve(const Library& library, Json solution, Listener listener)
+    : library_(library), listener_(std::move(listener)), solution_(std::move(solution)) {
   const Json& entry = solution_.at("historyRecord");
   id_ = Text(entry, "id");
   progress_.Target = Text(entry.at("key"), "targetExploitability");
@@ -102,12 +133,15 @@ void Solve::Poll() {
     const std::string status = Text(entry, "clientStatus");
     if (status == "Failed" || status == "Abandoned") Fail(entry);
     progress_.Status = Text(entry, "historyStatus");
+    // A queued key that was solved before may stay on disk until it is asked for again.
+    if (progress_.Status == "File" && !is_opened_) is_opened_ = library_.Call("QueueHistory", {id_}).has_value();
     progress_.Iterations = Number(entry, "time");
     progress_.Exploitability = Number(entry, "exploitability");
     progress_.ExploitabilityRelative = Number(entry, "exploitabilityRelative");
     progress_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     progress_.Sizing = DescribeSizing(entry);
     progress_.IsSaved = !Member(entry, "fileSize").is_null();
+    progress_.PeakMemory = PeakMemory();
     listener_(progress_);
   }
 }
@@ -119,6 +153,13 @@ void Solve::Fail(const Json& entry) const {
   if (reason.empty()) reason = ReasonOfException(Between(report, ", Exception = ", "\n }]"));
   if (reason.empty()) reason = Text(entry, "historyStatus");
   const std::string code = Text(entry, "errorCode");
+  if (code == kNotEnoughMemory) {
+    const std::string description = Between(report, "ErrorDescription = ", ", Message = ");
+    throw MemoryRefused{
+        .Estimate = SizeAfter(reason, "estimateSizeOf: "),
+        .Available = SizeAfter(reason, "availableMemory: "),
+        .Report = fmt::format("{}: {} ({})", description, reason.substr(0, reason.find_last_not_of("; ") + 1), code)};
+  }
   throw std::runtime_error("The solve did not finish: " + reason + (code.empty() ? "" : " (" + code + ")"));
 }
 

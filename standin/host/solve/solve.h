@@ -13,6 +13,16 @@ namespace quandrel::host {
 /// The user pressed Ctrl-C.
 struct Interrupted {};
 
+/// The library would not start a solve, since its estimate of the memory needed exceeds what is available.
+struct MemoryRefused {
+  double Estimate = 0;   ///< In bytes, NaN where the report does not say.
+  double Available = 0;  ///< The same.
+  std::string Report;    ///< The library's own, on one line.
+};
+
+/// The text of a file that holds a key, or the key of the history of one hand in it.
+std::string ReadKey(const Library& library, const std::filesystem::path& file);
+
 /// How far a solve has come. A number that it does not have yet is NaN.
 struct Progress {
   std::string Status;  ///< The entry's `historyStatus`.
@@ -24,6 +34,7 @@ struct Progress {
   std::string Sizing;                 ///< How far the choice of automatic bet sizes has come.
   bool IsSaved = false;
   bool WasSaved = false;  ///< Before the solve was asked for.
+  double PeakMemory = 0;  ///< This process's, in bytes.
 };
 
 /// A solve under way. It is cancelled with this object unless it has finished. While there is one, Ctrl-C raises
@@ -32,8 +43,14 @@ class Solve {
  public:
   using Listener = std::function<void(const Progress&)>;
 
-  /// `file` holds a key, or the history of one hand. `listener` hears of the progress during the waits.
-  Solve(const Library& library, const std::filesystem::path& file, Listener listener);
+  /// `listener` hears of the progress during the waits.
+  Solve(const Library& library, const std::string& key, Listener listener);
+
+  /// Takes on a solve that has been asked for, from its solution as the library first gave it.
+  Solve(const Library& library, Json solution, Listener listener);
+
+  /// Queues a batch: `input` is {key, flops}. Gives the library's reply, whose `solvers` are for the constructor.
+  static Json RequestBatch(const Library& library, const std::string& input);
   ~Solve();
 
   Solve(const Solve&) = delete;
@@ -57,6 +74,7 @@ class Solve {
   Json solution_;
   std::string id_;
   Progress progress_;
+  bool is_opened_ = false;
 };
 
 }  // namespace quandrel::host

@@ -37,12 +37,18 @@ std::vector<Node> ReadNodes(const boost::json::array& list) {
   return nodes;
 }
 
+/// Without the separators that the library allows between the cards.
+std::string CardsOf(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == ',' || c == ';'; });
+  return text;
+}
+
 }  // namespace
 
 Spot Spot::Read(const Json& solution) {
   const Json& entry = solution.at("historyRecord");
   const Json& task = entry.at("key").at("task");
-  return {.Flop = Text(task, "flop"),
+  return {.Flop = CardsOf(Text(task, "flop")),
           .Oop = ReadRange(solution, "oop"),
           .Ip = ReadRange(solution, "ip"),
           .Nodes = ReadNodes(List(solution, "nodes")),

@@ -36,4 +36,34 @@ Json ResultJson(const std::string& id, const Progress& progress, const Spot& spo
           {"starters", starters}};
 }
 
+Json CombosJson(const NodeResult& result) {
+  boost::json::array rows;
+  for (const auto& [pocket, row] : result.Pockets) {
+    boost::json::object json = RowJson(row).get_object();
+    json.erase("combos");
+    rows.push_back(boost::json::object{{"pocket", pocket}, {"weight", row.Combos}});
+    for (auto& [name, value] : json) rows.back().get_object()[name] = value;
+  }
+  return rows;
+}
+
+Json RunoutsJson(std::span<const Runout> runouts) {
+  boost::json::array rows;
+  for (const Runout& runout : runouts) {
+    boost::json::object oop = RowJson(runout.Oop).get_object(), ip = RowJson(runout.Ip).get_object();
+    oop.erase("combos");
+    ip.erase("combos");
+    rows.push_back({{"cards", boost::json::value_from(runout.Cards)}, {"oop", oop}, {"ip", ip}});
+  }
+  return rows;
+}
+
+Json BatchJson(std::span<const FlopResult> flops) {
+  boost::json::array results;
+  for (const FlopResult& flop : flops) {
+    results.push_back(ResultJson(flop.Id, flop.Progress, flop.Spot, {flop.Spot.Nodes.at(0), ""}, flop.Root));
+  }
+  return {{"flops", results}};
+}
+
 }  // namespace quandrel::host

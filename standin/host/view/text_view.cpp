@@ -37,6 +37,30 @@ std::string Size(double bytes) {
   return bytes < 1e9 ? Fixed(std::ceil(bytes / 1e6), 0, " MB") : Fixed(bytes / 1e9, 1, " GB");
 }
 
+std::string PeakText(const Progress& progress) {
+  return std::isnan(progress.PeakMemory) ? "" : ", peak memory " + Size(progress.PeakMemory);
+}
+
+/// A column for each action, as wide as its name.
+struct Columns {
+  std::vector<std::string> Names;
+
+  std::string Header() const {
+    std::string text;
+    for (const std::string& name : Names) text += fmt::format("  {:>7}", name);
+    return text;
+  }
+
+  std::string Values(const std::vector<double>& frequencies) const {
+    std::string text;
+    for (size_t i = 0; i < Names.size(); ++i) {
+      text += fmt::format("  {:>{}}", i < frequencies.size() ? Percent(frequencies[i]) : "-",
+                          std::max<size_t>(Names[i].size(), 7));
+    }
+    return text;
+  }
+};
+
 std::string RangeText(const Terminal& terminal, std::string_view player, const Range& range, std::string_view flop) {
   double combos = 0;
   for (const auto& [pocket, weight] : range) combos += weight;
@@ -70,6 +94,12 @@ std::string LineOfPlay(const Terminal& terminal, const Spot& spot, const Place& 
     separator = action.IsDeal() ? "  " : ", ";
   }
   return text;
+}
+
+Columns ColumnsOf(const Node& node) {
+  Columns columns;
+  for (const Action& action : node.Actions) columns.Names.push_back(ActionName(action));
+  return columns;
 }
 
 std::string Situation(const Node& node, const NodeResult& result) {
@@ -109,7 +139,9 @@ std::string SpotText(const Terminal& terminal, const Spot& spot) {
   return Line(terminal, "Flop", terminal.Cards(spot.Flop) + stakes) +  //
          RangeText(terminal, "OOP", spot.Oop, spot.Flop) +             //
          RangeText(terminal, "IP", spot.Ip, spot.Flop) +
-         Line(terminal, "Tree", fmt::format("{} nodes, {} of memory", spot.Nodes.size(), Size(spot.MemoryRequired)));
+         Line(terminal, "Tree",
+              fmt::format("{} nodes, {} of memory by the library's cautious estimate", spot.Nodes.size(),
+                          Size(spot.MemoryRequired)));
 }
 
 std::string ProgressText(const Terminal& terminal, const Progress& progress) {
@@ -122,7 +154,8 @@ std::string ProgressText(const Terminal& terminal, const Progress& progress) {
 
   if (progress.Status == "Finished") {
     const std::string source = progress.WasSaved ? "from disk" : time;
-    return Labelled(terminal, "Solved", state + ", " + source + (progress.IsSaved ? "" : ", not saved"));
+    return Labelled(terminal, "Solved",
+                    state + ", " + source + (progress.IsSaved ? "" : ", not saved") + PeakText(progress));
   }
   if (progress.WasSaved) return Labelled(terminal, "Loading", time);
   if (!std::isnan(progress.Exploitability)) {
@@ -144,6 +177,126 @@ std::string NodeText(const Terminal& terminal, const Spot& spot, const Place& pl
   const std::vector<Ink> inks = InksOf(node.Actions);
   return text + '\n' + ActionsText(terminal, spot, node, result.OfActor(), inks) + '\n' +
          StrategyGrid(terminal, result, inks);
+}
+
+std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flops) {
+  if (flops.empty()) return Line(terminal, "Batch", "no flops");
+  const Node& root = flops.front().Spot.Nodes.at(0);
+  // Flops may differ in their first actions where equal bets merge.
+  Columns columns;
+  for (const FlopResult& flop : flops) {
+    for (const std::string& name : ColumnsOf(flop.Spot.Nodes.at(0)).Names) {
+      if (std::ranges::count(columns.Names, name) == 0) columns.Names.push_back(name);
+    }
+  }
+  const auto by_column = [&](const FlopResult& flop) {
+    const std::vector<std::string> names = ColumnsOf(flop.Spot.Nodes.at(0)).Names;
+    std::vector<double> frequencies(columns.Names.size(), std::nan(""));
+    for (size_t i = 0; i < names.size(); ++i) {
+      frequencies[std::ranges::find(columns.Names, names[i]) - columns.Names.begin()] =
+          flop.Root.OfActor().Frequencies.at(i);
+    }
+    return frequencies;
+  };
+
+  std::string text =
+      Line(terminal, "Batch",
+           fmt::format("{} flops, pot {}, {} behind", flops.size(), Amount(root.Pot), Amount(root.AllinBet))) +
+      '\n' +
+      terminal.Bold(fmt::format("{:<10}{:>10}{:>10}{:>8}{}", "Flop", "OOP EV", "IP EV", "OOP eq", columns.Header())) +
+      '\n';
+  Row all{.Ev = 0, .Equity = 0, .Frequencies = std::vector<double>(columns.Names.size())};
+  double ip_ev = 0;
+  std::vector<int> counts(columns.Names.size());
+  for (const FlopResult& flop : flops) {
+    const std::vector<double> frequencies = by_column(flop);
+    std::vector<std::string> cards = SplitCards(flop.Spot.Flop);
+    std::ranges::sort(cards, [](const std::string& one, const std::string& other) {
+      return std::pair(kRanks.find(one[0]), kSuits.find(one[1])) <
+             std::pair(kRanks.find(other[0]), kSuits.find(other[1]));
+    });
+    text +=
+        fmt::format("{:<10}{:>10}{:>10}{:>8}{}\n", fmt::to_string(fmt::join(cards, " ")), Fixed(flop.Root.Oop.Ev, 2),
+                    Fixed(flop.Root.Ip.Ev, 2), Percent(flop.Root.Oop.Equity), columns.Values(frequencies));
+    all.Ev += flop.Root.Oop.Ev / flops.size();
+    ip_ev += flop.Root.Ip.Ev / flops.size();
+    all.Equity += flop.Root.Oop.Equity / flops.size();
+    for (size_t i = 0; i < frequencies.size(); ++i) {
+      if (std::isnan(frequencies[i])) continue;
+      all.Frequencies[i] += frequencies[i];
+      ++counts[i];
+    }
+  }
+  for (size_t i = 0; i < counts.size(); ++i) all.Frequencies[i] /= counts[i];
+  text += terminal.Bold(fmt::format("{:<10}{:>10}{:>10}{:>8}{}", "Average", Fixed(all.Ev, 2), Fixed(ip_ev, 2),
+                                    Percent(all.Equity), columns.Values(all.Frequencies))) +
+          "\n\n";
+
+  const Progress& last = flops.back().Progress;
+  double worst = 0;
+  bool is_from_disk = true, is_saved = true;
+  for (const FlopResult& flop : flops) {
+    const Progress& progress = flop.Progress;
+    worst = std::max(worst, last.Target.ends_with('%') ? progress.ExploitabilityRelative : progress.Exploitability);
+    is_from_disk = is_from_disk && progress.WasSaved;
+    is_saved = is_saved && progress.IsSaved;
+  }
+  const std::string exploitability = last.Target.ends_with('%') ? Fixed(100 * worst, 2, "%") : Fixed(worst, 3);
+  return text + Line(terminal, "Solved",
+                     fmt::format("{} flops, exploitability at most {} (target {}), {}{}{}", flops.size(),
+                                 terminal.Bold(exploitability), last.Target,
+                                 is_from_disk ? "from disk" : Fixed(last.Seconds, 1, " s"),
+                                 is_saved ? "" : ", not all saved", PeakText(last)));
+}
+
+std::string RefusalText(const MemoryRefused& refusal) {
+  return fmt::format(
+      "The library estimates that the solve needs {} of memory, more than the {} available, so it "
+      "did not start it",
+      Size(refusal.Estimate), Size(refusal.Available));
+}
+
+std::string CombosText(const Terminal& terminal, const Place& place, const NodeResult& result) {
+  if (result.Actor.empty()) return "";
+  std::vector<std::pair<std::string, Row>> pockets = result.Pockets;
+  // The best first, and hands that meet no opponent last.
+  std::ranges::stable_sort(pockets, [](const auto& one, const auto& other) {
+    return std::isnan(other.second.Ev) ? !std::isnan(one.second.Ev) : one.second.Ev > other.second.Ev;
+  });
+  const Columns columns = ColumnsOf(place.Node);
+  std::string text = '\n' + Line(terminal, "Combos",
+                                 fmt::format("{}'s {} that get here, the best first", result.Actor, pockets.size()));
+  text += terminal.Bold(fmt::format("{:<8}{:>6}{:>10}{:>8}{}", "", "weight", "EV", "equity", columns.Header())) + '\n';
+  for (const auto& [pocket, row] : pockets) {
+    text += fmt::format("{:<8}{:>6}{:>10}{:>8}{}\n", pocket, Fixed(row.Combos, 3), Fixed(row.Ev, 2),
+                        Percent(row.Equity), columns.Values(row.Frequencies));
+  }
+  return text;
+}
+
+std::string RunoutsText(const Terminal& terminal, const Spot& spot, const Place& place,
+                        std::span<const Runout> runouts) {
+  const Node& next = spot.Nodes.at(place.Node.Actions.at(0).Child);
+  const bool is_turn = std::ranges::none_of(spot.LineTo(place.Node), &Action::IsDeal);
+  const Columns columns = ColumnsOf(next);
+  size_t cards = 0;
+  for (const Runout& runout : runouts) cards += runout.Cards.size();
+  std::string text = '\n' + Line(terminal, is_turn ? "Turn" : "River",
+                                 fmt::format("{} cards; those that suit symmetry makes alike share a line", cards));
+  text += terminal.Bold(fmt::format("{:<8}{:>10}{:>10}{:>8}{:>8}{}", "", "OOP EV", "IP EV", "OOP eq", "IP eq",
+                                    columns.Header())) +
+          '\n';
+  for (const Runout& runout : runouts) {
+    const std::vector<double>& frequencies =
+        runout.Oop.Frequencies.empty() ? runout.Ip.Frequencies : runout.Oop.Frequencies;
+    std::string line = fmt::format("{:<8}{:>10}{:>10}{:>8}{:>8}{}", runout.Cards.front(), Fixed(runout.Oop.Ev, 2),
+                                   Fixed(runout.Ip.Ev, 2), Percent(runout.Oop.Equity), Percent(runout.Ip.Equity),
+                                   columns.Values(frequencies));
+    if (runout.Cards.size() > 1)
+      line += "   also " + fmt::to_string(fmt::join(runout.Cards.begin() + 1, runout.Cards.end(), " "));
+    text += line + '\n';
+  }
+  return text;
 }
 
 }  // namespace quandrel::host

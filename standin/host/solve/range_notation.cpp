@@ -1,0 +1,134 @@
+#include "host/solve/range_notation.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+namespace quandrel::host {
+namespace {
+
+constexpr std::string_view kSeparators = " ,;";
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+constexpr std::string_view kRanksUpwards = "23456789TJQKA";
+constexpr std::string_view kSuitLetters = "cdhs";
+constexpr int kAce = 12;
+
+/// -1 for no rank.
+int RankOf(char letter) {
+  const size_t rank = kRanksUpwards.find(letter);
+  return rank == kRanksUpwards.npos ? -1 : static_cast<int>(rank);
+}
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == text.npos) return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+/// As the library reads a weight: a sign, digits with a point and an exponent, or NaN and Infinity in any case.
+bool IsNumber(std::string_view text) {
+  text = Trim(text);
+  if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+  for (const std::string_view word : {"NaN", "Infinity"}) {
+    if (text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0) return true;
+  }
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error != std::errc::invalid_argument && end == text.data() + text.size();
+}
+
+bool IsCard(std::string_view text) { return RankOf(text[0]) >= 0 && kSuitLetters.find(text[1]) != kSuitLetters.npos; }
+
+/// "AcKd" or "KdAc".
+bool IsPocket(std::string_view text) {
+  return text.size() == 4 && IsCard(text.substr(0, 2)) && IsCard(text.substr(2)) && text.substr(0, 2) != text.substr(2);
+}
+
+/// "", "s" or "o" at the end of `text` goes into `suffix`.
+std::string_view CutSuffix(std::string_view text, std::string_view& suffix) {
+  suffix = text.ends_with('s') || text.ends_with('o') ? text.substr(text.size() - 1) : "";
+  return text.substr(0, text.size() - suffix.size());
+}
+
+/// "QQ", "AK", "AKs" and "AKo".
+bool IsClass(std::string_view text) {
+  std::string_view suffix;
+  text = CutSuffix(text, suffix);
+  if (text.size() != 2) return false;
+  const int high = RankOf(text[0]), low = RankOf(text[1]);
+  return low >= 0 && (suffix.empty() ? high >= low : high > low);
+}
+
+/// "TT+", and "55-22" in either order.
+bool IsPairRun(std::string_view text) {
+  if (text.size() == 3 && text[2] == '+') return text[0] == text[1] && RankOf(text[0]) >= 0 && RankOf(text[0]) < kAce;
+  return text.size() == 5 && text[2] == '-' && text[0] == text[1] && text[3] == text[4] && RankOf(text[0]) >= 0 &&
+         RankOf(text[3]) >= 0 && text[0] != text[3];
+}
+
+/// The kickers under one high card: "ATs+" up to the high card's neighbour, "A2s-A5s" in either order, "Ax" for all.
+bool IsKickerRun(std::string_view text) {
+  std::string_view suffix;
+  if (text.ends_with('+')) {
+    text = CutSuffix(text.substr(0, text.size() - 1), suffix);
+    const int high = text.size() == 2 ? RankOf(text[0]) : -1, low = RankOf(text[1]);
+    return high >= 0 && low >= 0 && low < high - 1;
+  }
+  const size_t dash = text.find('-');
+  if (dash == text.npos) {
+    text = CutSuffix(text, suffix);
+    return text.size() == 2 && text[1] == 'x' && RankOf(text[0]) >= 2;
+  }
+  std::string_view first_suffix, second_suffix;
+  const std::string_view first = CutSuffix(text.substr(0, dash), first_suffix);
+  const std::string_view second = CutSuffix(text.substr(dash + 1), second_suffix);
+  if (first.size() != 2 || second.size() != 2 || first_suffix != second_suffix || first[0] != second[0]) return false;
+  const int high = RankOf(first[0]), one = RankOf(first[1]), other = RankOf(second[1]);
+  return high >= 0 && one >= 0 && other >= 0 && one != other && one < high && other < high;
+}
+
+/// Any two cards up from a high card: "Kx+", or "Tx-Jx" upwards.
+bool IsHighCardRun(std::string_view text) {
+  if (text.size() == 3) return text[1] == 'x' && text[2] == '+' && RankOf(text[0]) >= 0 && RankOf(text[0]) < kAce;
+  return text.size() == 5 && text[1] == 'x' && text[2] == '-' && text[4] == 'x' && RankOf(text[0]) >= 0 &&
+         RankOf(text[0]) < RankOf(text[3]);
+}
+
+bool IsToken(std::string_view text) {
+  return IsPocket(text) || IsClass(text) || IsPairRun(text) || IsKickerRun(text) || IsHighCardRun(text);
+}
+
+/// The word of an item: without the weight that stands before it as a percentage or after it as a fraction, or the
+/// label before it.
+std::string_view TokenOf(std::string_view item) {
+  const size_t colon = item.find(':');
+  if (colon == item.npos) return item;
+  const std::string_view left = item.substr(0, colon), right = item.substr(colon + 1);
+  if (right.find('.') != right.npos && IsNumber(right)) return Trim(left);
+  return IsNumber(left) ? Trim(right) : right;
+}
+
+std::vector<std::string_view> Items(std::string_view range) {
+  std::vector<std::string_view> items;
+  for (size_t end = 0; !range.empty(); range.remove_prefix(std::min(end + 1, range.size()))) {
+    end = std::min(range.find_first_of(kSeparators), range.size());
+    if (end > 0) items.push_back(range.substr(0, end));
+  }
+  return items;
+}
+
+}  // namespace
+
+std::optional<UnknownItem> FindUnknownItem(std::string_view range) {
+  const std::vector<std::string_view> items = Items(range);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!IsToken(TokenOf(items[i]))) return UnknownItem{std::string(items[i]), i, items.size() - i};
+  }
+  return std::nullopt;
+}
+
+}  // namespace quandrel::host

@@ -1,0 +1,365 @@
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "domain/task/compound_task_key_dto.h"
+#include "host/workstation.h"
+#include "support/spots.h"
+#include "utilities/function_ref.h"
+
+// What a player reads of a solution beyond a node's summary, and what the host tells of a key before solving it.
+namespace quandrel::harness {
+namespace {
+
+namespace json = boost::json;
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::DoubleNear;
+using testing::FieldsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kIsSanitized = true;
+#else
+constexpr bool kIsSanitized = false;
+#endif
+
+bool Stronger(char rank, char other) {
+  constexpr std::string_view kRanks = "23456789TJQKA";
+  return kRanks.find(rank) < kRanks.find(other);
+}
+
+double Number(const json::value& value) { return value.is_number() ? value.to_number<double>() : std::nan(""); }
+
+std::vector<double> Numbers(const json::value& list) {
+  std::vector<double> numbers;
+  for (const json::value& number : list.as_array()) numbers.push_back(Number(number));
+  return numbers;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+class PlayerViews : public testing::Test {
+ protected:
+  /// The file of a spot with a dozen pockets each on As9s4h, with a target that a few iterations reach, after `change`.
+  std::string Key(FunctionRef<void(json::object&)> change = [](json::object&) {}) {
+    json::value key = json::parse(FromJson<CompoundTaskKeyDto>(spot_.Key).ToString());
+    key.as_object()["targetExploitability"] = "3%";
+    change(key.as_object());
+    return station_.Write("key" + std::to_string(++keys_) + ".json", json::serialize(key));
+  }
+
+  static json::object& Task(json::object& key) { return key["task"].as_object(); }
+
+  Outcome Quandrel(std::vector<std::string> arguments) const { return station_.RunQuandrel(std::move(arguments)); }
+
+  json::value QuandrelJson(std::vector<std::string> arguments) const {
+    arguments.push_back("--json");
+    const Outcome outcome = Quandrel(arguments);
+    EXPECT_THAT(outcome, FieldsAre(0, testing::_, "")) << testing::PrintToString(outcome);
+    return json::parse(outcome.Output);
+  }
+
+  /// The nodes and the memory of the task's tree, as the library builds it without solving.
+  json::value Tree(const std::string& key_file) const {
+    std::ifstream file(station_.Folder() / key_file);
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    const Outcome outcome =
+        Quandrel({"call", "BuildStructureTree", json::serialize(json::parse(text).at("task")), "true"});
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Errors;
+    return json::parse(outcome.Output);
+  }
+
+  const Spot spot_ = ReferenceSpot("suits-weighted-apart");
+  Workstation station_;
+  int keys_ = 0;
+};
+
+TEST_F(PlayerViews, SaysWhatTheLibraryWouldPassOverAndRefusesItWhenStrict) {
+  const std::string careless = Key([](json::object& key) {
+    Task(key)["oopRange"] = std::string(Task(key)["oopRange"].as_string()) + ",j6s+,KhKs;50:AhAd";
+    Task(key)["ipRange"] = "T9s-64s " + std::string(Task(key)["ipRange"].as_string());
+    Task(key)["rules"].as_array()[0].as_object()["phase"] = "flop";
+    Task(key)["rules"].as_array()[1].as_object()["Player"] = "ip";
+    key["locks"] = json::parse(R"([{"nodeId": "F", "pockets": {"Overpair": {"strategy": [1, 0]},
+                                                               "AcKc,Set": {"strategy": [0, 1]}}}])");
+  });
+  const std::vector<std::string> oversights{
+      R"(OOP's range stops before "j6s+", which is no range item, so it and the 2 items after it are left out)",
+      R"(IP's range stops before "T9s-64s", which is no range item, so it and the 12 items after it are left out)",
+      R"(rule 1 has "phase": "flop", which is not Flop, Turn or River)",
+      R"(rule 2 has "player": "ip", which is not IP or OOP)",
+      R"(the lock at F names "Overpair", which is no range, hand category or group, so it locks nothing (did you mean "OverPair"?))",
+      R"(the range "AcKc,Set" of the lock at F stops before "Set", which is no range item, so it is left out)",
+  };
+  std::string errors, warnings;
+  for (const std::string& oversight : oversights) {
+    errors += "quandrel: " + oversight + '\n';
+    warnings += "quandrel: warning: " + oversight + '\n';
+  }
+  EXPECT_THAT(Quandrel({"solve", careless, "--strict"}), FieldsAre(1, "", errors));
+  EXPECT_THAT(Quandrel({"show", careless, "--strict", "--node", "F:c"}), FieldsAre(1, "", errors));
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+
+  // Without --strict it solves what the library understood, which is what the warnings say.
+  const std::string fixed = Key([](json::object& key) {
+    Task(key)["rules"].as_array()[0].as_object()["phase"] = "Flop";
+    key["locks"] = json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": [0, 1]}}}])");
+  });
+  const Outcome warned = Quandrel({"solve", careless});
+  EXPECT_THAT(warned,
+              FieldsAre(1, testing::_, AllOf(testing::StartsWith(warnings), HasSubstr("IP's range has no hand"))));
+  EXPECT_EQ(Tree(careless).at("treeSize"), Tree(Key()).at("treeSize"));
+  EXPECT_NE(Tree(careless).at("treeSize"), Tree(fixed).at("treeSize"));
+
+  const std::string only_oop = Key(
+      [](json::object& key) { Task(key)["oopRange"] = std::string(Task(key)["oopRange"].as_string()) + ",j6s+,KhKs"; });
+  const Outcome solved = Quandrel({"solve", only_oop});
+  EXPECT_THAT(solved, FieldsAre(0, HasSubstr("\nOOP     9.4 combos: "), HasSubstr("\"j6s+\"")));
+  EXPECT_THAT(Quandrel({"solve", Key()}), FieldsAre(0, HasSubstr("\nOOP     9.4 combos: "), ""));
+}
+
+TEST_F(PlayerViews, ReadsEveryFormOfRangeItemThatTheLibraryKnowsWithoutAWord) {
+  // A hand named twice keeps its larger weight, so the forms may overlap; 0: names nothing, but is read.
+  const std::string items =
+      "KdQd QdKd;KQ,KQs,KQo,QQ,TT+,55-22,22-55,A2s-A5s,A5s-A2s,KT+,K2-K5,KTs+,KTo+,Kx,Kxs,Kxo,Tx-Jx,Kx+,"
+      "50:QJs,QJo:0.25,0:J2,J5s:0.0,J4:.5,100:7h7d";
+  const std::string key = Key([&](json::object& key) {
+    Task(key)["oopRange"] = items;
+    key["targetExploitability"] = "50%";
+    key["locks"] = json::parse(R"([{"nodeId": "F", "runouts": "", "pockets": {"Top Pair": {"strategy": [1]},
+      "Flush Draw": {"strategy": [1]}, "High card": {"strategy": [1]}, "QQ+,AKs": {"strategy": [1]}}}])");
+  });
+  const Outcome outcome = Quandrel({"solve", key, "--strict"});
+  EXPECT_THAT(outcome, FieldsAre(0, AllOf(HasSubstr("\nSolved "), ContainsRegex("\nOOP [^I]* (7h7d|7d7h)[ \n]")), ""));
+
+  // What it knows it reads, up to the first item that it does not: the same range without that item's friends.
+  const std::string cut = Key([](json::object& key) { Task(key)["oopRange"] = "KK,QQ,AKs+,Axo-Kxo,JJ"; });
+  EXPECT_THAT(Quandrel({"solve", cut, "--strict"}),
+              FieldsAre(1, "", HasSubstr(R"(stops before "AKs+", which is no range item, so it and the 2 items)")));
+}
+
+TEST_F(PlayerViews, PrintsAFlopWrittenWithSpacesAsCards) {
+  const std::string spaced = Key([](json::object& key) { Task(key)["flop"] = "As 9s 4h"; });
+  EXPECT_THAT(
+      Quandrel({"show", spaced, "--node", "F:c"}),
+      FieldsAre(0, AllOf(testing::StartsWith("Flop    As 9s 4h   pot 1000,"), HasSubstr("\nLine    As 9s 4h  check\n")),
+                ""));
+  EXPECT_EQ(QuandrelJson({"show", spaced, "--node", "F:c:c", "--runouts", "2d"}).at("board"), "As9s4h2d");
+}
+
+TEST_F(PlayerViews, ListsEachComboOfThePlayerToActInTheBoardsSuits) {
+  const std::string key = Key();
+  const json::value facing = QuandrelJson({"show", key, "--node", "F:c:500b", "--combos"});
+  const json::array& combos = facing.at("combos").as_array();
+  ASSERT_EQ(facing.at("toAct"), "OOP");
+  ASSERT_THAT(combos, Not(IsEmpty()));
+
+  // The library adds them up by starters on its own: a starter of one pocket is that pocket's row.
+  std::map<std::string, std::vector<const json::value*>> by_starter;
+  for (const json::value& row : combos) {
+    const std::string pocket(row.at("pocket").as_string());
+    const char high = std::max(pocket[0], pocket[2], Stronger), low = std::min(pocket[0], pocket[2], Stronger);
+    const std::string starter =
+        high == low ? std::string{high, low} : std::string{high, low, pocket[1] == pocket[3] ? 's' : 'o'};
+    by_starter[starter].push_back(&row);
+    const std::vector<double> frequencies = Numbers(row.at("frequencies"));
+    EXPECT_NEAR(std::accumulate(frequencies.begin(), frequencies.end(), 0.0), 1, 1e-5) << pocket;
+  }
+  const json::object& starters = facing.at("starters").as_object();
+  ASSERT_EQ(by_starter.size(), starters.size());
+  double weight = 0;
+  for (const auto& [name, rows] : by_starter) {
+    const json::value& starter = starters.at(name);
+    double combos_of_starter = 0;
+    for (const json::value* row : rows) combos_of_starter += Number(row->at("weight"));
+    EXPECT_NEAR(combos_of_starter, Number(starter.at("combos")), 1e-6) << name;
+    weight += combos_of_starter;
+    if (rows.size() > 1) continue;
+    EXPECT_EQ(rows[0]->at("ev"), starter.at("ev")) << name;
+    EXPECT_EQ(rows[0]->at("equity"), starter.at("equity")) << name;
+    EXPECT_EQ(rows[0]->at("frequencies"), starter.at("frequencies")) << name;
+  }
+  EXPECT_NEAR(weight, Number(facing.at("oop").at("combos")), 1e-5);
+
+  // The text has the same rows, the best first.
+  const std::vector<std::string> lines = Lines(Quandrel({"show", key, "--node", "F:c:500b", "--combos"}).Output);
+  const auto title =
+      std::ranges::find(lines, "Combos  OOP's " + std::to_string(combos.size()) + " that get here, the best first");
+  ASSERT_NE(title, lines.end());
+  EXPECT_THAT(title[1], testing::MatchesRegex(" +weight +EV +equity +fold +call +all-in 2000"));
+  std::vector<double> evs;
+  for (auto line = title + 2; line != lines.end(); ++line) {
+    ASSERT_THAT(*line, testing::MatchesRegex("[2-9TJQKA][cdhs][2-9TJQKA][cdhs] +[01]\\.[0-9]{3} +-?[0-9]+\\.[0-9]{2} "
+                                             "+[0-9.]+% +[0-9.]+% +[0-9.]+% +[0-9.]+%"));
+    evs.push_back(std::stod(line->substr(14, 10)));
+  }
+  EXPECT_EQ(evs.size(), combos.size());
+  EXPECT_TRUE(std::ranges::is_sorted(evs, std::greater<>()));
+
+  // On a turn that a symmetry of suits could stand in for, the pockets are still those of the real board.
+  const json::value turn = QuandrelJson({"show", key, "--node", "F:c:c:T", "--runouts", "2d", "--combos"});
+  std::set<std::string> pockets;
+  for (const json::value& row : turn.at("combos").as_array()) pockets.emplace(row.at("pocket").as_string());
+  EXPECT_TRUE(pockets.contains("9c9d") && pockets.contains("6d5d")) << testing::PrintToString(pockets);
+  for (const std::string& pocket : pockets) EXPECT_THAT(pocket, Not(ContainsRegex("2d|As|9s|4h")));
+}
+
+TEST_F(PlayerViews, ListsEachCardThatANodeDealsWithTheCardsItStandsFor) {
+  const std::string key = Key();
+  const json::value dealt = QuandrelJson({"show", key, "--node", "F:c:c", "--by-runout"});
+  std::multiset<std::string> cards;
+  const json::value* shared = nullptr;
+  for (const json::value& runout : dealt.at("runouts").as_array()) {
+    for (const json::value& card : runout.at("cards").as_array()) cards.emplace(card.as_string());
+    if (runout.at("cards").as_array().size() > 1) shared = &runout;
+  }
+  EXPECT_EQ(cards.size(), 49);
+  EXPECT_EQ(std::set(cards.begin(), cards.end()).size(), 49);
+  EXPECT_FALSE(cards.contains("As") || cards.contains("9s") || cards.contains("4h"));
+  ASSERT_NE(shared, nullptr);
+
+  // Each card of a line gets what the node itself shows on that card.
+  const json::value& first = dealt.at("runouts").as_array().front();
+  for (const json::value* runout : {&first, shared}) {
+    for (const json::value& card : runout->at("cards").as_array()) {
+      const json::value turn =
+          QuandrelJson({"show", key, "--node", "F:c:c:T", "--runouts", std::string(card.as_string())});
+      for (const char* player : {"oop", "ip"}) {
+        EXPECT_NEAR(Number(runout->at(player).at("ev")), Number(turn.at(player).at("ev")), 1e-2) << card;
+        EXPECT_NEAR(Number(runout->at(player).at("equity")), Number(turn.at(player).at("equity")), 1e-6) << card;
+      }
+      EXPECT_THAT(Numbers(runout->at("oop").at("frequencies")),
+                  testing::Pointwise(DoubleNear(1e-5), Numbers(turn.at("oop").at("frequencies"))));
+    }
+  }
+
+  const Outcome text = Quandrel({"show", key, "--node", "F:c:c", "--by-runout"});
+  EXPECT_THAT(text,
+              FieldsAre(0,
+                        AllOf(HasSubstr("\nTurn    49 cards; those that suit symmetry makes alike share a line\n"),
+                              ContainsRegex(" +OOP EV +IP EV +OOP eq +IP eq +check +bet 500\nAh +[0-9]+\\.[0-9]{2} "),
+                              ContainsRegex("\n2h [^\n]*%   also 2d 2c\n")),
+                        ""));
+  EXPECT_THAT(Quandrel({"show", key, "--by-runout"}), FieldsAre(1, "", HasSubstr("No card is dealt at F;")));
+}
+
+TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
+  const std::string key = Key();
+  const std::vector<std::string> command{"solve", key, "--flops", "Ks7d2c,Th9h8h;5c5d2s"};
+  const Outcome first = Quandrel(command);
+  ASSERT_THAT(first, FieldsAre(0, testing::_, ""));
+  EXPECT_EQ(station_.SavedSolutions(), 3);
+  const std::vector<std::string> lines = Lines(first.Output);
+  ASSERT_GE(lines.size(), 8);
+  EXPECT_EQ(lines[0], "Batch   3 flops, pot 1000, 2000 behind");
+  EXPECT_THAT(lines[2], testing::MatchesRegex("Flop +OOP EV +IP EV +OOP eq +check +bet 500"));
+
+  // Each line is the flop's own solution, as a solve of that flop alone finds it.
+  double average = 0, worst = 0;
+  const char* const flops[] = {"Ks7d2c", "Th9h8h", "5c5d2s"};
+  const char* const shown[] = {"Ks 7d 2c", "Th 9h 8h", "5d 5c 2s"};
+  for (int i = 0; i < 3; ++i) {
+    const json::value alone = QuandrelJson({"show", Key([&](json::object& key) { Task(key)["flop"] = flops[i]; })});
+    EXPECT_TRUE(alone.at("fromDisk").as_bool());
+    const std::vector<double> frequencies = Numbers(alone.at("oop").at("frequencies"));
+    EXPECT_EQ(lines[3 + i],
+              fmt::format("{:<10}{:>10.2f}{:>10.2f}{:>7.1f}%{:>8.1f}%{:>8.1f}%", shown[i],
+                          Number(alone.at("oop").at("ev")), Number(alone.at("ip").at("ev")),
+                          100 * Number(alone.at("oop").at("equity")), 100 * frequencies[0], 100 * frequencies[1]));
+    average += Number(alone.at("oop").at("ev")) / 3;
+    worst = std::max(worst, Number(alone.at("exploitabilityRelative")));
+  }
+  EXPECT_THAT(lines[8], ContainsRegex(fmt::format("^Solved  3 flops, exploitability at most {:.2f}% \\(target 3%\\), "
+                                                  "[0-9.]+ s, peak memory [0-9]+ MB$",
+                                                  100 * worst)));
+  EXPECT_THAT(lines[6], testing::StartsWith(fmt::format("Average   {:>10.2f}", average)));
+  EXPECT_EQ(station_.SavedSolutions(), 3);
+
+  const Outcome second = Quandrel(command);
+  EXPECT_THAT(second, FieldsAre(0, HasSubstr(", from disk, peak memory "), ""));
+  EXPECT_EQ(Lines(second.Output)[4], lines[4]);
+  const json::value again = QuandrelJson(command);
+  for (const json::value& flop : again.at("flops").as_array()) EXPECT_TRUE(flop.at("fromDisk").as_bool());
+  std::string board(again.at("flops").as_array()[1].at("board").as_string()), flop = flops[1];
+  std::ranges::sort(board);
+  std::ranges::sort(flop);
+  EXPECT_EQ(board, flop);
+
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
+              FieldsAre(1, "", HasSubstr("quandrel: The library refused to solve on the flops \"Ks7d2c,Th9h\"")));
+}
+
+TEST_F(PlayerViews, CallsTheTreesMemoryAnEstimateAndGivesThePeakThatTheProcessReached) {
+  const std::string key = Key();
+  const double estimate = Number(Tree(key).at("memoryRequired"));
+  // The service runs apart, so that the only child of the measuring process is the host.
+  Workstation::Program service(station_, {station_.Service(), "--port", station_.Port()});
+  service.AwaitOutput("\n");
+  const std::string measure =
+      "import resource, subprocess, sys\n"
+      "subprocess.run(sys.argv[1:], check=True)\n"
+      "print('maxrss', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)";
+  const Outcome outcome = station_.Run({"/usr/bin/python3", "-c", measure, station_.Quandrel(), "solve", key});
+  ASSERT_EQ(outcome.ExitCode, 0) << outcome.Errors;
+  EXPECT_THAT(outcome.Output, HasSubstr(fmt::format("\nTree    171 nodes, {:.0f} MB of memory by the library's "
+                                                    "cautious estimate\n",
+                                                    std::ceil(estimate / 1e6))));
+  std::smatch peak, measured;
+  ASSERT_TRUE(std::regex_search(outcome.Output, peak, std::regex("\nSolved  [^\n]*, peak memory ([0-9]+) MB\n")));
+  ASSERT_TRUE(std::regex_search(outcome.Output, measured, std::regex("\nmaxrss ([0-9]+)\n")));
+  // Read before the node is asked for, which takes a little more.
+  const double printed = std::stod(peak[1]) * 1e6, most = std::stod(measured[1]);
+  EXPECT_LE(printed, most + 1e6);
+  EXPECT_GE(printed, 0.8 * most);
+}
+
+TEST_F(PlayerViews, SaysInOneSentenceThatASolveNeedsMoreMemoryThanThereIs) {
+  if (kIsSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit below";
+  // An estimate of hundreds of gigabytes, which no machine here has. The limit keeps a machine that does have them
+  // from solving it.
+  const std::string key = Key([](json::object& key) {
+    const char* const all = "22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32";
+    Task(key) = json::parse(R"({"flop": "Qh9h4c", "stacks": 10000, "preflopBet": 100, "rules": [
+      {"state": "Bet", "actions": ["25%", "50%", "75%", "100%", "150%"]}, {"state": "Raise", "actions": ["3x"]}]})")
+                    .as_object();
+    Task(key)["oopRange"] = all;
+    Task(key)["ipRange"] = all;
+  });
+  const Outcome outcome =
+      station_.Run({"/bin/sh", "-c", "ulimit -v 8000000; exec \"$0\" solve \"$1\"", station_.Quandrel(), key});
+  const std::vector<std::string> errors = Lines(outcome.Errors);
+  ASSERT_EQ(errors.size(), 2) << outcome.Errors;
+  EXPECT_EQ(outcome.ExitCode, 1);
+  EXPECT_THAT(errors[1], testing::MatchesRegex("quandrel: Not enough memory: estimateSizeOf: [0-9.]+Gb; "
+                                               "availableMemory: [0-9.]+Gb; .* \\(QD11\\)"));
+  // The sentence gives the report's figures in the units of the tree's line.
+  std::smatch report;
+  ASSERT_TRUE(
+      std::regex_search(errors[1], report, std::regex("estimateSizeOf: ([0-9.]+)Gb; availableMemory: ([0-9.]+)Gb")));
+  const auto in_gigabytes = [](const std::string& gibibytes) { return std::stod(gibibytes) * (1 << 30) / 1e9; };
+  EXPECT_EQ(errors[0],
+            fmt::format("quandrel: The library estimates that the solve needs {:.1f} GB of memory, more than "
+                        "the {:.1f} GB available, so it did not start it",
+                        in_gigabytes(report[1]), in_gigabytes(report[2])));
+  EXPECT_THAT(outcome.Output, HasSubstr("GB of memory by the library's cautious estimate\n"));
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+}
+
+}  // namespace
+}  // namespace quandrel::harness
