@@ -2,6 +2,7 @@
 
 #include "api/commands/solving/edited_key.h"
 #include "api/commands/solving/flop_list.h"
+#include "cards/cards_set.h"
 #include "support/static_fixture.h"
 
 namespace quandrel {
@@ -20,6 +21,21 @@ TEST(FlopList, RefusesCardsThatMakeNoFlop) {
                                       {"AsKd 7c2h", "4 > 3: current.Count"},
                                       {"AsKd7x", "value is null: PokerPockets.ParseCards(cardsString)"}}) {
     EXPECT_THAT([&] { ParseFlopList(text); }, testing::ThrowsMessage<PreconditionException>(testing::StrEq(message)));
+  }
+}
+
+TEST(FlopList, HoldsAsManyFlopsAsDifferUnderSuitSymmetry) {
+  const std::vector<CardsSet> flops = CardsSet().ExtendTo(3);
+  const auto text_of = [&](size_t count) {
+    std::string text;
+    for (size_t flop = 0; flop < count; ++flop) text += flops[flop].ToString() + ";" + flops[0].ToString() + ",";
+    return text;
+  };
+  EXPECT_THAT(ParseFlopList(text_of(kMaxBatchFlops)), testing::SizeIs(1755)) << "a repeat counts once";
+  for (const size_t count : {kMaxBatchFlops + 1, flops.size()}) {
+    EXPECT_THAT([&] { ParseFlopList(text_of(count)); }, testing::ThrowsMessage<PreconditionException>(testing::StrEq(
+                                                            "a batch has at most 1755 different flops: flops")))
+        << count;
   }
 }
 

@@ -55,6 +55,26 @@ TEST(CompoundTaskKey, RefusesNullLocksAndPockets) {
   EXPECT_THAT([] { Key(R"("locks":[{"pockets":{"AsAh":null}}])"); }, FailsWith("value is null: pockets"));
 }
 
+TEST(CompoundTaskKey, TakesOnlyLocksWhoseSumsSinglePrecisionHolds) {
+  const auto lock = [](const std::string& strategy) {
+    return Key(R"("locks":[{"pockets":{"AsAh":{"strategy":)" + strategy + "}}}]");
+  };
+  // Zeros mean something: all actions alike, or those that a short list leaves out.
+  for (const char* kept : {"[0,0]", "[0]", "[-0,0]", "[1,-1]", "[0.25,0.75]", "[1,1e-300]", "[1e-30,3e-30]", "[2]"}) {
+    EXPECT_NO_THROW(lock(kept)) << kept;
+  }
+  for (const auto& [refused, sum] : {std::pair("[5e-324,0]", "5E-324"),
+                                     {"[1e-45,1e-45]", "2E-45"},
+                                     {"[1e-300,0]", "1E-300"},
+                                     {"[-1,0]", "-1"},
+                                     {"[\"NaN\",1]", "NaN"}}) {
+    EXPECT_THAT([&] { lock(refused); }, FailsWith(std::string("the strategy sums to ") + sum +
+                                                  ", which is neither 0 nor a positive number that single "
+                                                  "precision holds: pockets[AsAh].strategy"))
+        << refused;
+  }
+}
+
 TEST(CompoundTaskKey, ValidatesTheTableAgainstTheTask) {
   const auto validate = [](const std::string& meta) { Key(R"("meta":{)" + meta + "}").Validate({}); };
   const std::string table = R"("oopPosition":1,"stacks":[100,100,9],"bets":)";

@@ -1,3 +1,6 @@
+#include "domain/api/calculate_batch.h"
+#include "domain/api/edit_strategy.h"
+#include "domain/task/solver_external_task_dto.h"
 #include "host_fixture.h"
 
 namespace quandrel::harness {
@@ -143,6 +146,52 @@ TEST_F(BadArgumentsTest, MissingMembersAreNamed) {
   EXPECT_THAT(player_.Call("CalculateExternal", {"{}"}), FailedWith("0 <> 1: parsed.Length"));
   EXPECT_THAT(player_.Call("CalculateExternal", {R"({"externalConfig":"[1]"})"}), FailedWith("value is null"));
   EXPECT_THAT(player_.Poll().History, testing::Optional(testing::IsEmpty()));
+}
+
+CompoundTaskKeyDto Targeting(const char* target) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.TargetExploitability = target;
+  return key;
+}
+
+LockEntryDto LockOfAces(std::vector<double> strategy) {
+  return {.NodeId = "F", .Pockets = {{{"AA", PocketEntryDto{.Strategy = std::move(strategy)}}}}};
+}
+
+CompoundTaskKeyDto Locking(std::vector<double> strategy) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Locks = {{LockOfAces(std::move(strategy))}};
+  return key;
+}
+
+TEST_F(BadArgumentsTest, WhatNoSolveCanUseIsRefusedAndNamed) {
+  const Guid entry = player_.Begin("Calculate", {SmallKey()});
+  CompoundTaskKeyDto batch = Targeting("NaN%");
+  batch.Task->Flop.reset();
+  const std::string external = ToJsonText(Targeting("-0"));
+  const std::string not_positive = "' is not a finite positive number: TargetExploitability";
+  const std::string unheld =
+      ", which is neither 0 nor a positive number that single precision holds: pockets[AA].strategy";
+  const struct {
+    const char* Export;
+    std::vector<Argument> Arguments;
+    std::string Reason;
+  } cases[] = {
+      {"Calculate", {Targeting("NaN%")}, "'NaN%" + not_positive},
+      {"Calculate", {Targeting("-0")}, "'-0" + not_positive},
+      {"Calculate", {Targeting("inf")}, "'inf" + not_positive},
+      {"Calculate", {Targeting("Infinity%")}, "'Infinity%" + not_positive},
+      {"Calculate", {Targeting("1e-300%")}, "'1e-300%' is smaller than single precision holds: TargetExploitability"},
+      {"Queue", {Targeting("-1%")}, "'-1%" + not_positive},
+      {"QueueBatch", {CalculateBatchApi::Input{"AsKd7c", batch}}, "'NaN%" + not_positive},
+      {"CalculateExternal", {SolverExternalTaskDto{external}}, "'-0" + not_positive},
+      {"Calculate", {Locking({5e-324, 0})}, "the strategy sums to 5E-324" + unheld},
+      {"EditStrategy", {EditStrategyApi::Input{entry, {{LockOfAces({5e-324, 0})}}}}, "sums to 5E-324" + unheld},
+  };
+  for (const auto& [name, arguments, reason] : cases) {
+    EXPECT_THAT(player_.Call(name, arguments), FailedWith(reason)) << name << " " << reason;
+  }
+  EXPECT_THAT(player_.Poll().History, testing::Optional(testing::SizeIs(1)));
 }
 
 TEST_F(BadArgumentsTest, AnUnknownEntryIsFalseOrNothingWithOrWithoutAnEngine) {

@@ -104,6 +104,8 @@ std::string Host::CallForText(std::string_view name, const std::vector<Argument>
 ProcessStatus Host::Status() const {
   const std::string status = ReadTextFileIfExists("/proc/" + std::to_string(ProcessId()) + "/status").value_or("");
   return {.ResidentBytes = static_cast<uint64_t>(FindNumber(status, "VmRSS:")) * 1024,
+          .PeakResidentBytes = static_cast<uint64_t>(FindNumber(status, "VmHWM:")) * 1024,
+          .VirtualBytes = static_cast<uint64_t>(FindNumber(status, "VmSize:")) * 1024,
           .Threads = static_cast<int>(FindNumber(status, "Threads:"))};
 }
 

@@ -53,9 +53,11 @@ struct Reply {
 /// What the system shows of a running process.
 struct ProcessStatus {
   uint64_t ResidentBytes = 0;
+  uint64_t PeakResidentBytes = 0;  ///< The most that was ever resident.
+  uint64_t VirtualBytes = 0;       ///< What a limit on the address space counts.
   int Threads = 0;
 
-  BOOST_DESCRIBE_CLASS(ProcessStatus, (), (ResidentBytes, Threads), (), ())
+  BOOST_DESCRIBE_CLASS(ProcessStatus, (), (ResidentBytes, PeakResidentBytes, VirtualBytes, Threads), (), ())
 };
 
 /// The host process ended before it answered.

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,16 +47,28 @@ bool TransferAll(Transfer transfer, const Descriptor& socket, Byte* bytes, size_
   return true;
 }
 
-/// A count, then each text behind its length, which is -1 for none.
-inline bool Send(const Descriptor& socket, const std::vector<Text>& texts) {
-  std::string bytes;
-  const auto add_number = [&](int64_t number) { bytes.append(reinterpret_cast<const char*>(&number), sizeof number); };
-  add_number(std::ssize(texts));
-  for (const Text& text : texts) {
-    add_number(text ? std::ssize(*text) : -1);
-    if (text) bytes.append(reinterpret_cast<const char*>(text->data()), text->size() * sizeof(char16_t));
+/// None stands for a null pointer.
+using TextView = std::optional<std::u16string_view>;
+
+/// A count, then each text behind its length, which is -1 for none. The texts go as they are, without a copy: a reply
+/// may be large.
+inline bool Send(const Descriptor& socket, std::span<const TextView> texts) {
+  const auto send_number = [&](int64_t number) {
+    return TransferAll(send, socket, reinterpret_cast<const char*>(&number), sizeof number);
+  };
+  if (!send_number(std::ssize(texts))) return false;
+  for (const TextView& text : texts) {
+    if (!send_number(text ? std::ssize(*text) : -1)) return false;
+    const char* const bytes = text ? reinterpret_cast<const char*>(text->data()) : nullptr;
+    if (text && !TransferAll(send, socket, bytes, text->size() * sizeof(char16_t))) return false;
   }
-  return TransferAll(send, socket, bytes.data(), bytes.size());
+  return true;
+}
+
+inline bool Send(const Descriptor& socket, const std::vector<Text>& texts) {
+  std::vector<TextView> views;
+  for (const Text& text : texts) views.push_back(text ? TextView(*text) : std::nullopt);
+  return Send(socket, views);
 }
 
 /// Empty when the other side is gone.

@@ -50,7 +50,7 @@ class TerminalHost : public testing::Test {
   }
 
   std::string EndlessKey() {
-    return Key([](auto& key) { key.TargetExploitability = "-1%"; });
+    return Key([](auto& key) { key.TargetExploitability = "0.0000001%"; });
   }
 
   Outcome Quandrel(std::vector<std::string> arguments) const { return station_.RunQuandrel(std::move(arguments)); }
@@ -132,7 +132,8 @@ TEST_F(TerminalHost, ShowsAnyNodeWithItsChildren) {
 
 TEST_F(TerminalHost, ShowsLiveProgressOnATerminalUntilCtrlC) {
   Program host(station_, {station_.Quandrel(), "solve", EndlessKey()}, Workstation::Screen::Terminal);
-  EXPECT_THAT(host.AwaitOutput("(target -1%)"), AllOf(HasSubstr("A♠"), ContainsRegex("\r[^\n]*iteration [0-9]+")));
+  EXPECT_THAT(host.AwaitOutput("(target 0.0000001%)"),
+              AllOf(HasSubstr("A♠"), ContainsRegex("\r[^\n]*iteration [0-9]+")));
   EXPECT_THAT(host.Finish(SIGINT), FailedWith("Cancelled", 130));
   EXPECT_EQ(station_.SavedSolutions(), 0);
   EXPECT_FALSE(station_.IsServiceListening());

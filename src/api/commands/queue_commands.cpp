@@ -1,11 +1,13 @@
 #include "api/commands/queue_commands.h"
 
+#include "domain/task/exploitability_target.h"
 #include "engine/registry/user_solution_engine.h"
 
 namespace quandrel {
 
 SolverStaticDto QueueCommand::Execute() const {
   Key.Validate(Services.Settings);
+  ExploitabilityTarget::Validate(Key.TargetExploitability);
   const auto engine = Services.EngineOf(Session);
   const std::string source(kName);
   return engine->Enqueue(engine->AddHistoryRecord(Key, source), source);

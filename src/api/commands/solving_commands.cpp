@@ -2,6 +2,7 @@
 
 #include "api/commands/solving/edited_key.h"
 #include "api/commands/solving/flop_list.h"
+#include "domain/task/exploitability_target.h"
 #include "domain/task/solver_task_container.h"
 #include "engine/registry/user_solution_engine.h"
 
@@ -13,6 +14,7 @@ CompoundTaskKey TemplateKey(const CalculateBatchApi::Input& input) {
   CompoundTaskKey key = CompoundTaskKey::FromDto(Preconditions::NotNull(input.Key, "key")).DeepClone();
   const SolverTask& task = Preconditions::NotNull(key.Task, "compoundTaskKeyTemplate.Task");
   Preconditions::IsNull(task.Flop, "compoundTaskKeyTemplate.Task.Flop");
+  ExploitabilityTarget::Validate(key.TargetExploitability);
   return key;
 }
 
@@ -26,6 +28,7 @@ void JoinNewBatch(CompoundTaskKey& key, const std::vector<std::string>& flops, D
 
 SolverStaticDto CalculateCommand::Execute() const {
   Key.Validate(Services.Settings);
+  ExploitabilityTarget::Validate(Key.TargetExploitability);
   const std::shared_ptr<UserSolutionEngine> engine = Services.EngineOf(Session);
   const std::string source(kName);
   return engine->Calculate(engine->AddHistoryRecord(Key, source), source);

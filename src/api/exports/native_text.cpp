@@ -37,10 +37,14 @@ std::optional<DateTime> ReadDate(const char16_t* text) {
 }
 
 char16_t* CopyToHost(std::string_view text) {
-  const std::u16string units = utf8::utf8to16(utf8::replace_invalid(text));
-  auto* copy = static_cast<char16_t*>(std::malloc((units.size() + 1) * sizeof(char16_t)));
+  const std::string replaced = utf8::is_valid(text) ? std::string() : utf8::replace_invalid(text);
+  const std::string_view valid = replaced.empty() ? text : replaced;
+  // Written straight into the host's buffer, which is sized first: a reply may be large.
+  const size_t units = std::ranges::count_if(valid, [](char c) { return (c & 0xC0) != 0x80; }) +
+                       std::ranges::count_if(valid, [](char c) { return (c & 0xF8) == 0xF0; });
+  auto* copy = static_cast<char16_t*>(std::malloc((units + 1) * sizeof(char16_t)));
   if (!copy) throw std::bad_alloc();
-  std::copy_n(units.c_str(), units.size() + 1, copy);
+  *utf8::unchecked::utf8to16(valid.begin(), valid.end(), copy) = u'\0';
   return copy;
 }
 

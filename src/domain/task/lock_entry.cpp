@@ -1,6 +1,9 @@
 #include "domain/task/lock_entry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
 
 #include "domain/task/optional_members.h"
 #include "utilities/preconditions.h"
@@ -11,6 +14,19 @@ namespace {
 template <class To, class From>
 std::optional<std::vector<To>> WithPrecision(const std::optional<std::vector<From>>& strategy) {
   return ConvertIfPresent(strategy, [](const auto& values) { return std::vector<To>(values.begin(), values.end()); });
+}
+
+/// A lock plays each action in proportion to its frequency, in single precision. A sum that it cannot hold would
+/// play the wrong strategy: [5e-324, 0] would become zeros, which play all actions alike. Zeros themselves are meant.
+void CheckSum(const std::optional<std::vector<double>>& given, const std::optional<std::vector<float>>& kept,
+              const std::string& pocket) {
+  if (!given) return;
+  const double sum = std::accumulate(given->begin(), given->end(), 0.0);
+  const double kept_sum = std::accumulate(kept->begin(), kept->end(), 0.0);
+  const bool is_zeros = sum == 0 && kept_sum == 0;
+  if (is_zeros || (std::isfinite(kept_sum) && kept_sum >= std::numeric_limits<float>::min())) return;
+  Preconditions::FailWith("pockets[" + pocket + "].strategy", "the strategy sums to ", sum,
+                          ", which is neither 0 nor a positive number that single precision holds");
 }
 
 /// The place of each of the `wanted` codes among `codes`.
@@ -46,7 +62,9 @@ LockEntry LockEntry::FromDto(const LockEntryDto& dto) {
   auto& pockets = entry.Pockets.emplace();
   for (const auto& [pocket, item] : *dto.Pockets) {
     const PocketEntryDto& lock = Preconditions::NotNull(item, "pockets");
-    pockets.emplace_back(pocket, PocketEntry{WithPrecision<float>(lock.Strategy), lock.Type});
+    std::optional<std::vector<float>> strategy = WithPrecision<float>(lock.Strategy);
+    CheckSum(lock.Strategy, strategy, pocket);
+    pockets.emplace_back(pocket, PocketEntry{std::move(strategy), lock.Type});
   }
   return entry;
 }

@@ -3,18 +3,18 @@
 #include <optional>
 #include <string>
 
-#include "domain/json/nullable_list.h"
+#include "domain/json/shared_list.h"
 #include "utilities/guid.h"
 #include "utilities/record.h"
 #include "utilities/time/date_time.h"
 
 namespace quandrel {
 
-/// The batch that a solve belongs to.
+/// The batch that a solve belongs to. Every entry of a batch carries all its flops, so copies share them.
 struct BatchMetaDto {
   Guid Id;
   std::optional<DateTime> Created;
-  NullableList<std::string> Flops;
+  SharedList<std::string> Flops;
 
   static constexpr bool PrintsAsJson = true;
   bool operator==(const BatchMetaDto&) const = default;

@@ -1,8 +1,13 @@
 #include "engine/history/history_loading.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
+#include "domain/task/compound_task_key_dto.h"
+#include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
 #include "engine/history/session_history.h"
 
@@ -11,11 +16,34 @@ namespace {
 
 using Records = std::vector<HistoryRecord>;
 
+/// Keys that are read one by one hold their contexts apart. The entries of a batch have equal ones, each with all of
+/// the batch's flops, and share one again, as they did when they were made.
+class SharedContexts {
+ public:
+  void Share(std::optional<CompoundTaskKey>& key) {
+    if (!key || !key->Container) return;
+    // The key is the text of the container that the map holds.
+    const auto [place, is_new] = containers_.try_emplace(key->Container->CanonicalText(), key->Container);
+    if (is_new) return;
+    key->Container = place->second;
+    if (!key->Source || !key->Source->BatchMeta) return;
+    auto source = std::make_shared<CompoundTaskKeyDto>(*key->Source);
+    source->BatchMeta = key->Container->BatchMeta;
+    key->Source = std::move(source);
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::shared_ptr<const SolverTaskContainer>> containers_;
+};
+
 Records UsableRecords(std::span<const HistoryItemDto> items, const QuandrelSettings& settings) {
   Records records;
+  SharedContexts contexts;
   for (const HistoryItemDto& item : items) {
     try {
       HistoryRecord record = HistoryRecord::FromHistoryItem(item, settings);
+      contexts.Share(record.Key);
+      contexts.Share(record.NormalizedKey);
       if (record.HasTargetExploitability()) records.push_back(std::move(record));
     } catch (...) {
       if (!IsFault(std::current_exception())) throw;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "domain/task/exploitability_target.h"
 #include "static/work/solver_work.h"
 #include "utilities/text/multiline.h"
 #include "utilities/text/number_text.h"
@@ -12,15 +13,9 @@ SolverClarification::SolverClarification(const CompoundTaskKey& key, std::shared
     : work_(std::move(work)),
       state_{.Locks = std::make_shared<std::vector<LockEntry>>(key.Locks), .Pure = key.HasTargetExploitability()} {
   if (!key.TargetExploitability) return;
-  const std::string_view text = *key.TargetExploitability;
-  const bool is_relative = text.ends_with('%');
-  const std::optional<double> number = ParseDouble(text.substr(0, text.size() - is_relative));
-  if (!number) throw ArgumentException("TargetExploitability is not a number: " + std::string(text));
-  if (is_relative) {
-    state_.RelativeTarget = *number / 100;
-  } else {
-    state_.Target = number;
-  }
+  const std::optional<ExploitabilityTarget> target = ExploitabilityTarget::TryParse(*key.TargetExploitability);
+  if (!target) throw ArgumentException("TargetExploitability is not a number: " + *key.TargetExploitability);
+  (target->IsRelative ? state_.RelativeTarget : state_.Target) = target->Value;
 }
 
 std::shared_ptr<SolverClarification> SolverClarification::Create(const CompoundTaskKey& key,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
 #include "engine/history/history_loading.h"
 #include "support/engine_fixture.h"
@@ -81,6 +82,32 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
   EXPECT_EQ(base->CreatedSource, "auto");
   EXPECT_EQ(base->Created, other.Created);
   EXPECT_EQ(base->Frozen, one.Frozen);
+}
+
+TEST_F(EngineHistory, TheEntriesOfABatchShareItsFlopsAgainWhenLoadedAndKeepTheirKeys) {
+  const BatchMetaDto batch{.Id = Guid::New(), .Flops = {{"Qs7s2s", "Kd8d3d", "AhKh2c"}}};
+  std::vector<HistoryItemDto> items;
+  std::vector<Guid> ids;
+  for (const char* flop : {"Qs7s2s", "Kd8d3d"}) {
+    CompoundTaskKey key = SmallKey(flop);
+    key.Container = SolverTaskContainer::NullIfEmpty({.BatchMeta = batch});
+    const HistoryRecord record = Record(key);
+    items.push_back(record.ToHistoryItem());
+    ids.push_back(record.Id);
+  }
+  SessionHistory history;
+  LoadHistory(items, {}, history);
+
+  const auto flops_of = [&](size_t entry) {
+    const CompoundTaskKey& key = history.Get(ids.at(entry))->Record()->Key.value();
+    EXPECT_EQ(key.Source->BatchMeta, key.Container->BatchMeta);
+    return &*key.Source->BatchMeta->Flops;
+  };
+  EXPECT_EQ(*flops_of(0), *batch.Flops);
+  EXPECT_EQ(flops_of(0), flops_of(1));
+  for (size_t entry = 0; entry < ids.size(); ++entry) {
+    EXPECT_EQ(history.Get(ids[entry])->Record()->ToHistoryItem().Key, items[entry].Key);
+  }
 }
 
 TEST_F(EngineHistory, AnAncestryIsBoundedAndHasNoCycle) {

@@ -72,7 +72,8 @@ void Answer(const Descriptor& connection) {
   const std::vector<Text> request = Receive(connection);
   if (request.empty()) return;
   char16_t* const reply = Call(Ascii(request[0]), std::span(request).subspan(1));
-  Send(connection, {reply ? Text(reply) : std::nullopt});
+  const TextView text = reply ? TextView(reply) : std::nullopt;
+  Send(connection, std::span(&text, 1));
   std::free(reply);
 }
 

@@ -17,7 +17,11 @@ std::vector<std::string> ParseFlopList(std::string_view text) {
     current |= CardsSet::Parse(Trim(field.substr(0, field.find(':'))));
     if (Preconditions::AtMost(current.Count(), kFlopSize, "current.Count") < kFlopSize) continue;
     std::string flop = std::exchange(current, {}).ToString();
-    if (std::ranges::find(flops, flop) == flops.end()) flops.push_back(std::move(flop));
+    if (std::ranges::find(flops, flop) != flops.end()) continue;
+    if (flops.size() == kMaxBatchFlops) {
+      Preconditions::FailWith("flops", "a batch has at most ", kMaxBatchFlops, " different flops");
+    }
+    flops.push_back(std::move(flop));
   }
   Preconditions::IsTrue(current.IsEmpty(), "current.IsEmpty");
   return flops;

@@ -1,0 +1,104 @@
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include "domain/api/calculate_batch.h"
+#include "domain/api/get_history.h"
+#include "host_fixture.h"
+
+namespace quandrel::harness {
+namespace {
+
+using testing::IsEmpty;
+using testing::Optional;
+using testing::SizeIs;
+
+constexpr size_t kBatchLimit = 1755;  // As docs/api.md gives it.
+constexpr size_t kWholeBoard = 22100;
+const std::string kRefusal = "a batch has at most 1755 different flops: flops";
+
+/// The first `count` of all flops, each once, as a batch's text.
+std::string Flops(size_t count) {
+  constexpr std::string_view kRanks = "23456789TJQKA", kSuits = "cdhs";
+  const auto card = [&](int index) { return std::string{kRanks[index / 4], kSuits[index % 4]}; };
+  std::string text;
+  size_t made = 0;
+  for (int first = 0; first < 52; ++first) {
+    for (int second = first + 1; second < 52; ++second) {
+      for (int third = second + 1; third < 52 && made < count; ++third, ++made) {
+        text += card(first) + card(second) + card(third) + " ";
+      }
+    }
+  }
+  return text;
+}
+
+class BatchTest : public HostTest {
+ protected:
+  /// From now on the host's address space may grow by `bytes` at most, so that a batch that outgrows them fails in
+  /// the host rather than taking the machine's memory.
+  void LimitGrowth(rlim_t bytes) const {
+    rlimit usual{};
+    ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, nullptr, &usual), 0);
+    const rlimit limit{std::min(host_.Status().VirtualBytes + bytes, usual.rlim_max), usual.rlim_max};
+    ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, &limit, nullptr), 0);
+  }
+
+  static CalculateBatchApi::Input Batch(size_t flops) {
+    CompoundTaskKeyDto key = SmallKey();
+    key.Task->Flop.reset();
+    return {Flops(flops), key};
+  }
+
+  std::vector<HistoryRecordDto> History() const {
+    return player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+  }
+
+  /// Calls an export, and notes how long it took, how long its answer is and how much the host has ever held.
+  Reply Measured(const std::string& name, std::string_view export_name, const std::vector<Argument>& arguments) {
+    const auto start = std::chrono::steady_clock::now();
+    Reply reply = host_.Call(export_name, arguments);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    RecordProperty(name + "Seconds", std::to_string(took.count()));
+    RecordProperty(name + "Characters", std::to_string(reply.Content.value_or("").size()));
+    RecordProperty(name + "PeakResidentMegabytes", std::to_string(host_.Status().PeakResidentBytes >> 20));
+    RecordProperty(name + "ResidentMegabytes", std::to_string(host_.Status().ResidentBytes >> 20));
+    return reply;
+  }
+};
+
+TEST_F(BatchTest, OneOfTheWholeBoardIsRefusedAtOnce) {
+  player_.Poll();  // With the engine's threads started.
+  LimitGrowth(rlim_t{512} << 20);
+  EXPECT_THAT(player_.Call("QueueBatch", {Batch(kWholeBoard)}), FailedWith(kRefusal));
+  EXPECT_THAT(player_.Call("CalculateBatch", {Batch(kBatchLimit + 1)}), FailedWith(kRefusal));
+  EXPECT_THAT(History(), IsEmpty());
+}
+
+TEST_F(BatchTest, OneAtTheLimitIsQueuedAndKeptInBoundedMemory) {
+  player_.Poll();
+  LimitGrowth(rlim_t{3} << 30);
+  const auto batch =
+      Measured("QueueBatch", "QueueBatch", {Batch(kBatchLimit), session_}).As<CalculateBatchApi::Result>();
+  host_.Call("UserStop", {session_, nullptr});
+
+  // Each entry's record still carries the batch with all its flops.
+  ASSERT_THAT(batch.Solvers, Optional(SizeIs(kBatchLimit)));
+  const std::optional<BatchMetaDto> meta = batch.Solvers->front().HistoryRecord.value().Key.value().BatchMeta;
+  ASSERT_TRUE(meta && meta->Flops);
+  EXPECT_THAT(*meta->Flops, SizeIs(kBatchLimit));
+  for (const SolverStaticDto& solver : *batch.Solvers) {
+    ASSERT_EQ(solver.HistoryRecord.value().Key.value().BatchMeta, meta);
+  }
+  EXPECT_THAT(Measured("GetHistory", "GetHistory", {session_}).As<GetHistoryApi::Result>().History,
+              Optional(SizeIs(kBatchLimit)));
+
+  // The next process reads the entries back from the internal API.
+  host_.Restart();
+  LimitGrowth(rlim_t{3} << 30);
+  EXPECT_THAT(Measured("Restarted", "GetHistory", {session_}).As<GetHistoryApi::Result>().History,
+              Optional(SizeIs(kBatchLimit)));
+}
+
+}  // namespace
+}  // namespace quandrel::harness
