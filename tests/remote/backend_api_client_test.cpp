@@ -110,5 +110,27 @@ TEST_F(Backend, ReadsAsManyBuildersAsThereAreWorks) {
   EXPECT_NE(CfrStatic::Build(builder), nullptr);
 }
 
+TEST_F(Backend, GivesEachBuilderOfAReplyItsOwnPockets) {
+  const auto work_with_ranges = [&](const char* ip, const char* oop) {
+    SolverTask task = SampleTask("2c7c9c", ip, oop);
+    task.Roots = {.Runouts = "Td"};
+    return SampleWork(task, service_.SessionOf());
+  };
+  const auto narrow = work_with_ranges("AA", "KK"), wide = work_with_ranges("AA,KK,QQ,AKs", "KK,JJ,T9s");
+  const auto builders = backend_.GetStaticBuilders({{narrow, wide}});
+  ASSERT_EQ(builders.size(), 2);
+  const auto first = CfrStatic::Build(builders[0]);  // Its streets are there for the second to share.
+  for (size_t i = 0; i < builders.size(); ++i) {
+    const auto alone = backend_.GetStaticBuilder(i == 0 ? narrow : wide);
+    EXPECT_EQ(builders[i]->PocketsDecoder->Pockets, alone->PocketsDecoder->Pockets) << i;
+    const auto built = CfrStatic::Build(builders[i]), built_alone = CfrStatic::Build(alone);
+    const Street& flop = built->Streets().Streets().front();
+    const Street& flop_alone = built_alone->Streets().Streets().front();
+    for (const Owner owner : kOwners) {
+      EXPECT_TRUE(std::ranges::equal(flop.Pockets(owner), flop_alone.Pockets(owner))) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quandrel
