@@ -49,7 +49,7 @@ Verdict VerdictOfWork(const EngineState& engine, const State& state) {
 HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry, State state) {
   HistoryMeta meta{.Descriptor = entry, .State = std::move(state)};
   Verdict verdict = VerdictOfWork(engine, meta.State);
-  // A solution that is read back from its file has a solver of sorts only once it is whole.
+  // A stored solution is read back whole before it has an activity, so until then all there is to show is the reading.
   if (verdict && verdict->Status == HistoryStatus::Creating && engine.Restores.Contains(meta.History().NormalizedKey)) {
     verdict->Status = HistoryStatus::Loading;
   }
