@@ -151,6 +151,7 @@ TEST_F(EngineSolving, AnEntryShowsThatItsFileIsReadAndCountsItsFrames) {
   may_answer.TrySetResult();
   transport_->Clear();
   EXPECT_EQ(loading.HistoryStatus, "Loading");
+  EXPECT_EQ(loading.ClientStatus, "Initializing") << "nothing can be read yet";
   EXPECT_EQ(Dto(WaitFor(id, Finished)).Revision, std::to_string(frames));
 }
 
