@@ -169,6 +169,7 @@ class ProgramCompiler {
       if (!draft) continue;
       Segment::Operation operation{received.Node, draft->Reach(received.Source)};
       for (const int slot : received.Targets) operation.ChildSlots.push_back(draft->Reach(slot));
+      operation.Kept = received.Offset;
       draft->Work.Multiply.push_back(std::move(operation));
     }
   }
@@ -189,6 +190,17 @@ class ProgramCompiler {
     for (const auto& [source, target, evs] : received.InstructionsExtra) add(source, target, evs);
   }
 
+  /// For a node whose slot is not its first child's. The villain's children after the first are added to what the
+  /// node's row holds; the hero's value goes to the row of the first child that has one, as always.
+  static void KeepApart(Segment::Operation& operation) {
+    if (!operation.IsHero) {
+      operation.ChildSlots.front() = operation.Slot;
+      return;
+    }
+    const auto first = std::ranges::find_if(operation.ChildSlots, [](int slot) { return slot >= 0; });
+    operation.Written = first == operation.ChildSlots.end() ? -1 : *first;
+  }
+
   void AddAddUps() {
     for (const AddUpBuilder::Operation& received : builder_.AddUp[hero_].Operations) {
       Draft* draft = DraftOf(received.Node);
@@ -199,6 +211,7 @@ class ProgramCompiler {
         const bool is_covered = filter_.AcceptsNode(tree_[received.Node].Meta.Children[action++]);
         operation.ChildSlots.push_back(is_covered && slot >= 0 ? draft->Value(slot) : -1);
       }
+      if (received.Sources.front() != received.Target) KeepApart(operation);
       draft->Work.AddUp.push_back(std::move(operation));
     }
   }

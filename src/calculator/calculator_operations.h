@@ -25,6 +25,10 @@ struct Segment {
     int Slot = 0;
     std::vector<int> ChildSlots;  ///< Negative for a child whose value is left out.
     bool IsHero = false;
+    int Kept = 0;  ///< Of a multiply: this many leading children's rows hold the node's reach already.
+    /// Of a hero's add-up at a node whose slot is not its first child's: the row that gets the node's value, which is
+    /// that of the first child with a value; -1 when none has one.
+    std::optional<int> Written;
   };
 
   /// A leaf's node, and the slot of its values.

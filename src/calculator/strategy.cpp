@@ -89,7 +89,7 @@ ContentSet CfrPlusStrategy::Probabilities() const {
   std::vector<int> slots(children_count_);
   std::iota(slots.begin(), slots.end(), 0);
   std::ranges::fill(rows[0], 1.0f);
-  ApplyProbabilities({rows_, PaddedSize(range_size_)}, 0, slots, rows);
+  ApplyProbabilities({rows_, PaddedSize(range_size_)}, 0, slots, /*kept=*/0, rows);
   return rows;
 }
 

@@ -100,6 +100,19 @@ void ApplyProbabilities(Regrets regrets, int source, std::span<const int> any_sl
   });
 }
 
+// The rare form, kept apart so that the common one stays as tight as it is.
+void ApplyProbabilitiesKept(Regrets regrets, int source, std::span<const int> slots, size_t kept, float* rows) {
+  for (int pocket = 0; pocket < regrets.Stride; pocket += kLanes) {
+    const RegretMatching probabilities(Column(regrets.Rows, regrets.Stride, pocket), slots.size());
+    const Column reach(rows, regrets.Stride, pocket);
+    const Vector node = reach[source];  // Read first: the source may be one of the kept rows.
+    for (size_t action = 0; action < slots.size(); ++action) {
+      const Vector own = action < kept ? reach[slots[action]] : node;
+      reach.Store(slots[action], own * probabilities[action]);
+    }
+  }
+}
+
 void Aggregate(Regrets regrets, std::optional<RegretUpdate> update, std::span<const int> any_slots, int target,
                float* rows) {
   WithKnownSize(any_slots, [=](auto slots) HWY_ATTR {
@@ -150,12 +163,15 @@ HWY_AFTER_NAMESPACE();
 namespace quandrel {
 
 HWY_EXPORT(ApplyProbabilities);
+HWY_EXPORT(ApplyProbabilitiesKept);
 HWY_EXPORT(Aggregate);
 HWY_EXPORT(AggregateBestResponse);
 HWY_EXPORT(AddRows);
 
-void ApplyProbabilities(const Regrets& regrets, int source, std::span<const int> slots, ContentSet& reach) {
-  HWY_DYNAMIC_DISPATCH(ApplyProbabilities)(regrets, source, slots, reach.Row(0));
+void ApplyProbabilities(const Regrets& regrets, int source, std::span<const int> slots, size_t kept,
+                        ContentSet& reach) {
+  if (kept == 0) return HWY_DYNAMIC_DISPATCH(ApplyProbabilities)(regrets, source, slots, reach.Row(0));
+  HWY_DYNAMIC_DISPATCH(ApplyProbabilitiesKept)(regrets, source, slots, kept, reach.Row(0));
 }
 
 void Aggregate(const Regrets& regrets, std::optional<RegretUpdate> update, std::span<const int> slots, int target,

@@ -26,8 +26,9 @@ struct RegretUpdate {
   float Factor = 1;
 };
 
-/// Splits the reach in the row `source` among the actions.
-void ApplyProbabilities(const Regrets& regrets, int source, std::span<const int> slots, ContentSet& reach);
+/// Splits the reach in the row `source` among the actions. The first `kept` actions' rows hold their reach already, and
+/// are only weighted.
+void ApplyProbabilities(const Regrets& regrets, int source, std::span<const int> slots, size_t kept, ContentSet& reach);
 
 /// Weights the actions' values by their probabilities, then updates the regrets of the free pockets.
 void Aggregate(const Regrets& regrets, std::optional<RegretUpdate> update, std::span<const int> slots, int target,

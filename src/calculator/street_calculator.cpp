@@ -102,7 +102,8 @@ void StreetCalculator::Multiply(const Segment& segment, Source source) {
   }
   StrategyStreetContainer& strategies = StrategiesOf(villain_);
   for (const Segment::Operation& operation : segment.Multiply) {
-    ApplyProbabilities(RegretsOf(strategies[operation.Node]), operation.Slot, operation.ChildSlots, reach_);
+    ApplyProbabilities(RegretsOf(strategies[operation.Node]), operation.Slot, operation.ChildSlots, operation.Kept,
+                       reach_);
     for (size_t action = 0; listener_ && action < operation.ChildSlots.size(); ++action) {
       ReportReach(context_.Static.Tree()[operation.Node].Meta.Children[action], operation.ChildSlots[action]);
     }
@@ -185,10 +186,11 @@ void StreetCalculator::EvaluateLeaves(const Segment& segment) {
 void StreetCalculator::AddUp(const Segment& segment) {
   StrategyStreetContainer& strategies = StrategiesOf(hero_);
   FreePockets is_free;
-  for (const auto& [node, slot, child_slots, is_hero] : segment.AddUp) {
-    if (is_hero) {
-      Aggregate(RegretsOf(strategies[node], is_free), context_.Pass.Update, child_slots, slot, values_);
-    } else {
+  for (const auto& [node, slot, child_slots, is_hero, kept, written] : segment.AddUp) {
+    if (is_hero && written.value_or(slot) >= 0) {
+      Aggregate(RegretsOf(strategies[node], is_free), context_.Pass.Update, child_slots, written.value_or(slot),
+                values_);
+    } else if (!is_hero) {
       AddRows(child_slots, slot, values_);
     }
     ReportValues(node, slot);
@@ -198,10 +200,10 @@ void StreetCalculator::AddUp(const Segment& segment) {
 void StreetCalculator::AddUpBestResponse(const Segment& segment) {
   StrategyStreetContainer& strategies = StrategiesOf(hero_);
   FreePockets is_free;
-  for (const auto& [node, slot, child_slots, is_hero] : segment.AddUp) {
-    if (is_hero) {
-      AggregateBestResponse(RegretsOf(strategies[node], is_free), child_slots, slot, best_values_);
-    } else {
+  for (const auto& [node, slot, child_slots, is_hero, kept, written] : segment.AddUp) {
+    if (is_hero && written.value_or(slot) >= 0) {
+      AggregateBestResponse(RegretsOf(strategies[node], is_free), child_slots, written.value_or(slot), best_values_);
+    } else if (!is_hero) {
       AddRows(child_slots, slot, best_values_);
     }
   }

@@ -56,15 +56,16 @@ std::vector<std::shared_ptr<const CfrStaticBuilder>> BackendApiClient::GetStatic
   std::vector<SolverTaskDto> tasks;
   for (const auto& work : works) tasks.push_back(work->ToDto());
   const CfrStaticBuilderDtoArray reply = client_->GetStaticBuilders(tasks, SessionIdOf(*works.front()), stop);
-  // One builder answers each work, in order; a reply with more or fewer is not for this request.
-  Preconditions::Equal<size_t>(reply.cfrstaticbuilder_size(), works.size(), "CfrStaticBuilder.Count");
+  // One builder answers each work, in order; those after the last work are not read.
+  Preconditions::AtLeast<size_t>(reply.cfrstaticbuilder_size(), works.size(), "CfrStaticBuilder.Count");
 
-  const auto pockets = std::make_shared<const PocketsDecoder>(ToPocketsDecoder(reply.cfrstaticbuilder(0)));
   const CfrStaticBuilder::Factory factory = MakeFactory(client_);
   std::vector<std::shared_ptr<const CfrStaticBuilder>> builders;
   for (int index = 0; const auto& work : works) {
-    CfrStaticBuilder builder = ToCfrStaticBuilder(reply.cfrstaticbuilder(index++), work);
-    builder.PocketsDecoder = pockets;
+    // The works of one request may differ in their ranges, so each builder has the pockets of its own.
+    const CfrStaticBuilderDto& received = reply.cfrstaticbuilder(index++);
+    CfrStaticBuilder builder = ToCfrStaticBuilder(received, work);
+    builder.PocketsDecoder = std::make_shared<const PocketsDecoder>(ToPocketsDecoder(received));
     builder.StreetLocatorLite = std::make_shared<StreetLocatorLite>(work);
     builder.CfrStaticFactory = factory;
     builder.TreeDtoFactory = [backend = *this, work] { return backend.BuildTree(*work, /*flop_only=*/false); };

@@ -151,13 +151,24 @@ StreetCalculatorStorageBuilder ToStorageBuilder(const StreetCalculatorStorageBui
           .Phase = phase};
 }
 
+/// A street may leave out a pair that has nothing to do on it: without it there are no operations of that kind.
+template <class Message, class Convert, class Builder>
+Pair<Builder> ToPairOrNone(bool is_present, const Message& dto, Convert convert, Pair<Builder> none) {
+  return is_present ? ToPair(dto, convert) : none;
+}
+
 StreetCalculatorBuilder ToStreetCalculatorBuilder(const StreetCalculatorBuilderDto& dto, Phase phase) {
   CheckPhase(dto.phase());
+  const auto no_leaves = MakePair([](Owner owner) {
+    return EvaluateLeavesBuilder{.ConfrontationOperation = {.Owner = owner, .IsConfrontation = true},
+                                 .StaticOperation = {.Owner = owner}};
+  });
   return {.Phase = phase,
           .Storage = ToStorageBuilder(QD_REQUIRED(dto, storage), phase),
-          .Multiply = ToPair(QD_REQUIRED(dto, multiply), ToMultiplyBuilder),
-          .EvaluateLeaves = ToPair(QD_REQUIRED(dto, evaluateleaves), ToEvaluateLeavesBuilder),
-          .AddUp = ToPair(QD_REQUIRED(dto, addup), ToAddUpBuilder)};
+          .Multiply = ToPairOrNone(dto.has_multiply(), dto.multiply(), ToMultiplyBuilder, Pair<MultiplyBuilder>()),
+          .EvaluateLeaves =
+              ToPairOrNone(dto.has_evaluateleaves(), dto.evaluateleaves(), ToEvaluateLeavesBuilder, no_leaves),
+          .AddUp = ToPairOrNone(dto.has_addup(), dto.addup(), ToAddUpBuilder, Pair<AddUpBuilder>())};
 }
 
 }  // namespace

@@ -163,10 +163,12 @@ std::optional<GetAggregatedNodeInfoApi::Result> QuandrelInternalApiClient::GetAg
       Post("GetAggregatedNodeInfo", query, MessageContent(cache), stop));
 }
 
-std::optional<std::vector<CompoundTaskKeyDto>> QuandrelInternalApiClient::ParseHistories(
-    const HistoriesWithMetaDto& histories, const Guid& session, std::stop_token stop) const {
+NullableList<CompoundTaskKeyDto> QuandrelInternalApiClient::ParseHistories(const HistoriesWithMetaDto& histories,
+                                                                           const Guid& session,
+                                                                           std::stop_token stop) const {
   const Query query{{"sessionId", session}};
-  return ReadWrapped<std::vector<CompoundTaskKeyDto>>(Post("ParseHistories", query, RecordContent(histories), stop));
+  return ReadWrapped<std::vector<std::optional<CompoundTaskKeyDto>>>(
+      Post("ParseHistories", query, RecordContent(histories), stop));
 }
 
 std::optional<TournamentDto> QuandrelInternalApiClient::ParseTournament(std::optional<std::string_view> text,

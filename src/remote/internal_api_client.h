@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/json/nullable_list.h"
 #include "remote/http/http_transport.h"
 #include "remote/http/query.h"
 #include "utilities/guid.h"
@@ -73,8 +74,9 @@ class QuandrelInternalApiClient {
   std::optional<GetAggregatedNodeInfoApi::Result> GetAggregatedNodeInfo(const AccessorCacheDto& cache, int node_index,
                                                                         std::string_view runouts, const Guid& session,
                                                                         std::stop_token stop = {}) const;
-  std::optional<std::vector<CompoundTaskKeyDto>> ParseHistories(const HistoriesWithMetaDto& histories,
-                                                                const Guid& session, std::stop_token stop = {}) const;
+  /// A key of the list may be null.
+  NullableList<CompoundTaskKeyDto> ParseHistories(const HistoriesWithMetaDto& histories, const Guid& session,
+                                                  std::stop_token stop = {}) const;
   std::optional<TournamentDto> ParseTournament(std::optional<std::string_view> text, const Guid& session,
                                                std::stop_token stop = {}) const;
   std::optional<ChooseRangesApi::Result> ChooseRanges(const std::optional<ChooseRangesApi::Input>& input,

@@ -97,6 +97,9 @@ class CfrSolver : public std::enable_shared_from_this<CfrSolver> {
   const std::shared_ptr<const CfrStatic>& Static() const { return static_; }
   const ControlToken& Token() const { return token_; }
 
+  /// The kind of weights that its iterations get, fixed at its creation.
+  std::string DescribeSchedule() const { return solving_strategy_.ToString(); }
+
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;
 

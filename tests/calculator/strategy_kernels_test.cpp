@@ -69,14 +69,21 @@ void ForEachDecision(std::initializer_list<std::vector<int>> cases, Check check)
 const std::initializer_list<std::vector<int>> kAddUps = {{2}, {2, 0}, {2, 5, 1}, {-1, 5, 1}, {2, 0, -1, 3, 4}};
 
 TEST(StrategyKernels, SplitTheReachByRegretMatching) {
-  ForEachDecision({{2}, {2, 0}, {3, 5, 1}, {2, 0, 1, 3, 4}}, [](const Decision& before, Decision& actual) {
-    ApplyProbabilities(actual.View(), 2, actual.Slots, actual.Rows);
-    for (int action = 0; const int slot : actual.Slots) {
-      for (int i = 0; i < kPockets; ++i)
-        ASSERT_EQ(actual.Rows[slot][i], before.Rows[2][i] * before.Probability(action, i));
-      ++action;
-    }
-  });
+  // The first `kept` rows hold their reach already: they are weighted as they are, and the source is read before any
+  // row is written, even when it is one of them.
+  for (const size_t kept : {0, 1, 2, 9}) {
+    SCOPED_TRACE(kept);
+    ForEachDecision({{2}, {2, 0}, {3, 5, 1}, {2, 0, 1, 3, 4}}, [&](const Decision& before, Decision& actual) {
+      ApplyProbabilities(actual.View(), 2, actual.Slots, kept, actual.Rows);
+      for (size_t action = 0; action < actual.Slots.size(); ++action) {
+        const int slot = actual.Slots[action];
+        const int from = action < kept ? slot : 2;
+        for (int i = 0; i < kPockets; ++i) {
+          ASSERT_EQ(actual.Rows[slot][i], before.Rows[from][i] * before.Probability(static_cast<int>(action), i));
+        }
+      }
+    });
+  }
 }
 
 TEST(StrategyKernels, UpdateOnlyTheRegretsOfFreePockets) {

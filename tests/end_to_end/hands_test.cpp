@@ -1,6 +1,7 @@
 #include "domain/api/get_history.h"
 #include "domain/api/parse_history.h"
 #include "domain/task/solver_external_task_dto.h"
+#include "harness/service_link.h"
 #include "host_fixture.h"
 #include "service/sample_hands.h"
 
@@ -59,6 +60,33 @@ TEST_F(HandsTest, PastedHandsMakeAFolder) {
   const auto groups = player_.Poll().RecentGroupped.value();
   ASSERT_EQ(groups.size(), 1);
   EXPECT_THAT(groups[0].HistoryIds.value(), ElementsAre(folder.Id, testing::_, testing::_));
+}
+
+TEST_F(HandsTest, AParsedKeyIsCompletedBeforeItsTaskIsRequired) {
+  ServiceLink link(machine_.Address());
+  machine_.WriteAddress(link.Address());
+  host_.Restart();
+  const CompoundTaskKeyDto request = SmallKey();
+  const auto null_key = testing::FieldsAre(500, testing::Optional(testing::EndsWith("value is null: key\n")));
+
+  // A parser that leaves the spot itself to the caller.
+  link.Replace("ParseHistories", R"({"content":[{"targetExploitability":"3%"}]})");
+  EXPECT_THAT(Parse("a hand", request).As<Keys>(),
+              ElementsAre(CompoundTaskKeyDto{.Task = request.Task, .TargetExploitability = "3%"}));
+  EXPECT_THAT(Parse("a hand"), FailedWith("value is null: key.Task"));
+
+  const auto folder = player_.Call("PasteHands", {"Tuesday", "a hand"}).As<HistoryRecordDto>();
+  const auto hands = player_.Call("LoadFolder", {folder.Id}).As<GetHistoryApi::Result>().History.value();
+  ASSERT_EQ(hands.size(), 1);
+  EXPECT_EQ(player_.Call("ApplyFolderSettings", {folder.Id, request}), kNothing);
+  EXPECT_EQ(player_.Call("CalculateHistory", {hands[0].Id, 0}).StatusCode, 200);
+  player_.Await(hands[0].Id);  // The folder's settings gave the hand its spot.
+
+  link.Replace("ParseHistories", R"({"content":[{"targetExploitability":"3%"},null]})");
+  EXPECT_THAT(Parse("a hand", request), null_key);
+  const size_t entries = player_.Poll().History.value().size();
+  EXPECT_THAT(player_.Call("PasteHands", {"Wednesday", "a hand"}), null_key);
+  EXPECT_EQ(player_.Poll().History.value().size(), entries);
 }
 
 TEST_F(HandsTest, AnExternalTextIsSolvedIfItIsOneKey) {

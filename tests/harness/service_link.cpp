@@ -55,6 +55,12 @@ ServiceLink::ServiceLink(std::string service_address)
     : service_address_(std::move(service_address)), server_(std::make_unique<httplib::Server>()) {
   const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     if (const Fault fault = fault_; fault != Fault::None) return Fail(fault, response);
+    {
+      const std::lock_guard lock(mutex_);
+      if (!replaced_path_.empty() && request.path == replaced_path_) {
+        return response.set_content(replacement_, "application/json");
+      }
+    }
     PassOn(service_address_, request, response);
   };
   server_->Get(".*", serve).Post(".*", serve).Put(".*", serve).Delete(".*", serve);
@@ -66,6 +72,12 @@ ServiceLink::ServiceLink(std::string service_address)
 ServiceLink::~ServiceLink() {
   server_->stop();
   listener_->join();
+}
+
+void ServiceLink::Replace(const std::string& operation, std::string body) {
+  const std::lock_guard lock(mutex_);
+  replaced_path_ = "/QuandrelInternalApi/" + operation;
+  replacement_ = std::move(body);
 }
 
 std::string ServiceLink::Address() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,9 +32,14 @@ class ServiceLink {
 
   void Set(Fault fault) { fault_ = fault; }
 
+  /// From now on, answers the operation of this name (as in the request's path) with status 200 and `body` itself.
+  void Replace(const std::string& operation, std::string body);
+
  private:
   const std::string service_address_;
   std::atomic<Fault> fault_ = Fault::None;
+  std::mutex mutex_;
+  std::string replaced_path_, replacement_;  ///< Guarded by `mutex_`.
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::unique_ptr<std::thread> listener_;

@@ -75,18 +75,60 @@ TEST_F(Backend, PassesOnWhatStopsARequest) {
   EXPECT_THAT([&] { backend_.BuildStatic(SampleWork()); }, FailsWith("work.Session"));
 }
 
-TEST(BackendReply, HoldsOneBuilderForEachWorkAndNoMore) {
+TEST(BackendReply, HoldsABuilderForEachWork) {
   const auto transport = std::make_shared<MockTransport>();
   const BackendApiClient backend{
       std::make_shared<QuandrelInternalApiClient>("http://host", transport, Clock::System())};
   const std::string no_session = {'\x02', '\x0A', '\x00'};  // A length, then a session message with empty text.
-  for (const int count : {0, 2}) {
-    CfrStaticBuilderDtoArray reply;
-    for (int i = 0; i < count; ++i) reply.add_cfrstaticbuilder();
-    EXPECT_CALL(*transport, Send).WillOnce(testing::Return(Ok(no_session + reply.SerializeAsString())));
-    EXPECT_THAT([&] { backend.GetStaticBuilder(SampleWork(SampleTask(), Session{.Id = Guid::New()})); },
-                FailsWith("CfrStaticBuilder.Count"))
-        << count;
+  EXPECT_CALL(*transport, Send).WillOnce(testing::Return(Ok(no_session)));
+  EXPECT_THAT([&] { backend.GetStaticBuilder(SampleWork(SampleTask(), Session{.Id = Guid::New()})); },
+              FailsWith("CfrStaticBuilder.Count"));
+}
+
+/// The service's replies, with one more builder than was asked for after those of a binary reply.
+class OneBuilderMore final : public HttpTransport {
+ public:
+  HttpResponse Send(const HttpRequest& request, std::stop_token stop) override {
+    HttpResponse response = network_.Send(request, stop);
+    if (request.Url.find("GetStaticBuilders") == std::string::npos) return response;
+    CfrStaticBuilderDtoArray extra;
+    extra.add_cfrstaticbuilder();  // Not even a builder that could be read.
+    response.Content.Bytes += extra.SerializeAsString();
+    return response;
+  }
+
+ private:
+  CurlTransport network_;
+};
+
+TEST_F(Backend, ReadsAsManyBuildersAsThereAreWorks) {
+  const BackendApiClient longer{std::make_shared<QuandrelInternalApiClient>(
+      service_.Address(), std::make_shared<OneBuilderMore>(), Clock::System())};
+  const auto work = WorkWithBets({"50%"});
+  const auto builder = longer.GetStaticBuilder(work);
+  EXPECT_EQ(builder->Tree().Count(), backend_.GetStaticBuilder(work)->Tree().Count());
+  EXPECT_NE(CfrStatic::Build(builder), nullptr);
+}
+
+TEST_F(Backend, GivesEachBuilderOfAReplyItsOwnPockets) {
+  const auto work_with_ranges = [&](const char* ip, const char* oop) {
+    SolverTask task = SampleTask("2c7c9c", ip, oop);
+    task.Roots = {.Runouts = "Td"};
+    return SampleWork(task, service_.SessionOf());
+  };
+  const auto narrow = work_with_ranges("AA", "KK"), wide = work_with_ranges("AA,KK,QQ,AKs", "KK,JJ,T9s");
+  const auto builders = backend_.GetStaticBuilders({{narrow, wide}});
+  ASSERT_EQ(builders.size(), 2);
+  const auto first = CfrStatic::Build(builders[0]);  // Its streets are there for the second to share.
+  for (size_t i = 0; i < builders.size(); ++i) {
+    const auto alone = backend_.GetStaticBuilder(i == 0 ? narrow : wide);
+    EXPECT_EQ(builders[i]->PocketsDecoder->Pockets, alone->PocketsDecoder->Pockets) << i;
+    const auto built = CfrStatic::Build(builders[i]), built_alone = CfrStatic::Build(alone);
+    const Street& flop = built->Streets().Streets().front();
+    const Street& flop_alone = built_alone->Streets().Streets().front();
+    for (const Owner owner : kOwners) {
+      EXPECT_TRUE(std::ranges::equal(flop.Pockets(owner), flop_alone.Pockets(owner))) << i;
+    }
   }
 }
 

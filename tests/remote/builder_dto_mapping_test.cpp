@@ -6,8 +6,11 @@
 #include <functional>
 
 #include "Proto/Domain.pb.h"
+#include "calculator/cfr_calculator.h"
+#include "calculator/strategy_container.h"
 #include "service/tree/tree_operations.h"
 #include "static/program/program_validation.h"
+#include "static/street/street_locator.h"
 #include "support/sample_work.h"
 #include "support/throws.h"
 
@@ -16,10 +19,14 @@ namespace {
 
 /// The service's own replies for a raked spot with bets and raises, to be spoilt and then received.
 struct Replies {
-  Replies() {
+  static SolverTask RakedTask() {
     SolverTask task = SampleTask();
     task.Rules = {{.RaiseNestingLimit = 1, .Actions = {"50%"}}};
     task.Rake = {.Amount = 0.05};
+    return task;
+  }
+
+  explicit Replies(const SolverTask& task = RakedTask()) {
     Work = SampleWork(task);
     Builder = GetStaticBuilders({&task, 1}, Work->Settings()).cfrstaticbuilder(0);
     Static = GetStatic(task, Work->Settings());
@@ -43,6 +50,59 @@ struct Replies {
   auto& AddUp() { return *Turn().mutable_addup()->mutable_oop()->mutable_operations(); }
   auto& Folds() { return *Turn().mutable_evaluateleaves()->mutable_oop()->mutable_staticoperation(); }
   auto& Showdowns() { return *Streets()[2].mutable_evaluateleaves()->mutable_ip()->mutable_confrontationoperation(); }
+
+  /// The values at the root, and the best ones, of a few passes from the start that also update the regrets.
+  std::vector<Counterfactual> Iterate() const {
+    auto builder = std::make_shared<CfrStaticBuilder>(ToCfrStaticBuilder(Builder, Work));
+    builder->PocketsDecoder = std::make_shared<PocketsDecoder>(ToPocketsDecoder(Builder));
+    builder->StreetLocatorLite = std::make_shared<StreetLocatorLite>(Work);
+    builder->CfrStaticFactory = [programs = Receive()](std::shared_ptr<const CfrStaticBuilder> self,
+                                                       const ControlToken& token) {
+      auto streets = StreetLocator::Run(*self->StreetLocatorLite, nullptr, token);
+      return std::make_shared<const CfrStatic>(std::move(self), std::move(streets), programs);
+    };
+    const std::shared_ptr<const CfrStatic> cfr_static = CfrStatic::Build(builder);
+    StrategyContainer strategies(cfr_static);
+    for (const Phase phase : kPostflopPhases) strategies.Create(phase);
+    const CfrCalculator calculator(cfr_static);
+    std::vector<Counterfactual> values;
+    for (int iteration = 0; iteration < 3; ++iteration) {
+      for (const Owner hero : kOwners) {
+        const Pass pass{.Hero = hero, .Update = RegretUpdate{.Weight = 1.5f, .Factor = 1.5f}, .WithBestResponse = true};
+        const RootCalculatorTarget::Root root = calculator.Calculate(strategies, {}, pass).Roots.at(0);
+        values.insert(values.end(), {root.Values, root.BestValues});
+      }
+    }
+    return values;
+  }
+
+  /// Gives the first child of the turn's first decision of OOP the row of the decision's own reach. So that the row
+  /// is not copied onto itself, the multiply keeps it.
+  void ShareTheFirstChildsReach() {
+    auto& operation = Multiply()[0];
+    const int own = operation.source(), child = operation.targets(0);
+    const auto replace = [&](auto& slots) { std::replace(slots.begin(), slots.end(), child, own); };
+    for (auto& entry : *Reach().mutable_storage()) {
+      if (entry.value() == child) entry.set_value(own);
+    }
+    for (auto* set : {Reach().mutable_staticset(), Reach().mutable_confrontationset(), Reach().mutable_drawset(),
+                      Reach().mutable_rootset()})
+      replace(*set);
+    for (auto& other : Multiply()) {
+      if (other.source() == child) other.set_source(own);
+      replace(*other.mutable_targets());
+    }
+    auto& leaves = *Turn().mutable_evaluateleaves()->mutable_ip();
+    for (auto* kind : {leaves.mutable_confrontationoperation(), leaves.mutable_staticoperation()}) {
+      for (auto& instruction : *kind->mutable_instructionsbasic()) {
+        if (instruction.source() == child) instruction.set_source(own);
+      }
+      for (auto& instruction : *kind->mutable_instructionsextra()) {
+        if (instruction.source() == child) instruction.set_source(own);
+      }
+    }
+    operation.set_offset(1);
+  }
 
   std::shared_ptr<const SolverWork> Work;
   CfrStaticBuilderDto Builder;
@@ -88,6 +148,37 @@ TEST(BuilderDtoMapping, ToleratesWhatTheSchemaAllows) {
 
   replies.AddUp().rbegin()->set_sources(1, -1);
   EXPECT_NO_THROW(replies.Receive());
+
+  // Neither reads nor writes a row that is not there.
+  replies.Multiply()[0].set_offset(9);
+  for (auto& operation : replies.AddUp()) operation.set_sources(0, -1);
+  EXPECT_NO_THROW(replies.Receive());
+}
+
+TEST(BuilderDtoMapping, ComputesWhatTheSchemaAllowsAsASoundReply) {
+  const std::pair<const char*, std::function<void(Replies&)>> cases[] = {
+      {"a multiply that keeps rows which hold the reach", [](Replies& r) { r.ShareTheFirstChildsReach(); }},
+      {"a villain's first child without a value",
+       [](Replies& r) {
+         auto& villains = *std::ranges::find_if(r.AddUp(), [](const auto& operation) { return !operation.ishero(); });
+         villains.set_sources(0, -1);
+       }},
+  };
+  const Replies sound;
+  const std::vector<Counterfactual> expected = sound.Iterate();
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    Replies changed = sound;
+    change(changed);
+    ASSERT_NO_THROW(changed.Receive());
+    EXPECT_EQ(changed.Iterate(), expected);
+  }
+
+  // Without bets the flop has no leaves, so it needs no leaf programs.
+  const Replies checks(SampleTask());
+  Replies without_leaves = checks;
+  without_leaves.Streets()[0].clear_evaluateleaves();
+  EXPECT_EQ(without_leaves.Iterate(), checks.Iterate());
 }
 
 TEST(BuilderDtoMapping, RefusesACorruptedReply) {
@@ -106,7 +197,8 @@ TEST(BuilderDtoMapping, RefusesACorruptedReply) {
 
       {"Builders.Count", [](Replies& r) { r.Streets().RemoveLast(); }},
       {"null: StreetCalculatorStorageBuilderDto", [](Replies& r) { r.Turn().clear_storage(); }},
-      {"null: Pair_AddUpBuilderDto", [](Replies& r) { r.Turn().clear_addup(); }},
+      {"AddUp.Operations", [](Replies& r) { r.Turn().clear_addup(); }},
+      {"Instructions.Length", [](Replies& r) { r.Turn().clear_evaluateleaves(); }},
       {"null: MultiplyBuilderDto", [](Replies& r) { r.Turn().mutable_multiply()->clear_oop(); }},
       {"duplicate Storage key", [](Replies& r) { *r.Values().add_storage() = r.Values().storage(0); }},
       {"has no slot", [](Replies& r) { r.Values().mutable_storage(1)->set_key(0); }},
@@ -123,13 +215,11 @@ TEST(BuilderDtoMapping, RefusesACorruptedReply) {
       {"Multiply.Source", [](Replies& r) { r.Multiply()[0].set_source(-1); }},
       {"Multiply.Targets", [](Replies& r) { r.Multiply()[0].add_targets(0); }},
       {"Multiply.Targets", [](Replies& r) { r.Multiply()[0].set_targets(1, 1'000'000); }},
-      {"Multiply.Offset", [](Replies& r) { r.Multiply()[0].set_offset(9); }},
 
       {"out of order: AddUp", [](Replies& r) { std::reverse(r.AddUp().begin(), r.AddUp().end()); }},
       {"AddUp.IsHero", [](Replies& r) { r.AddUp()[0].set_ishero(!r.AddUp()[0].ishero()); }},
       {"AddUp.Sources.Length", [](Replies& r) { r.AddUp()[0].clear_sources(); }},
       {"AddUp.Sources", [](Replies& r) { r.AddUp().rbegin()->set_sources(1, 1'000'000); }},
-      {"AddUp.Sources[0]", [](Replies& r) { r.AddUp()[0].set_sources(0, -1); }},
       {"AddUp.Target", [](Replies& r) { r.AddUp()[0].set_target(1'000'000); }},
 
       {"Instructions.Length", [](Replies& r) { r.Showdowns().add_instructionsbasic(); }},

@@ -14,11 +14,11 @@ std::optional<HistoryRecordDto> PasteHandsCommand::Execute() const {
   const auto parsed = Services.Client->ParseHistories({.Histories = Hands}, Session.Id);
   if (!parsed || parsed->empty()) return std::nullopt;
 
-  // All keys come first, so that a bad one leaves no half-filled folder.
+  // All keys come first, so that a bad one leaves no half-filled folder. A key may lack its task: the folder's
+  // settings complete it before it is solved.
   std::vector<CompoundTaskKey> keys;
-  for (const CompoundTaskKeyDto& key : *parsed) {
-    QD_GUARD(NotNull, key.Task);
-    keys.push_back(CompoundTaskKey::FromDto(key));
+  for (const std::optional<CompoundTaskKeyDto>& key : *parsed) {
+    keys.push_back(CompoundTaskKey::FromDto(Preconditions::NotNull(key, "key")));
   }
 
   const std::string source(kName);

@@ -60,9 +60,12 @@ Keys ParseHistoryCommand::Execute() const {
   if (!keys.empty()) return keys;
 
   const auto parsed = Client.ParseHistories({PayoutsInfoDto::FromTask(request.Task), Input.Histories}, Session.Id);
-  for (const CompoundTaskKeyDto& key : QD_GUARD(NotNull, parsed)) {
-    QD_GUARD(NotNull, key.Task);
-    keys.push_back(Input.CompoundTaskKey ? key.MergeWith(request) : key);
+  for (const std::optional<CompoundTaskKeyDto>& found : QD_GUARD(NotNull, parsed)) {
+    const CompoundTaskKeyDto& key = Preconditions::NotNull(found, "key");
+    // The parser may leave to the caller's key what the hand does not tell, the task itself included.
+    CompoundTaskKeyDto completed = Input.CompoundTaskKey ? key.MergeWith(request) : key;
+    Preconditions::NotNull(completed.Task, "key.Task");
+    keys.push_back(std::move(completed));
   }
   return keys;
 }

@@ -6,13 +6,9 @@
 namespace quandrel {
 namespace {
 
-constexpr int kRiverIterations = 100;
 constexpr size_t kCachedRivers = 3;
 
-void SolveRiver(const Runouts& runouts, CfrRiverSolver& solver) {
-  solver.SetRunouts(runouts).Iterate(kRiverIterations);
-  solver.Finish();
-}
+void SolveRiver(const Runouts& runouts, CfrRiverSolver& solver) { SolveRiverAgain(runouts, solver); }
 
 }  // namespace
 

@@ -17,6 +17,16 @@ class CfrSolver;
 class RiverRunoutsBackup;
 class StrategyLockContainer;
 
+/// How a viewer solves a river that it is asked about: the values of the strategies that the river starts from, a
+/// hundred iterations, then the values of where they lead.
+template <class RiverSolver>
+void SolveRiverAgain(const Runouts& runouts, RiverSolver& solver) {
+  constexpr int kIterations = 100;
+  solver.SetRunouts(runouts).Finish();
+  solver.Iterate(kIterations);
+  solver.Finish();
+}
+
 /// A finished solution, for any number of threads. It keeps the flop and the turn, and solves a river again when it is
 /// asked about one.
 class CfrViewer final : public ISolverAccessor {

@@ -45,7 +45,10 @@ std::optional<int> TreeSizeOf(const HistoryMeta& meta, const SolverStatistics& s
 }
 
 void AddStatus(const HistoryMeta& meta, const SolverStatistics& statistics, HistoryRecordDto& dto) {
-  dto.ClientStatus = ToStringSafe(ToClientStatus(meta.Status, statistics.RequestedMode));
+  // A host reads a finished entry at once, but nothing of a file can be read before all of it is.
+  const bool is_unreadable = meta.Status == HistoryStatus::Loading && !meta.ActivityProvider();
+  const HistoryStatus shown = is_unreadable ? HistoryStatus::Initializing : meta.Status;
+  dto.ClientStatus = ToStringSafe(ToClientStatus(shown, statistics.RequestedMode));
   dto.HistoryStatus = ToStringSafe(meta.Status);
   if (statistics.RequestedMode) dto.RequestedMode = ToStringSafe(*statistics.RequestedMode);
   const std::optional<ErrorReport>& report = meta.ErrorReport ? meta.ErrorReport : statistics.ErrorReport;

@@ -139,7 +139,7 @@ Sizes AutoBuilderActivity::SizeIp(const SolverTask& base, const std::optional<Si
 }
 
 AccessorAdapter AutoBuilderActivity::Solve(const SolverTask& task) {
-  const auto solver = CfrSolver::Create(GetBuilder(task), control_, Schedule::Plain);
+  const auto solver = CfrSolver::Create(GetBuilder(task), control_);
   const auto trial = std::make_shared<CfrSolverSimpleActivity>(solver, kTrial);
   log_.SetTrial(trial);
   trial->Run();

@@ -28,6 +28,7 @@ class AutoBuilderLog {
 
   /// The trial of the current stage. The log does not keep it alive.
   void SetTrial(std::weak_ptr<const CfrSolverSimpleActivity> trial);
+  std::shared_ptr<const CfrSolverSimpleActivity> Trial() const { return Read().Trial.lock(); }
 
   /// Ends the work on that player.
   void SetBets(Owner player, std::vector<std::string> bets);

@@ -93,7 +93,9 @@ LiveSolutions::Solution GetOrStartSolution(EngineState& engine, const PreparedRu
 LiveSolutions::Solution GetOrRestoreSolution(EngineState& engine, const PreparedRun& run) {
   return GetOrAddSolution(engine, run, [&](const ControlToken& control) {
     const std::optional<SolutionMeta> stored = FindStored(engine, run);
-    return stored ? engine.Services.PersistenceCache->TryRestore(*stored, engine.Context, nullptr, control) : nullptr;
+    if (!stored) return Viewer();
+    const Restores::Mark restoring(engine.Restores, run.Key());
+    return engine.Services.PersistenceCache->TryRestore(*stored, engine.Context, nullptr, control);
   });
 }
 

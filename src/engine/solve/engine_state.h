@@ -11,6 +11,7 @@
 #include "engine/solve/live_solutions.h"
 #include "engine/solve/preparation_slot.h"
 #include "engine/solve/queue_lock.h"
+#include "engine/solve/restores.h"
 #include "engine/solve/solver_modes.h"
 
 namespace quandrel {
@@ -38,6 +39,7 @@ struct EngineState : std::enable_shared_from_this<EngineState> {
   SolverModes Modes{History, Solutions};
   PreparationSlot Slot;
   quandrel::QueueLock QueueLock;
+  quandrel::Restores Restores;
 };
 
 }  // namespace quandrel

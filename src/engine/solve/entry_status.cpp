@@ -48,7 +48,11 @@ Verdict VerdictOfWork(const EngineState& engine, const State& state) {
 
 HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry, State state) {
   HistoryMeta meta{.Descriptor = entry, .State = std::move(state)};
-  const Verdict verdict = VerdictOfWork(engine, meta.State);
+  Verdict verdict = VerdictOfWork(engine, meta.State);
+  // A stored solution is read back whole before it has an activity, so until then all there is to show is the reading.
+  if (verdict && verdict->Status == HistoryStatus::Creating && engine.Restores.Contains(meta.History().NormalizedKey)) {
+    verdict->Status = HistoryStatus::Loading;
+  }
 
   // Looked up after the status, so that whatever the status promises is found.
   const std::optional<CompoundTaskKey>& key = meta.History().NormalizedKey;

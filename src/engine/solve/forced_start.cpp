@@ -43,6 +43,7 @@ std::shared_ptr<const CfrViewer> TryLoad(EngineState& engine, const PreparedRun&
   const std::optional<SolutionMeta> stored = FindStored(engine, run);
   if (!stored) return nullptr;
   const LoadingPause pause(engine, run);
+  const Restores::Mark restoring(engine.Restores, run.Key());
   return engine.Services.PersistenceCache->TryRestore(*stored, engine.Context, nullptr, run.Control.Token());
 }
 

@@ -1,5 +1,8 @@
 #include "engine/storage/solver_disk_storage_service.h"
 
+#include <atomic>
+
+#include "Proto/Domain.pb.h"
 #include "domain/task/compound_task_key.h"
 #include "engine/activity/solve_context.h"
 #include "engine/storage/format/solution_assembler.h"
@@ -33,8 +36,14 @@ std::shared_ptr<const CfrViewer> Restore(const SolverFile& file, const SolutionM
   Preconditions::Equal(meta.TreeSize, cfr_static->Tree().Count(), "TreeSize");
 
   SolutionAssembler assembler(cfr_static, SolverClarification::Create(key, cfr_static->Work()), control);
-  frames.ReadAll(*context.Runner, control, [&](const SolverFrameDto& frame) { assembler.Apply(frame); });
+  std::atomic<int64_t> applied = 0;
+  frames.ReadAll(*context.Runner, control, [&](const SolverFrameDto& frame) {
+    assembler.Apply(frame);
+    if (frame.ByteSizeLong() > 0) ++applied;  // Not the empty one that ends the file.
+  });
   CfrViewer::Data solution = assembler.Finish();
+  // Each frame read is a change to what the solution shows, as each iteration is to a solve.
+  solution.Revision = applied;
   solution.Exploitability = meta.Exploitability;
   solution.Time = meta.Time;
   return CfrViewer::CreateFromData(std::move(solution));

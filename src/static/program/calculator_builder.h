@@ -21,7 +21,7 @@ struct MultiplyBuilder {
     int Source = 0;
     std::vector<int> Targets;  ///< One per child.
     int Node = 0;
-    uint8_t Offset = 0;  ///< This many leading targets hold the source's values already.
+    uint8_t Offset = 0;  ///< This many leading targets hold the source's values already, and are only weighted.
 
     std::string ToString() const;
     bool operator==(const Operation&) const = default;
@@ -75,8 +75,8 @@ struct EvaluateLeavesBuilder {
 /// Folds a player's values at the children of every decision of the street into the decision, children first.
 struct AddUpBuilder {
   struct Operation {
-    std::vector<int> Sources;  ///< One per child. After the first, a negative one is a child without a value.
-    int Target = 0;            ///< The first source.
+    std::vector<int> Sources;  ///< One per child. A negative one is a child without a value.
+    int Target = 0;  ///< Usually the first source. Where it is not, a villain's first source is not added to it.
     int Node = 0;
     bool IsHero = false;  ///< The player acts here, so their strategy weighs the sources.
 

@@ -42,7 +42,6 @@ class StreetValidator {
     for (const MultiplyBuilder::Operation& operation : program.Operations) {
       CheckSlot(operation.Source, reach_[owner], operation.Node, "Multiply.Source");
       CheckSlots(operation.Targets, reach_[owner], tree_[operation.Node].Meta.Children, "Multiply.Targets");
-      Preconditions::AtMost<size_t>(operation.Offset, operation.Targets.size(), "Multiply.Offset");
     }
   }
 
@@ -63,7 +62,6 @@ class StreetValidator {
         if (operation.Sources[i] >= 0) CheckSlot(operation.Sources[i], values_, node.Meta.Children[i], "AddUp.Sources");
       }
       CheckSlot(operation.Target, values_, operation.Node, "AddUp.Target");
-      Preconditions::Equal(operation.Sources.front(), operation.Target, "AddUp.Sources[0]");
     }
   }
 

@@ -1,8 +1,10 @@
 #include "cards/range_notation.h"
 #include "engine/activity/activity_fixture.h"
+#include "engine/activity/cfr_solver_simple_activity.h"
 #include "engine/sizing/auto_builder_activity.h"
 #include "engine/sizing/map_by_suits.h"
 #include "engine/sizing/sizing_chooser.h"
+#include "solver/cfr_solver.h"
 #include "support/throws.h"
 
 namespace quandrel {
@@ -143,18 +145,26 @@ TEST_F(AutoBuilder, PrecedentsSaveTheTrials) {
 
 TEST_F(AutoBuilder, ShowsProgressAndTakesNoSizesFromACancelledTrial) {
   SolverTask task = TaskWith({FlopBets(Owner::OOP, {"Auto"})});
-  task.Stacks = {200, 200};  // A trial far too long to end unseen.
+  task.Stacks = {8000, 8000};  // A trial tree of many raises, far too long to end unseen.
   task.IPRange = task.OOPRange = "77+,AJs+,KQs";
   const ControlTokenSource control;
   const auto activity = std::make_shared<AutoBuilderActivity>(context_, control.Token());
   const auto build = StartFlow([=] { return activity->Build(task); });
+  std::shared_ptr<const CfrSolverSimpleActivity> trial;
   WaitUntil([&] {
     const auto records = *activity->Log().ToDto().Records;
-    return build.IsCompleted() || (records.size() == 1 && records[0]->Owner == "OOP" && records[0]->Progress > 0);
+    trial = activity->Log().Trial();
+    return build.IsCompleted() ||
+           (trial && records.size() == 1 && records[0]->Owner == "OOP" && records[0]->Progress > 0);
   });
   control.Cancel();
   EXPECT_THROW(build.Get(), OperationCanceledException);
   EXPECT_FALSE(activity->Log().Bets(Owner::OOP));
+
+  // Trials are solved as the spot itself will be, whose iterations count for less on a large tree.
+  ASSERT_TRUE(trial);
+  ASSERT_GT(trial->Solver().Static()->Tree().Count(), 5000);
+  EXPECT_EQ(trial->Solver().DescribeSchedule(), "CfrPlusAggressiveForBigTasksSolvingStrategy{SizeKoefficient=1.5}");
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(EngineQueue, AStartThatWaitsThirtySecondsForItsTurnIsGivenUp) {
     clock_->Advance(10s);
     return Status(waiting) == Abandoned;
   });
-  EXPECT_EQ(Status(stored), Creating);
+  EXPECT_EQ(Status(stored), Loading);  // Its file is still being read.
 }
 
 }  // namespace

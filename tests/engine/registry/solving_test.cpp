@@ -4,6 +4,8 @@
 
 #include "domain/errors/http_response_exception.h"
 #include "engine/activity/cfr_solver_activity.h"
+#include "engine/activity/cfr_viewer.h"
+#include "engine/storage/format/solution_frames.h"
 #include "solver/accessor/solver_accessor.h"
 #include "support/engine_fixture.h"
 #include "support/spots.h"
@@ -129,6 +131,28 @@ TEST_F(EngineSolving, ANewEngineAnswersFromTheFile) {
   const std::vector<float> on_river = Strategy(id, river, "2cJc");
   ASSERT_FALSE(on_river.empty());
   EXPECT_GT(std::ranges::max(on_river), 0.9) << "a river that was not solved again is uniform";
+}
+
+TEST_F(EngineSolving, AnEntryShowsThatItsFileIsReadAndCountsItsFrames) {
+  const CompoundTaskKey key = SmallKey();
+  const Guid id = Solve(key);
+  const size_t frames = SolutionFrames(Meta(id).Activity()->Viewer()->GetData()).Count();
+  Shutdown();
+
+  // The static data comes first, so the restore is held there.
+  const Completion<> asked, may_answer;
+  transport_->On("GetStatic?", [=](auto&&...) {
+    asked.TrySetResult();
+    may_answer.Wait();
+  });
+  Engine().Calculate(id, kSource);
+  WaitUntil([&] { return asked.IsCompleted(); });
+  const HistoryRecordDto loading = Dto(id);
+  may_answer.TrySetResult();
+  transport_->Clear();
+  EXPECT_EQ(loading.HistoryStatus, "Loading");
+  EXPECT_EQ(loading.ClientStatus, "Initializing") << "nothing can be read yet";
+  EXPECT_EQ(Dto(WaitFor(id, Finished)).Revision, std::to_string(frames));
 }
 
 TEST_F(EngineSolving, ADamagedFileIsSolvedAgainAndDeleteKeepsTheEntry) {
