@@ -35,10 +35,15 @@ class RealService : public testing::Test {
 TEST_F(RealService, KnowsOnlyItsOwnSessions) {
   EXPECT_EQ(proxy_.FindSession(session_), service_.SessionOf());
   EXPECT_EQ(proxy_.FindSession(Guid::New()), std::nullopt);
-  EXPECT_THAT([&] { client_.GetAllTournaments(Guid::New()); },
-              testing::Throws<HttpResponseException>(
-                  AllOf(testing::Field(&HttpResponseException::StatusCode, 403),
-                        testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kInvalidSession)))));
+  const auto invalid_session = testing::Throws<HttpResponseException>(
+      AllOf(testing::Field(&HttpResponseException::StatusCode, 403),
+            testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kInvalidSession))));
+  EXPECT_THAT([&] { client_.GetAllTournaments(Guid::New()); }, invalid_session);
+  // The service answers before it reads the body, which the client may still be sending.
+  for (const size_t size : {size_t{10'000}, size_t{1} << 20, size_t{16} << 20}) {
+    EXPECT_THAT([&] { client_.UpsertUserContent("n", "t", std::string(size, 'x'), Guid::New()); }, invalid_session)
+        << size;
+  }
 }
 
 TEST_F(RealService, BuildsATreeAndItsPrograms) {
