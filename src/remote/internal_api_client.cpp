@@ -46,6 +46,19 @@ constexpr size_t kTreeNodeBytes = 2560;
 constexpr size_t kDataReplyBytes = size_t{64} << 20;
 constexpr size_t kRequestEchoFactor = 32;
 
+// The service reads a request line of up to 8 KiB. A name and a type of this length leave room for the rest, even
+// when each character takes four bytes, and each byte three once encoded.
+constexpr size_t kMaxQueryTextCharacters = 256;
+
+/// Refuses, before it is sent, a text that would make the request line too long for the service.
+void RequireQueryText(std::optional<std::string_view> text, std::string_view field) {
+  const auto starts_character = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+  if (!text || static_cast<size_t>(std::ranges::count_if(*text, starts_character)) <= kMaxQueryTextCharacters) return;
+  ErrorReportDto report = errors::kInvalidRequest;
+  report.Message = fmt::format("The {} has more than {} characters", field, kMaxQueryTextCharacters);
+  throw HttpResponseException(report, *report.Message);
+}
+
 size_t DataReplyLimit(const std::optional<HttpContent>& content) {
   return kDataReplyBytes + kRequestEchoFactor * (content ? content->Bytes.size() : 0);
 }
@@ -227,6 +240,8 @@ std::optional<Session> QuandrelInternalApiClient::GetSession(const Guid& session
 void QuandrelInternalApiClient::DeleteUserContent(std::optional<std::string_view> name,
                                                   std::optional<std::string_view> content_type, const Guid& session,
                                                   std::stop_token stop) const {
+  RequireQueryText(name, "name");
+  RequireQueryText(content_type, "content type");
   const Query query{{"name", name}, {"contentType", content_type}, {"sessionId", session}};
   ReadWrapped(Post("DeleteUserContent", query, std::nullopt, stop));
 }
@@ -235,6 +250,8 @@ void QuandrelInternalApiClient::UpsertUserContent(std::optional<std::string_view
                                                   std::optional<std::string_view> content_type,
                                                   std::optional<std::string_view> content, const Guid& session,
                                                   std::stop_token stop) const {
+  RequireQueryText(name, "name");
+  RequireQueryText(content_type, "content type");
   const Query query{{"name", name}, {"contentType", content_type}, {"sessionId", session}};
   ReadWrapped(Post("UpsertUserContent", query, TextContent(content), stop));
 }

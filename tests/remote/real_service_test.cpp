@@ -78,6 +78,40 @@ TEST_F(RealService, KeepsAwkwardTextsIntact) {
   EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
 }
 
+TEST_F(RealService, TakesTheLongestNameAndTypeAndRefusesLongerOnesUnsent) {
+  std::string longest;
+  for (int i = 0; i < 256; ++i) longest += "😀";  // Four bytes, and twelve in the address.
+  client_.UpsertUserContent(longest, longest, "text", session_);
+  EXPECT_EQ(client_.GetAllUserContents(session_).value().at(0).ContentType, longest);
+  client_.DeleteUserContent(longest, longest, session_);
+  EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
+
+  const std::string too_long_name = "The name has more than 256 characters";
+  const std::string too_long_type = "The content type has more than 256 characters";
+  const struct {
+    std::string Name, Type, Message;
+    bool Deletes;
+  } cases[] = {
+      {std::string(100'000, 'n'), "range", too_long_name, false},
+      {"name", std::string(100'000, 't'), too_long_type, false},
+      {std::string(400'000, 'n'), "range", too_long_name, true},
+      {"name", longest + "x", too_long_type, true},
+  };
+  for (const auto& [name, type, message, deletes] : cases) {
+    const auto call = [&] {
+      if (deletes) return client_.DeleteUserContent(name, type, session_);
+      client_.UpsertUserContent(name, type, "text", session_);
+    };
+    EXPECT_THAT(
+        call,
+        testing::Throws<HttpResponseException>(AllOf(
+            testing::Field(&HttpResponseException::StatusCode, 400),
+            testing::Field(&HttpResponseException::Content, ErrorReportDto{"QD3000", "Invalid request", message}))))
+        << message << (deletes ? " on deleting" : " on storing");
+  }
+  EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
+}
+
 TEST_F(RealService, StoresHistoryTournamentsAndBlinds) {
   const HistoryItemDto folder{.Id = Guid::New(), .Name = "folder"};
   const HistoryItemDto item{.Id = Guid::New(), .ParentId = folder.Id, .IpEv = 0.1};
