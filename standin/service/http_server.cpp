@@ -1,10 +1,15 @@
 #include "service/http_server.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <system_error>
 
 #include <httplib.h>
+
+#include "service/connection_stream.h"
 
 namespace quandrel {
 namespace {
@@ -58,12 +63,21 @@ class HttpServer::Listener : httplib::Server {
   int Port() const { return port_; }
 
  private:
+  // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
+  // cheap on loopback. It is read through a stream that bounds its head.
+  bool process_and_close_socket(socket_t socket) override {
+    ConnectionStream stream(socket, std::chrono::seconds(read_timeout_sec_));
+    bool closed = false;
+    const bool processed = process_request(stream, true, closed, {});
+    shutdown(socket, SHUT_RDWR);
+    close(socket);
+    return processed;
+  }
+
   void Configure() {
     set_socket_options(ReuseAddressOnly);
     set_tcp_nodelay(true);
     set_payload_max_length(kMaxBodyBytes);
-    // An idle connection would hold a worker and delay the shutdown, and a new one is cheap on loopback.
-    set_keep_alive_max_count(1);
     // So a caller whose call is refused does not send its body at all.
     set_expect_100_continue_handler([this](const auto& request, auto& response) {
       std::optional<HttpAnswer> refusal = Screened(request);

@@ -82,7 +82,7 @@ TEST(ProgramTest, AnnouncesItselfHoldsItsPortAndStopsOnASignal) {
   EXPECT_EQ(second.Stop(SIGINT), 0);
 }
 
-TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionAndTheWholeBodyOfOneWithIt) {
+TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionNorAnEndlessHeadButTheWholeBodyOfOneWithASession) {
   constexpr size_t kLargeBody = size_t{200} << 20;
   constexpr size_t kFewMegabytes = size_t{8} << 20;
   const TemporaryFolder folder;
@@ -101,7 +101,12 @@ TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionAndTheWholeBodyOfOneWithIt)
       uploads.push_back(std::async(std::launch::async, [=] { return StreamPost(url, "\"", kLargeBody, "\""); }));
     }
   }
-  for (auto& upload : uploads) EXPECT_THAT(upload.get().Status, testing::AnyOf(0, 403));
+  // A head that does not end is refused too, with a session or without.
+  for (const std::string& caller : {std::string(), session}) {
+    const std::string url = api + "UpsertUserContent?name=big&contentType=t" + caller;
+    uploads.push_back(std::async(std::launch::async, [=] { return StreamHeaders(url, kLargeBody); }));
+  }
+  for (auto& upload : uploads) EXPECT_THAT(upload.get().Status, testing::AnyOf(0, 400, 403));
   EXPECT_LT(program.PeakMemory(), idle + kFewMegabytes) << "idle at " << idle;
 
   const Reply stored = StreamPost(api + "UpsertUserContent?name=big&contentType=t" + session, "\"", kLargeBody, "\"");

@@ -54,16 +54,18 @@ class Connection {
   bool ok_ = false;
 };
 
-}  // namespace
-
-Reply StreamPost(const std::string& url, const std::string& head, size_t filler, const std::string& tail) {
+/// Sends the request line, `headers` bytes of headers in lines of 1000, and a body of `head`, `filler` times 'x' and
+/// `tail`; then gives the reply.
+Reply Stream(const std::string& url, size_t headers, const std::string& head, size_t filler, const std::string& tail) {
   constexpr std::string_view kScheme = "http://";
   const size_t path = url.find('/', kScheme.size());
   const std::string host = url.substr(kScheme.size(), path - kScheme.size());
   Connection connection(std::stoi(host.substr(host.find(':') + 1)));
+  connection.Send(fmt::format("POST {} HTTP/1.1\r\nHost: {}\r\n", url.substr(path), host));
+  const std::string line = "X-Filler: " + std::string(988, 'y') + "\r\n";
+  for (size_t left = headers; left > 0; left -= std::min(left, line.size())) connection.Send(line);
   connection.Send(
-      fmt::format("POST {} HTTP/1.1\r\nHost: {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n\r\n",
-                  url.substr(path), host, head.size() + filler + tail.size()));
+      fmt::format("Content-Type: application/json\r\nContent-Length: {}\r\n\r\n", head.size() + filler + tail.size()));
   connection.Send(head);
   const std::string chunk(size_t{1} << 20, 'x');
   for (size_t left = filler; left > 0; left -= std::min(left, chunk.size())) {
@@ -76,6 +78,14 @@ Reply StreamPost(const std::string& url, const std::string& head, size_t filler,
   if (!answer.starts_with("HTTP/1.1 ") || body == std::string::npos) return {};
   return {std::stol(answer.substr(9, 3)), answer.substr(body + 4)};
 }
+
+}  // namespace
+
+Reply StreamPost(const std::string& url, const std::string& head, size_t filler, const std::string& tail) {
+  return Stream(url, 0, head, filler, tail);
+}
+
+Reply StreamHeaders(const std::string& url, size_t bytes) { return Stream(url, bytes, "", 0, ""); }
 
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body) {
   [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);

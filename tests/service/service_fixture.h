@@ -23,6 +23,9 @@ Reply Fetch(const std::string& method, const std::string& url, const std::string
 /// and without waiting to be asked for it, as the library sends. Status 0 when the reply was lost.
 Reply StreamPost(const std::string& url, const std::string& head, size_t filler, const std::string& tail = "");
 
+/// A POST likewise whose headers, lines of 1000 bytes, take `bytes` in all.
+Reply StreamHeaders(const std::string& url, size_t bytes);
+
 /// Talks to a `LocalService`. A `call` is an operation's name with an optional query: "DeleteBlind?id=7".
 class ServiceTest : public testing::Test {
  protected:
