@@ -60,7 +60,8 @@ void RequireQueryText(std::optional<std::string_view> text, std::string_view fie
 }
 
 size_t DataReplyLimit(const std::optional<HttpContent>& content) {
-  return kDataReplyBytes + kRequestEchoFactor * (content ? content->Bytes.size() : 0);
+  const size_t echo = kRequestEchoFactor * (content ? content->Bytes.size() : 0);
+  return std::min(kDataReplyBytes + echo, HttpRequest::kMaxReplyBytes);
 }
 
 size_t TreeReplyLimit(size_t trees) {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -12,7 +13,7 @@ namespace quandrel {
 namespace {
 
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-constexpr int kHeadEnded = kHeadEnd.size();
+constexpr int kHeadEnded = static_cast<int>(kHeadEnd.size());
 
 using AddressOf = int (*)(int, sockaddr*, socklen_t*);
 
