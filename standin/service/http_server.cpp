@@ -85,9 +85,9 @@ class HttpServer::Listener : httplib::Server {
       Fill(response, *std::move(refusal));
       return response.status;
     });
-    // httplib reads the body of a GET before its handler runs, and none of ours takes one.
+    // For any method but POST, httplib reads the body before it looks for a handler; and no GET of ours takes one.
     set_pre_routing_handler([this](const auto& request, auto& response) {
-      if (request.method != "GET") return HandlerResponse::Unhandled;
+      if (request.method == "POST") return HandlerResponse::Unhandled;
       std::optional<HttpAnswer> refusal = Screened(request);
       if (refusal) {
         Fill(response, *std::move(refusal));

@@ -96,9 +96,10 @@ TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionNorAnEndlessHeadButTheWhole
   std::vector<std::future<Reply>> uploads;
   for (const std::string& stranger :
        {std::string(), "&sessionId=" + Guid::New().ToString(), std::string("&sessionId=x")}) {
-    for (int twice = 0; twice < 2; ++twice) {
+    for (const std::string method : {"POST", "PUT"}) {
       const std::string url = api + "UpsertUserContent?name=big&contentType=t" + stranger;
-      uploads.push_back(std::async(std::launch::async, [=] { return StreamPost(url, "\"", kLargeBody, "\""); }));
+      uploads.push_back(
+          std::async(std::launch::async, [=] { return StreamUpload(url, "\"", kLargeBody, "\"", method); }));
     }
   }
   // A head that does not end is refused too, with a session or without.
@@ -109,7 +110,7 @@ TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionNorAnEndlessHeadButTheWhole
   for (auto& upload : uploads) EXPECT_THAT(upload.get().Status, testing::AnyOf(0, 400, 403));
   EXPECT_LT(program.PeakMemory(), idle + kFewMegabytes) << "idle at " << idle;
 
-  const Reply stored = StreamPost(api + "UpsertUserContent?name=big&contentType=t" + session, "\"", kLargeBody, "\"");
+  const Reply stored = StreamUpload(api + "UpsertUserContent?name=big&contentType=t" + session, "\"", kLargeBody, "\"");
   EXPECT_EQ(stored.Status, 200) << stored.Body;
   const Reply listed = Fetch("GET", api + "GetAllUserContents?" + session);
   EXPECT_THAT(listed.Body, testing::HasSubstr(std::string(1000, 'x')));

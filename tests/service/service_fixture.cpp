@@ -54,14 +54,15 @@ class Connection {
   bool ok_ = false;
 };
 
-/// Sends the request line, `headers` bytes of headers in lines of 1000, and a body of `head`, `filler` times 'x' and
-/// `tail`; then gives the reply.
-Reply Stream(const std::string& url, size_t headers, const std::string& head, size_t filler, const std::string& tail) {
+/// Sends the request line of `method`, `headers` bytes of headers in lines of 1000, and a body of `head`, `filler`
+/// times 'x' and `tail`; then gives the reply.
+Reply Stream(const std::string& method, const std::string& url, size_t headers, const std::string& head, size_t filler,
+             const std::string& tail) {
   constexpr std::string_view kScheme = "http://";
   const size_t path = url.find('/', kScheme.size());
   const std::string host = url.substr(kScheme.size(), path - kScheme.size());
   Connection connection(std::stoi(host.substr(host.find(':') + 1)));
-  connection.Send(fmt::format("POST {} HTTP/1.1\r\nHost: {}\r\n", url.substr(path), host));
+  connection.Send(fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", method, url.substr(path), host));
   const std::string line = "X-Filler: " + std::string(988, 'y') + "\r\n";
   for (size_t left = headers; left > 0; left -= std::min(left, line.size())) connection.Send(line);
   connection.Send(
@@ -81,11 +82,12 @@ Reply Stream(const std::string& url, size_t headers, const std::string& head, si
 
 }  // namespace
 
-Reply StreamPost(const std::string& url, const std::string& head, size_t filler, const std::string& tail) {
-  return Stream(url, 0, head, filler, tail);
+Reply StreamUpload(const std::string& url, const std::string& head, size_t filler, const std::string& tail,
+                   const std::string& method) {
+  return Stream(method, url, 0, head, filler, tail);
 }
 
-Reply StreamHeaders(const std::string& url, size_t bytes) { return Stream(url, bytes, "", 0, ""); }
+Reply StreamHeaders(const std::string& url, size_t bytes) { return Stream("POST", url, bytes, "", 0, ""); }
 
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body) {
   [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
