@@ -2,9 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <system_error>
+#include <utility>
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
@@ -93,45 +97,79 @@ size_t StatusValue(const char* key) {
   return 0;
 }
 
-/// Runs `work` in a child process whose address space may grow by `headroom` at most, and gives what it wrote, or
-/// how it ended.
-std::string InChild(size_t headroom, const std::function<std::string()>& work) {
-  int ends[2];
-  if (pipe(ends) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
+/// A child process whose address space may grow by `headroom` at most. It waits for a text, then runs `work` on it
+/// and writes back what that gives. Make it while this process has no other thread, as a fork copies only one.
+class Child {
+ public:
+  Child(size_t headroom, const std::function<std::string(const std::string&)>& work) {
+    if (pipe(to_child_) != 0 || pipe(from_child_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    id_ = fork();
+    if (id_ != 0) {
+      close(to_child_[0]);
+      close(from_child_[1]);
+      return;
+    }
+    close(to_child_[1]);
+    close(from_child_[0]);
     const rlim_t most = StatusValue("VmSize:") + headroom;
     const rlimit limit{most, most};
     setrlimit(RLIMIT_AS, &limit);
     std::string text;
     try {
-      text = work();
+      text = work(ReadAll(to_child_[0]));
     } catch (const std::exception& error) {
       text = std::string("failed: ") + error.what();
     }
-    (void)!write(ends[1], text.data(), text.size());
+    (void)!write(from_child_[1], text.data(), text.size());
     _exit(0);
   }
-  close(ends[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t size = 0; (size = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size);
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status)) text += " ended by signal " + std::to_string(WTERMSIG(status));
-  return text;
-}
+
+  ~Child() {
+    if (id_ <= 0) return;
+    kill(id_, SIGKILL);
+    waitpid(id_, nullptr, 0);
+  }
+
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  /// What the child wrote, or how it ended.
+  std::string Run(const std::string& given) {
+    (void)!write(to_child_[1], given.data(), given.size());
+    close(to_child_[1]);
+    std::string text = ReadAll(from_child_[0]);
+    int status = 0;
+    waitpid(std::exchange(id_, 0), &status, 0);
+    if (!WIFEXITED(status)) text += " ended by signal " + std::to_string(WTERMSIG(status));
+    return text;
+  }
+
+ private:
+  static std::string ReadAll(int end) {
+    std::string text;
+    std::array<char, 4096> buffer;
+    for (ssize_t size = 0; (size = read(end, buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), size);
+    return text;
+  }
+
+  int to_child_[2] = {-1, -1};
+  int from_child_[2] = {-1, -1};
+  pid_t id_ = 0;
+};
+
+/// Under the sanitizers freed memory is held back on purpose, so there the resident memory tells nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryCounts = false;
+#else
+constexpr bool kResidentMemoryCounts = true;
+#endif
 
 TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
   const auto bomb = std::make_shared<const std::string>(GzipOfZeros(kGiB + kGiB / 2));
   ASSERT_LT(bomb->size(), 2 * kMiB);
-  const Server server({Bomb(bomb), Bomb(bomb), Flood(600 * kMiB, false), Flood(kGiB + kGiB / 2, true)});
   const Guid session = Guid::New();
-
-  const std::string outcome = InChild(kGiB, [&] {
-    const QuandrelInternalApiClient client(server.Address(), std::make_shared<CurlTransport>(), Clock::System());
+  Child child(kGiB, [&](const std::string& address) {
+    const QuandrelInternalApiClient client(address, std::make_shared<CurlTransport>(), Clock::System());
     const std::pair<std::string, std::function<void()>> calls[] = {
         {"GetAllUserContents", [&] { client.GetAllUserContents(session); }},
         {"GetAllNetworks", [&] { client.GetAllNetworks(); }},
@@ -152,6 +190,8 @@ TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
     }
     return text + fmt::format("grew by {} MiB\n", (StatusValue("VmHWM:") - before) / kMiB);
   });
+  const Server server({Bomb(bomb), Bomb(bomb), Flood(600 * kMiB, false), Flood(kGiB + kGiB / 2, true)});
+  const std::string outcome = child.Run(server.Address());
 
   const std::string too_large = "400 QD2006: The reply of the Quandrel internal API to ";
   EXPECT_THAT(outcome,
@@ -162,7 +202,9 @@ TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
               HasSubstr("GetStaticBuilders " + too_large + "GetStaticBuilders is larger than 1280000000 bytes"));
   // The 64 MiB that a reply of user data may take, as its buffer grows, and no more.
   const size_t growth = std::stoul(outcome.substr(outcome.find("grew by ") + 8));
-  EXPECT_LT(growth, 128) << outcome;
+  if (kResidentMemoryCounts) {
+    EXPECT_LT(growth, 128) << outcome;
+  }
   EXPECT_EQ(server.Requests().size(), 4) << "A reply that is too large is not asked for again";
 }
 
