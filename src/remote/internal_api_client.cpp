@@ -1,5 +1,6 @@
 #include "remote/internal_api_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "domain/api/solver_tree.h"
 #include "domain/errors/http_response_exception.h"
 #include "domain/json/dto.h"
+#include "domain/settings/settings.h"
 #include "domain/task/compound_task_key_dto.h"
 #include "domain/task/solver_task_dto.h"
 #include "domain/user/histories_with_meta.h"
@@ -33,6 +35,43 @@ constexpr std::string_view kRoute = "/QuandrelInternalApi";
 constexpr RetryPolicy kRetryPolicy{.MaxTries = 3, .Delay = std::chrono::seconds(1)};
 constexpr int kBadGateway = 502;
 constexpr int kCounter = 0;  // Some operations take a counter, which means nothing to the library.
+
+// The largest reply that the service can mean, so that whatever answers on its port cannot fill the memory. The
+// service builds no tree of more nodes than the default `StructureTreeSizeLimit`, nor of more than 100 actions in a
+// hand. A node of such a tree takes less than this in the tree's JSON or in a static builder: about 300 bytes of
+// numbers and names, and a code of up to 101 actions of up to 19 characters each. Real nodes take about 200.
+constexpr size_t kTreeNodeBytes = 2560;
+// Any other reply holds the user's data, or the result of a range choice, of a node or of hands. It may restate its
+// request: a hand of a history comes back as its task, with both ranges written out, in about five times its size.
+constexpr size_t kDataReplyBytes = size_t{64} << 20;
+constexpr size_t kRequestEchoFactor = 32;
+
+// The service reads a request line of up to 8 KiB. A name and a type of this length leave room for the rest, even
+// when each character takes four bytes, and each byte three once encoded.
+constexpr size_t kMaxQueryTextCharacters = 256;
+
+/// Refuses, before it is sent, a text that would make the request line too long for the service.
+void RequireQueryText(std::optional<std::string_view> text, std::string_view field) {
+  const auto starts_character = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+  if (!text || static_cast<size_t>(std::ranges::count_if(*text, starts_character)) <= kMaxQueryTextCharacters) return;
+  ErrorReportDto report = errors::kInvalidRequest;
+  report.Message = fmt::format("The {} has more than {} characters", field, kMaxQueryTextCharacters);
+  throw HttpResponseException(report, *report.Message);
+}
+
+size_t DataReplyLimit(const std::optional<HttpContent>& content) {
+  const size_t echo = kRequestEchoFactor * (content ? content->Bytes.size() : 0);
+  return std::min(kDataReplyBytes + echo, HttpRequest::kMaxReplyBytes);
+}
+
+size_t TreeReplyLimit(size_t trees) {
+  const auto nodes = static_cast<size_t>(QuandrelSettings().StructureTreeSizeLimit);
+  return std::min(std::max<size_t>(trees, 1) * nodes * kTreeNodeBytes, HttpRequest::kMaxReplyBytes);
+}
+
+// The history grows with every solve, by some 16 KB an entry, a batch making one of each of its flops, and the service
+// keeps all of it. A tree's bound leaves room for tens of thousands of entries.
+size_t HistoryReplyLimit() { return TreeReplyLimit(1); }
 
 template <class T>
 std::optional<HttpContent> RecordContent(const T& record) {
@@ -92,29 +131,48 @@ std::string QuandrelInternalApiClient::ToString() const {
   return ToStringHelper("QuandrelInternalApiClient").Add(base_address_).ToString();
 }
 
-HttpContent QuandrelInternalApiClient::Get(std::string_view operation, const Query& query, std::stop_token stop) const {
-  const HttpRequest request{HttpMethod::Get, BuildUrl(base_address_, operation, query)};
+HttpContent QuandrelInternalApiClient::Get(std::string_view operation, const Query& query, std::stop_token stop,
+                                           std::optional<size_t> max_reply_bytes) const {
+  const size_t limit = max_reply_bytes.value_or(DataReplyLimit({}));
+  const HttpRequest request{HttpMethod::Get, BuildUrl(base_address_, operation, query), {}, limit};
   return EnsureSuccess(SendWithRetries(operation, request, stop));
 }
 
 HttpContent QuandrelInternalApiClient::Post(std::string_view operation, const Query& query,
-                                            std::optional<HttpContent> content, std::stop_token stop) const {
-  const HttpRequest request{HttpMethod::Post, BuildUrl(base_address_, operation, query), std::move(content)};
+                                            std::optional<HttpContent> content, std::stop_token stop,
+                                            std::optional<size_t> max_reply_bytes) const {
+  const size_t limit = max_reply_bytes.value_or(DataReplyLimit(content));
+  const HttpRequest request{HttpMethod::Post, BuildUrl(base_address_, operation, query), std::move(content), limit};
   return EnsureSuccess(SendWithRetries(operation, request, stop));
 }
 
 HttpResponse QuandrelInternalApiClient::SendWithRetries(std::string_view operation, const HttpRequest& request,
                                                         std::stop_token stop) const {
-  const auto send = [&] {
-    HttpResponse response = transport_->Send(request, stop);
-    if (response.StatusCode == kBadGateway) throw StatusFailure(kBadGateway);
-    return response;
+  // Not worth another try: the service would send as much again.
+  std::exception_ptr too_large;
+  const auto send = [&]() -> std::optional<HttpResponse> {
+    try {
+      HttpResponse response = transport_->Send(request, stop);
+      if (response.StatusCode == kBadGateway) throw StatusFailure(kBadGateway);
+      return response;
+    } catch (const ReplyTooLargeException&) {
+      too_large = std::current_exception();
+      return std::nullopt;
+    }
   };
+  std::optional<HttpResponse> response;
   try {
-    return Retry(send, kRetryPolicy, operation, *clock_, stop);
+    response = Retry(send, kRetryPolicy, operation, *clock_, stop);
   } catch (const AggregateException&) {
     throw HttpResponseException(errors::kNetworkError, "Quandrel internal API unreachable", std::current_exception());
   }
+  if (!response) {
+    ErrorReportDto report = errors::kRemoteError;
+    report.Message = fmt::format("The reply of the Quandrel internal API to {} is larger than {} bytes", operation,
+                                 request.MaxReplyBytes);
+    throw HttpResponseException(report, *report.Message, too_large);
+  }
+  return *std::move(response);
 }
 
 template <class T>
@@ -140,19 +198,20 @@ void QuandrelInternalApiClient::Announce(const std::optional<Session>& session) 
 std::optional<SolverTreeDto> QuandrelInternalApiClient::BuildTree(const SolverTaskDto& task, bool flop_only,
                                                                   const Guid& session, std::stop_token stop) const {
   const Query query{{"sessionId", session}, {"flopOnly", flop_only}};
-  return ReadWrapped<SolverTreeDto>(Post("BuildTree", query, RecordContent(task), stop));
+  return ReadWrapped<SolverTreeDto>(Post("BuildTree", query, RecordContent(task), stop, TreeReplyLimit(1)));
 }
 
 CfrStaticBuilderDtoArray QuandrelInternalApiClient::GetStaticBuilders(const std::vector<SolverTaskDto>& tasks,
                                                                       const Guid& session, std::stop_token stop) const {
   const Query query{{"sessionId", session}, {"counter", kCounter}};
-  return ReadBinary<CfrStaticBuilderDtoArray>(Post("GetStaticBuilders", query, RecordContent(tasks), stop));
+  return ReadBinary<CfrStaticBuilderDtoArray>(
+      Post("GetStaticBuilders", query, RecordContent(tasks), stop, TreeReplyLimit(tasks.size())));
 }
 
 CfrStaticDto QuandrelInternalApiClient::GetStatic(const SolverTaskDto& task, const Guid& session,
                                                   std::stop_token stop) const {
   const Query query{{"sessionId", session}, {"counter", kCounter}};
-  return ReadBinary<CfrStaticDto>(Post("GetStatic", query, RecordContent(task), stop));
+  return ReadBinary<CfrStaticDto>(Post("GetStatic", query, RecordContent(task), stop, TreeReplyLimit(1)));
 }
 
 std::optional<GetAggregatedNodeInfoApi::Result> QuandrelInternalApiClient::GetAggregatedNodeInfo(
@@ -190,6 +249,8 @@ std::optional<Session> QuandrelInternalApiClient::GetSession(const Guid& session
 void QuandrelInternalApiClient::DeleteUserContent(std::optional<std::string_view> name,
                                                   std::optional<std::string_view> content_type, const Guid& session,
                                                   std::stop_token stop) const {
+  RequireQueryText(name, "name");
+  RequireQueryText(content_type, "content type");
   const Query query{{"name", name}, {"contentType", content_type}, {"sessionId", session}};
   ReadWrapped(Post("DeleteUserContent", query, std::nullopt, stop));
 }
@@ -198,6 +259,8 @@ void QuandrelInternalApiClient::UpsertUserContent(std::optional<std::string_view
                                                   std::optional<std::string_view> content_type,
                                                   std::optional<std::string_view> content, const Guid& session,
                                                   std::stop_token stop) const {
+  RequireQueryText(name, "name");
+  RequireQueryText(content_type, "content type");
   const Query query{{"name", name}, {"contentType", content_type}, {"sessionId", session}};
   ReadWrapped(Post("UpsertUserContent", query, TextContent(content), stop));
 }
@@ -209,13 +272,14 @@ std::optional<std::vector<QuandrelUserContentDto>> QuandrelInternalApiClient::Ge
 
 std::optional<std::vector<HistoryItemDto>> QuandrelInternalApiClient::GetAllHistoryItems(const Guid& session,
                                                                                          std::stop_token stop) const {
-  return ReadWrapped<std::vector<HistoryItemDto>>(Get("GetAllHistoryItems", {{"sessionId", session}}, stop));
+  return ReadWrapped<std::vector<HistoryItemDto>>(
+      Get("GetAllHistoryItems", {{"sessionId", session}}, stop, HistoryReplyLimit()));
 }
 
 std::optional<std::vector<HistoryItemDto>> QuandrelInternalApiClient::GetHistoryItemsByParent(
     const Guid& parent_id, const Guid& session, std::stop_token stop) const {
   const Query query{{"parentId", parent_id}, {"sessionId", session}};
-  return ReadWrapped<std::vector<HistoryItemDto>>(Get("GetHistoryItemsByParent", query, stop));
+  return ReadWrapped<std::vector<HistoryItemDto>>(Get("GetHistoryItemsByParent", query, stop, HistoryReplyLimit()));
 }
 
 void QuandrelInternalApiClient::UpsertHistoryItem(const HistoryItemDto& item, const Guid& session,

@@ -48,7 +48,8 @@ struct Result;
 /// times, a second apart. An operation raises
 /// - `OperationCanceledException` on a time-out, and as soon as its `stop` is requested;
 /// - `HttpResponseException` with the service's own report for status 400 or 403, with QD2006 for any other failed
-///   status, and with QD2005 when the tries are spent;
+///   status, with QD2005 when the tries are spent, and with QD2006 at once for a reply larger than the largest that
+///   the service can mean;
 /// - the reader's failure for a reply that cannot be read.
 class QuandrelInternalApiClient {
  public:
@@ -85,7 +86,8 @@ class QuandrelInternalApiClient {
   /// Does not tell the listener.
   std::optional<Session> GetSession(const Guid& session, std::stop_token stop = {}) const;
 
-  // The user's stored data. An upsert with a result gives the record as the service stored it.
+  // The user's stored data. An upsert with a result gives the record as the service stored it. A content's name and
+  // type go into the address, so one of more than 256 characters is refused with status 400 and QD3000 unsent.
 
   void DeleteUserContent(std::optional<std::string_view> name, std::optional<std::string_view> content_type,
                          const Guid& session, std::stop_token stop = {}) const;
@@ -114,9 +116,11 @@ class QuandrelInternalApiClient {
 
  private:
   /// These give the content of a successful reply.
-  HttpContent Get(std::string_view operation, const Query& query, std::stop_token stop) const;
+  HttpContent Get(std::string_view operation, const Query& query, std::stop_token stop,
+                  std::optional<size_t> max_reply_bytes = std::nullopt) const;
+  /// A reply may hold `max_reply_bytes`, by default enough for user data and for what restates the request.
   HttpContent Post(std::string_view operation, const Query& query, std::optional<HttpContent> content,
-                   std::stop_token stop) const;
+                   std::stop_token stop, std::optional<size_t> max_reply_bytes = std::nullopt) const;
   HttpResponse SendWithRetries(std::string_view operation, const HttpRequest& request, std::stop_token stop) const;
 
   /// These give the result and hand the session beside it to the listener.

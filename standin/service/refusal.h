@@ -6,9 +6,6 @@
 
 namespace quandrel {
 
-/// The service's own addition to the catalogue: a request that it cannot read or cannot do.
-inline constexpr errors::Entry kInvalidRequest{"QD3000", "Invalid request"};
-
 /// To be thrown: status 400 and the report of `error`, with `reason` as its message.
 inline HttpResponseException Refusal(const errors::Entry& error, const std::string& reason) {
   ErrorReportDto report = error;

@@ -22,6 +22,24 @@ std::string ReasonOf(const Failure& failure) {
   return failure.what();
 }
 
+/// The answer of `work`, or that to its failure.
+template <class Work>
+auto Guarded(const HttpCall& call, Work work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const HttpResponseException& error) {
+    return Report(error);
+  } catch (const Failure& failure) {
+    return Report(Refusal(errors::kInvalidRequest, ReasonOf(failure)));
+  } catch (const std::bad_alloc&) {
+    return Report(Refusal(errors::kNotEnoughMemory, "The service ran out of memory"));
+  } catch (const std::exception& error) {
+    // The client discards the body of such a reply, so this line is the only trace. The query stays out of it.
+    std::fputs(fmt::format("quandrel-service: {} failed: {}\n", call.Path, error.what()).c_str(), stderr);
+    return Report(Refusal(errors::kRemoteError, error.what()).WithStatus(http_status::kInternalError));
+  }
+}
+
 }  // namespace
 
 Router::Router(const std::vector<Session>& sessions) {
@@ -33,26 +51,25 @@ void Router::Add(const std::string& method, const std::string& name, Route route
 }
 
 HttpAnswer Router::Answer(const HttpCall& call) const {
-  try {
-    return Dispatch(call);
-  } catch (const HttpResponseException& error) {
-    return Report(error);
-  } catch (const Failure& failure) {
-    return Report(Refusal(kInvalidRequest, ReasonOf(failure)));
-  } catch (const std::bad_alloc&) {
-    return Report(Refusal(errors::kNotEnoughMemory, "The service ran out of memory"));
-  } catch (const std::exception& error) {
-    // The client discards the body of such a reply, so this line is the only trace. The query stays out of it.
-    std::fputs(fmt::format("quandrel-service: {} failed: {}\n", call.Path, error.what()).c_str(), stderr);
-    return Report(Refusal(errors::kRemoteError, error.what()).WithStatus(http_status::kInternalError));
-  }
+  return Guarded(call, [&] { return Dispatch(call); });
+}
+
+std::optional<HttpAnswer> Router::Screen(const HttpCall& head) const {
+  return Guarded(head, [&]() -> std::optional<HttpAnswer> {
+    if (!RouteOf(head).IsPublic) SessionOf(head);
+    return std::nullopt;
+  });
 }
 
 HttpAnswer Router::Dispatch(const HttpCall& call) const {
+  const Route& route = RouteOf(call);
+  return route.Run(Request(call, route.IsPublic ? nullptr : &SessionOf(call)));
+}
+
+const Router::Route& Router::RouteOf(const HttpCall& call) const {
   const auto found = routes_.find(call.Method + " " + call.Path);
   if (found == routes_.end()) throw ArgumentException("There is no such operation for " + call.Method);
-  const Route& route = found->second;
-  return route.Run(Request(call, route.IsPublic ? nullptr : &SessionOf(call)));
+  return found->second;
 }
 
 const Session& Router::SessionOf(const HttpCall& call) const {

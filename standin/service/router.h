@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,6 +44,9 @@ class Router {
 
   HttpAnswer Answer(const HttpCall& call) const;
 
+  /// The answer to a call that is refused before its body is read: one of no operation, or without a valid session.
+  std::optional<HttpAnswer> Screen(const HttpCall& head) const;
+
  private:
   template <class Operation>
   static auto WithSession(Operation operation) {
@@ -63,6 +67,7 @@ class Router {
   static HttpAnswer Binary(const google::protobuf::MessageLite& payload, const Session& session);
 
   HttpAnswer Dispatch(const HttpCall& call) const;
+  const Route& RouteOf(const HttpCall& call) const;
   const Session& SessionOf(const HttpCall& call) const;
 
   std::map<Guid, Session> sessions_;

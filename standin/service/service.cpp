@@ -31,6 +31,8 @@ Service::Service(const ServiceOptions& options)
     : store_(DatabaseIn(options.DataFolder)),
       sessions_(SessionsOf(store_, options.Users)),
       router_(MakeRouter(store_, sessions_)),
-      server_(options.Port, [this](const HttpCall& call) { return router_.Answer(call); }) {}
+      server_(
+          options.Port, [this](const HttpCall& call) { return router_.Answer(call); },
+          [this](const HttpCall& head) { return router_.Screen(head); }) {}
 
 }  // namespace quandrel

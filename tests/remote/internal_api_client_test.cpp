@@ -1,9 +1,12 @@
 #include "remote/internal_api_client.h"
 
+#include <fmt/core.h>
+
 #include "Proto/Domain.pb.h"
 #include "domain/api/choose_ranges.h"
 #include "domain/api/get_aggregated_node_info.h"
 #include "domain/api/solver_tree.h"
+#include "domain/errors/http_response_exception.h"
 #include "domain/task/compound_task_key_dto.h"
 #include "domain/user/histories_with_meta.h"
 #include "domain/user/history_item.h"
@@ -161,6 +164,40 @@ TEST_F(InternalApiClient, RefusesBrokenBinaryRepliesSilently) {
     EXPECT_THROW(client_.GetStatic({}, session_), InvalidProtocolBufferException) << testing::PrintToString(body);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(InternalApiClient, TakesNoLargerReplyThanTheOperationCanMeanAndDoesNotAskAgain) {
+  constexpr size_t kData = size_t{64} << 20;
+  constexpr size_t kTree = size_t{500'000} * 2560;  // The service's most nodes, each at its longest.
+  const std::string histories(1000, 'h');
+  const SolverTaskDto task{.Flop = "AhKd2c"};
+  const auto& c = client_;
+  const auto& s = session_;
+  const std::vector<std::tuple<std::string, std::function<void()>, size_t>> cases = {
+      {"GetAllHistoryItems", [&] { c.GetAllHistoryItems(s); }, kTree},
+      {"GetHistoryItemsByParent", [&] { c.GetHistoryItemsByParent(Guid(), s); }, kTree},
+      {"GetAllUserContents", [&] { c.GetAllUserContents(s); }, kData},
+      {"DeleteBlind", [&] { c.DeleteBlind(1, s); }, kData},
+      {"ParseHistories", [&] { c.ParseHistories({.Histories = histories}, s); }, kData + 32 * (histories.size() + 16)},
+      {"BuildTree", [&] { c.BuildTree(task, false, s); }, kTree},
+      {"GetStatic", [&] { c.GetStatic(task, s); }, kTree},
+      {"GetStaticBuilders", [&] { c.GetStaticBuilders({task}, s); }, kTree},
+      {"GetStaticBuilders",
+       [&] {
+         c.GetStaticBuilders({task, task}, s);
+       },
+       size_t{std::numeric_limits<int>::max()}},
+  };
+  for (const auto& [operation, call, limit] : cases) {
+    EXPECT_CALL(*transport_, Send)
+        .WillOnce(testing::DoAll(testing::SaveArg<0>(&request_), testing::Throw(ReplyTooLargeException("large"))));
+    const std::string message =
+        fmt::format("The reply of the Quandrel internal API to {} is larger than {} bytes", operation, limit);
+    EXPECT_THAT(call, testing::Throws<HttpResponseException>(testing::Field(
+                          &HttpResponseException::Content, ErrorReportDto{"QD2006", "Remote error", message})));
+    EXPECT_EQ(request_.MaxReplyBytes, limit) << operation;
+    testing::Mock::VerifyAndClearExpectations(transport_.get());
+  }
 }
 
 }  // namespace

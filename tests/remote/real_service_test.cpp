@@ -35,10 +35,15 @@ class RealService : public testing::Test {
 TEST_F(RealService, KnowsOnlyItsOwnSessions) {
   EXPECT_EQ(proxy_.FindSession(session_), service_.SessionOf());
   EXPECT_EQ(proxy_.FindSession(Guid::New()), std::nullopt);
-  EXPECT_THAT([&] { client_.GetAllTournaments(Guid::New()); },
-              testing::Throws<HttpResponseException>(
-                  AllOf(testing::Field(&HttpResponseException::StatusCode, 403),
-                        testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kInvalidSession)))));
+  const auto invalid_session = testing::Throws<HttpResponseException>(
+      AllOf(testing::Field(&HttpResponseException::StatusCode, 403),
+            testing::Field(&HttpResponseException::Content, ErrorReportDto(errors::kInvalidSession))));
+  EXPECT_THAT([&] { client_.GetAllTournaments(Guid::New()); }, invalid_session);
+  // The service answers before it reads the body, which the client may still be sending.
+  for (const size_t size : {size_t{10'000}, size_t{1} << 20, size_t{16} << 20}) {
+    EXPECT_THAT([&] { client_.UpsertUserContent("n", "t", std::string(size, 'x'), Guid::New()); }, invalid_session)
+        << size;
+  }
 }
 
 TEST_F(RealService, BuildsATreeAndItsPrograms) {
@@ -70,6 +75,40 @@ TEST_F(RealService, KeepsAwkwardTextsIntact) {
   EXPECT_EQ(contents[0].Content, text);
 
   client_.DeleteUserContent(name, "range", session_);
+  EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
+}
+
+TEST_F(RealService, TakesTheLongestNameAndTypeAndRefusesLongerOnesUnsent) {
+  std::string longest;
+  for (int i = 0; i < 256; ++i) longest += "😀";  // Four bytes, and twelve in the address.
+  client_.UpsertUserContent(longest, longest, "text", session_);
+  EXPECT_EQ(client_.GetAllUserContents(session_).value().at(0).ContentType, longest);
+  client_.DeleteUserContent(longest, longest, session_);
+  EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
+
+  const std::string too_long_name = "The name has more than 256 characters";
+  const std::string too_long_type = "The content type has more than 256 characters";
+  const struct {
+    std::string Name, Type, Message;
+    bool Deletes;
+  } cases[] = {
+      {std::string(100'000, 'n'), "range", too_long_name, false},
+      {"name", std::string(100'000, 't'), too_long_type, false},
+      {std::string(400'000, 'n'), "range", too_long_name, true},
+      {"name", longest + "x", too_long_type, true},
+  };
+  for (const auto& [name, type, message, deletes] : cases) {
+    const auto call = [&] {
+      if (deletes) return client_.DeleteUserContent(name, type, session_);
+      client_.UpsertUserContent(name, type, "text", session_);
+    };
+    EXPECT_THAT(
+        call,
+        testing::Throws<HttpResponseException>(AllOf(
+            testing::Field(&HttpResponseException::StatusCode, 400),
+            testing::Field(&HttpResponseException::Content, ErrorReportDto{"QD3000", "Invalid request", message}))))
+        << message << (deletes ? " on deleting" : " on storing");
+  }
   EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
 }
 

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <future>
 
 #include "service_fixture.h"
 
@@ -36,6 +38,16 @@ class Program {
     return Wait();
   }
 
+  /// The most memory that the program has held at once, in bytes.
+  size_t PeakMemory() const {
+    std::ifstream status("/proc/" + std::to_string(id_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+    }
+    ADD_FAILURE() << "No VmHWM in the status of " << id_;
+    return 0;
+  }
+
  private:
   FILE* pipe_;
   pid_t id_;
@@ -68,6 +80,42 @@ TEST(ProgramTest, AnnouncesItselfHoldsItsPortAndStopsOnASignal) {
   EXPECT_EQ(second.ReadLine(), R"({"address":")" + ready.Address + R"(","sessions":[")" + ready.Sessions[1] + "\"]}\n");
   EXPECT_EQ(Fetch("POST", get_session + ready.Sessions[0]).Status, 403);
   EXPECT_EQ(second.Stop(SIGINT), 0);
+}
+
+TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionNorAnEndlessHeadButTheWholeBodyOfOneWithASession) {
+  constexpr size_t kLargeBody = size_t{200} << 20;
+  constexpr size_t kFewMegabytes = size_t{8} << 20;
+  const TemporaryFolder folder;
+  Program program("--port 0 --data " + folder.Path().string());
+  const ReadyLine ready = FromJsonText<ReadyLine>(program.ReadLine()).value();
+  const std::string api = ready.Address + "/QuandrelInternalApi/";
+  const std::string session = "&sessionId=" + ready.Sessions.at(0);
+  ASSERT_EQ(Fetch("POST", api + "UpsertUserContent?name=warm&contentType=up" + session, R"("up")").Status, 200);
+  const size_t idle = program.PeakMemory();
+
+  std::vector<std::future<Reply>> uploads;
+  for (const std::string& stranger :
+       {std::string(), "&sessionId=" + Guid::New().ToString(), std::string("&sessionId=x")}) {
+    for (const std::string method : {"POST", "PUT"}) {
+      const std::string url = api + "UpsertUserContent?name=big&contentType=t" + stranger;
+      uploads.push_back(
+          std::async(std::launch::async, [=] { return StreamUpload(url, "\"", kLargeBody, "\"", method); }));
+    }
+  }
+  // A head that does not end is refused too, with a session or without.
+  for (const std::string& caller : {std::string(), session}) {
+    const std::string url = api + "UpsertUserContent?name=big&contentType=t" + caller;
+    uploads.push_back(std::async(std::launch::async, [=] { return StreamHeaders(url, kLargeBody); }));
+  }
+  for (auto& upload : uploads) EXPECT_THAT(upload.get().Status, testing::AnyOf(0, 400, 403));
+  EXPECT_LT(program.PeakMemory(), idle + kFewMegabytes) << "idle at " << idle;
+
+  const Reply stored = StreamUpload(api + "UpsertUserContent?name=big&contentType=t" + session, "\"", kLargeBody, "\"");
+  EXPECT_EQ(stored.Status, 200) << stored.Body;
+  const Reply listed = Fetch("GET", api + "GetAllUserContents?" + session);
+  EXPECT_THAT(listed.Body, testing::HasSubstr(std::string(1000, 'x')));
+  EXPECT_GT(listed.Body.size(), kLargeBody);
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -54,6 +54,32 @@ TEST_F(ProtocolTest, ARefusalSaysWhy) {
   }
 }
 
+TEST_F(ProtocolTest, ARefusalBeforeTheBodyStillReachesTheCaller) {
+  const std::string invalid_session = R"({"errorCode":"QD04","errorDescription":"Invalid session"})";
+  const std::string stranger = "?name=a&contentType=b&sessionId=" + Guid::New().ToString();
+  const std::string large(size_t{4} << 20, 'x');
+  // Without asking first, as the library sends: the refusal comes before the body has been read.
+  for (int time = 0; time < 20; ++time) {
+    const Reply reply = StreamUpload(UrlOf("UpsertUserContent" + stranger), "\"", 10'000, "\"");
+    ASSERT_EQ(reply.Status, 403) << "time " << time;
+    EXPECT_EQ(reply.Body, invalid_session);
+  }
+  const struct {
+    std::string Method, Call, Body;
+    long Status;
+  } cases[] = {
+      {"POST", "UpsertUserContent" + stranger, large, 403},  // curl waits for leave to send a body this large
+      {"GET", "GetAllUserContents" + stranger, large, 403},
+      {"GET", "GetAllUserContents?sessionId=" + service_.SessionOf().Id.ToString(), "{}", 413},
+      {"PUT", "UpsertUserContent" + stranger, large, 400},
+      {"DELETE", "DeleteUserContent?sessionId=" + service_.SessionOf().Id.ToString(), large, 400},
+  };
+  for (const auto& [method, call, body, status] : cases) {
+    EXPECT_EQ(Fetch(method, UrlOf(call), body).Status, status) << method << " " << call;
+  }
+  EXPECT_THAT(RefusalOf("Shuffle", large).Message, testing::Optional(HasSubstr("no such operation")));
+}
+
 TEST_F(ProtocolTest, ServesManyCallersAtOnce) {
   std::vector<std::future<void>> callers;
   for (int i = 0; i < 24; ++i) {

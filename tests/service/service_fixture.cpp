@@ -1,6 +1,15 @@
 #include "service_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
 #include <curl/curl.h>
+#include <fmt/core.h>
 
 namespace quandrel {
 namespace {
@@ -10,7 +19,75 @@ size_t Append(char* data, size_t, size_t size, void* text) {
   return size;
 }
 
+/// A connected socket, which stops at the first failure.
+class Connection {
+ public:
+  explicit Connection(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port))};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Connection() { close(socket_); }
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void Send(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      ok_ = sent > 0;
+      if (ok_) bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+  }
+
+  /// Until the other end closes.
+  std::string ReceiveAll() const {
+    std::string received;
+    std::array<char, 1 << 16> buffer;
+    for (ssize_t size = 0; (size = recv(socket_, buffer.data(), buffer.size(), 0)) > 0;)
+      received.append(buffer.data(), size);
+    return received;
+  }
+
+ private:
+  int socket_;
+  bool ok_ = false;
+};
+
+/// Sends the request line of `method`, `headers` bytes of headers in lines of 1000, and a body of `head`, `filler`
+/// times 'x' and `tail`; then gives the reply.
+Reply Stream(const std::string& method, const std::string& url, size_t headers, const std::string& head, size_t filler,
+             const std::string& tail) {
+  constexpr std::string_view kScheme = "http://";
+  const size_t path = url.find('/', kScheme.size());
+  const std::string host = url.substr(kScheme.size(), path - kScheme.size());
+  Connection connection(std::stoi(host.substr(host.find(':') + 1)));
+  connection.Send(fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", method, url.substr(path), host));
+  const std::string line = "X-Filler: " + std::string(988, 'y') + "\r\n";
+  for (size_t left = headers; left > 0; left -= std::min(left, line.size())) connection.Send(line);
+  connection.Send(
+      fmt::format("Content-Type: application/json\r\nContent-Length: {}\r\n\r\n", head.size() + filler + tail.size()));
+  connection.Send(head);
+  const std::string chunk(size_t{1} << 20, 'x');
+  for (size_t left = filler; left > 0; left -= std::min(left, chunk.size())) {
+    connection.Send(std::string_view(chunk).substr(0, left));
+  }
+  connection.Send(tail);
+
+  const std::string answer = connection.ReceiveAll();
+  const size_t body = answer.find("\r\n\r\n");
+  if (!answer.starts_with("HTTP/1.1 ") || body == std::string::npos) return {};
+  return {std::stol(answer.substr(9, 3)), answer.substr(body + 4)};
+}
+
 }  // namespace
+
+Reply StreamUpload(const std::string& url, const std::string& head, size_t filler, const std::string& tail,
+                   const std::string& method) {
+  return Stream(method, url, 0, head, filler, tail);
+}
+
+Reply StreamHeaders(const std::string& url, size_t bytes) { return Stream("POST", url, bytes, "", 0, ""); }
 
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body) {
   [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);

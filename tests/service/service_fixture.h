@@ -19,6 +19,14 @@ struct Reply {
 /// One HTTP request, made without the library's client.
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "");
 
+/// A POST, or another `method`, to a loopback address whose body, `head`, `filler` times 'x' and `tail`, is written as
+/// it goes, never held, and without waiting to be asked for it, as the library sends. Status 0 when the reply was lost.
+Reply StreamUpload(const std::string& url, const std::string& head, size_t filler, const std::string& tail = "",
+                   const std::string& method = "POST");
+
+/// A POST likewise whose headers, lines of 1000 bytes, take `bytes` in all.
+Reply StreamHeaders(const std::string& url, size_t bytes);
+
 /// Talks to a `LocalService`. A `call` is an operation's name with an optional query: "DeleteBlind?id=7".
 class ServiceTest : public testing::Test {
  protected:

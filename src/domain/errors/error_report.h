@@ -42,6 +42,8 @@ inline constexpr Entry kNetworkError{"QD2005", "Network error"};
 inline constexpr Entry kRemoteError{"QD2006", "Remote error"};
 inline constexpr Entry kNoPostflopAvailable{"QD2007", "No postflop available"};
 inline constexpr Entry kOutsideOfSubtree{"QD2010", "Data outside of subtree is not available"};
+/// A request that the internal API cannot read or cannot do; the message says why.
+inline constexpr Entry kInvalidRequest{"QD3000", "Invalid request"};
 
 }  // namespace errors
 }  // namespace quandrel

@@ -16,8 +16,7 @@ namespace quandrel {
 namespace {
 
 constexpr long kMaxRedirects = 50;
-constexpr size_t kMaxReplyBytes = std::numeric_limits<int>::max();  // What protobuf can parse.
-constexpr int kUntilWoken = std::numeric_limits<int>::max();        // By data, a timer of curl's or a stop request.
+constexpr int kUntilWoken = std::numeric_limits<int>::max();  // By data, a timer of curl's or a stop request.
 
 template <auto kFree>
 struct Deleter {
@@ -54,11 +53,14 @@ bool IsLoopback(std::string_view host) {
 /// One request and its reply. It runs on a multi handle because only that kind of wait can be interrupted.
 class Transfer {
  public:
-  Transfer(const HttpRequest& request, std::chrono::milliseconds timeout) : timeout_(timeout) {
+  Transfer(const HttpRequest& request, std::chrono::milliseconds timeout)
+      : timeout_(timeout), max_reply_bytes_(request.MaxReplyBytes) {
     Set(CURLOPT_NOSIGNAL, 1L);
     Set(CURLOPT_QUICK_EXIT, 1L);  // Giving up does not wait for a name lookup to end.
     Set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     Set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // Refuses a declared length before any of the body comes; `Receive` counts what is unpacked.
+    Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_reply_bytes_));
     Set(CURLOPT_WRITEFUNCTION, &Transfer::Receive);
     Set(CURLOPT_WRITEDATA, this);
     SetAddress(request.Url);
@@ -116,7 +118,8 @@ class Transfer {
   static size_t Receive(char* data, size_t /*item_size*/, size_t size, void* self) noexcept {
     Transfer& transfer = *static_cast<Transfer*>(self);
     try {
-      if (transfer.body_.size() + size > kMaxReplyBytes) throw HttpRequestException("The reply is too large");
+      // curl hands over unpacked data a few kilobytes at a time, so a small packed body cannot swell past this.
+      if (size > transfer.max_reply_bytes_ - transfer.body_.size()) throw transfer.TooLarge();
       transfer.body_.append(data, size);
       return size;
     } catch (...) {
@@ -125,8 +128,13 @@ class Transfer {
     }
   }
 
+  ReplyTooLargeException TooLarge() const {
+    return ReplyTooLargeException(fmt::format("The reply is larger than {} bytes", max_reply_bytes_));
+  }
+
   HttpResponse Finish(CURLcode result) {
     if (receive_failure_) std::rethrow_exception(receive_failure_);
+    if (result == CURLE_FILESIZE_EXCEEDED) throw TooLarge();
     if (result == CURLE_OPERATION_TIMEDOUT) {
       throw OperationCanceledException(fmt::format("The request timed out after {} ms", timeout_.count()));
     }
@@ -141,6 +149,7 @@ class Transfer {
 
   CurlLease lease_;  // First, so that it outlasts the handles.
   std::chrono::milliseconds timeout_;
+  size_t max_reply_bytes_;
   std::string body_;
   std::exception_ptr receive_failure_;
   Owned<CURLU, curl_url_cleanup> url_{Allocated(curl_url())};

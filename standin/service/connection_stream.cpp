@@ -1,0 +1,86 @@
+#include "service/connection_stream.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace quandrel {
+namespace {
+
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+constexpr int kHeadEnded = static_cast<int>(kHeadEnd.size());
+
+using AddressOf = int (*)(int, sockaddr*, socklen_t*);
+
+void Describe(socket_t socket, AddressOf address_of, std::string& ip, int& port) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (address_of(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.ss_family != AF_INET) return;
+  const auto& inet = reinterpret_cast<const sockaddr_in&>(address);
+  std::array<char, INET_ADDRSTRLEN> text{};
+  inet_ntop(AF_INET, &inet.sin_addr, text.data(), text.size());
+  ip = text.data();
+  port = ntohs(inet.sin_port);
+}
+
+}  // namespace
+
+bool ConnectionStream::Wait(short events) const {
+  pollfd watched{.fd = socket_, .events = events};
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count();
+  int ready = 0;
+  do {
+    ready = poll(&watched, 1, static_cast<int>(milliseconds));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+bool ConnectionStream::is_readable() const { return buffered_from_ < buffered_to_ || Wait(POLLIN); }
+
+bool ConnectionStream::is_writable() const { return Wait(POLLOUT); }
+
+ssize_t ConnectionStream::read(char* ptr, size_t size) {
+  if (line_ends_seen_ < kHeadEnded && head_bytes_ >= kMaxHeadBytes) return -1;
+  if (buffered_from_ == buffered_to_) {
+    if (!Wait(POLLIN)) return -1;
+    const ssize_t received = recv(socket_, buffer_.data(), buffer_.size(), 0);
+    if (received <= 0) return received;
+    buffered_from_ = 0;
+    buffered_to_ = static_cast<size_t>(received);
+  }
+  const size_t taken = std::min(size, buffered_to_ - buffered_from_);
+  std::memcpy(ptr, buffer_.data() + buffered_from_, taken);
+  buffered_from_ += taken;
+  Count(ptr, taken);
+  return static_cast<ssize_t>(taken);
+}
+
+void ConnectionStream::Count(const char* data, size_t size) {
+  for (size_t i = 0; i < size && line_ends_seen_ < kHeadEnded; ++i, ++head_bytes_) {
+    if (data[i] == kHeadEnd[line_ends_seen_]) {
+      ++line_ends_seen_;
+    } else {
+      line_ends_seen_ = data[i] == kHeadEnd[0] ? 1 : 0;
+    }
+  }
+}
+
+ssize_t ConnectionStream::write(const char* ptr, size_t size) {
+  if (!is_writable()) return -1;
+  return send(socket_, ptr, size, MSG_NOSIGNAL);
+}
+
+void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
+  Describe(socket_, getpeername, ip, port);
+}
+
+void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
+  Describe(socket_, getsockname, ip, port);
+}
+
+}  // namespace quandrel
