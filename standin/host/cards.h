@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Cards as the library writes them: "Ah", "AhKd", and the starters "AA", "AKs" and "AKo".
@@ -16,6 +17,12 @@ inline bool IsCard(std::string_view text) {
 }
 
 inline bool HasCard(std::string_view cards, std::string_view card) { return cards.find(card) != cards.npos; }
+
+/// Aces first, and within a rank the suits in the order of `kSuits`.
+inline bool IsCardBefore(std::string_view card, std::string_view other) {
+  const auto place = [](std::string_view card) { return std::pair(kRanks.find(card.at(0)), kSuits.find(card.at(1))); };
+  return place(card) < place(other);
+}
 
 inline std::vector<std::string> SplitCards(std::string_view text) {
   std::vector<std::string> cards;

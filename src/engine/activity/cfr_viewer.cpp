@@ -8,8 +8,6 @@ namespace {
 
 constexpr size_t kCachedRivers = 3;
 
-void SolveRiver(const Runouts& runouts, CfrRiverSolver& solver) { SolveRiverAgain(runouts, solver); }
-
 }  // namespace
 
 std::shared_ptr<const CfrViewer> CfrViewer::Create(CfrSolver& solver,
@@ -34,8 +32,8 @@ std::shared_ptr<const CfrViewer> CfrViewer::CreateFromData(Data data) {
 CfrViewer::CfrViewer(Data data)
     : data_(std::move(data)),
       flop_and_turn_(std::make_shared<AccessorAdapter>(data_.Backup, data_.Strategies)),
-      rivers_([this] { return std::make_shared<CfrRiverSolver>(data_.Strategies, data_.Locks); }, SolveRiver,
-              kCachedRivers) {}
+      rivers_([this] { return std::make_shared<CfrRiverSolver>(data_.Strategies, data_.Locks); },
+              SolveRiverAgain<CfrRiverSolver>, kCachedRivers) {}
 
 std::shared_ptr<const ISolverAccessor> CfrViewer::SourceOf(const StructureMeta& node, Runouts runouts) const {
   if (node.Phase == Phase::River && runouts.River) return rivers_.Acquire(runouts);

@@ -42,14 +42,6 @@ bool IsAlike(const Row& one, const Row& other) {
          std::ranges::equal(one.Frequencies, other.Frequencies, IsSame);
 }
 
-/// Aces first, and in each rank the suits in the order of `kSuits`.
-bool IsBefore(const std::string& card, const std::string& other) {
-  const auto place = [](const std::string& card) {
-    return std::pair(kRanks.find(card.at(0)), kSuits.find(card.at(1)));
-  };
-  return place(card) < place(other);
-}
-
 }  // namespace
 
 Place Place::Find(const Spot& spot, const std::string& code, const std::string& runouts) {
@@ -117,8 +109,8 @@ std::vector<Runout> Runout::Ask(const Library& library, const std::string& id, c
       runouts.push_back(std::move(runout));
     }
   }
-  for (Runout& runout : runouts) std::ranges::sort(runout.Cards, IsBefore);
-  std::ranges::sort(runouts, IsBefore, [](const Runout& runout) { return runout.Cards.front(); });
+  for (Runout& runout : runouts) std::ranges::sort(runout.Cards, IsCardBefore);
+  std::ranges::sort(runouts, IsCardBefore, [](const Runout& runout) { return runout.Cards.front(); });
   return runouts;
 }
 

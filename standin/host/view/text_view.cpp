@@ -211,10 +211,7 @@ std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flop
   for (const FlopResult& flop : flops) {
     const std::vector<double> frequencies = by_column(flop);
     std::vector<std::string> cards = SplitCards(flop.Spot.Flop);
-    std::ranges::sort(cards, [](const std::string& one, const std::string& other) {
-      return std::pair(kRanks.find(one[0]), kSuits.find(one[1])) <
-             std::pair(kRanks.find(other[0]), kSuits.find(other[1]));
-    });
+    std::ranges::sort(cards, IsCardBefore);
     text +=
         fmt::format("{:<10}{:>10}{:>10}{:>8}{}\n", fmt::to_string(fmt::join(cards, " ")), Fixed(flop.Root.Oop.Ev, 2),
                     Fixed(flop.Root.Ip.Ev, 2), Percent(flop.Root.Oop.Equity), columns.Values(frequencies));
