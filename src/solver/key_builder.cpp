@@ -21,7 +21,8 @@ CompoundTaskKey KeyBuilder::ToCompoundTaskKey() const try {
   return {.Task = ToSolverTask(CfrStaticBuilder->Work()->ToDto()),
           .Locks = quandrel::NormalizeLocks(current->Locks(), CfrStaticBuilder->Tree()),
           .TargetExploitability = current->TargetExploitabilityText(),
-          .Pure = current->Pure() ? std::nullopt : std::optional(false)};
+          .Pure = current->Pure() ? std::nullopt : std::optional(false),
+          .SourceId = current->SourceId()};
 } catch (Failure& failure) {
   if (IsFault(std::current_exception())) failure.WithData(Clarification->ToString(), "Clarification");
   throw;

@@ -55,8 +55,12 @@ class EditedKeyTest : public testing::Test {
     return Lock(node, runouts, "AhKh", {1, 0}, "manual");
   }
 
+  /// The edited key names the entry that it edits when it has roots, and never the source of the key it comes from.
   CompoundTaskKey Edit(const std::vector<LockEntry>& locks, std::vector<LockEntry> old = {}) const {
-    return EditedKey({.Task = task_, .Locks = std::move(old)}, locks, *static_->GetBuilder());
+    const CompoundTaskKey edited = EditedKey({.Task = task_, .Locks = std::move(old), .SourceId = Guid::New()}, locks,
+                                             *static_->GetBuilder(), source_);
+    EXPECT_EQ(edited.SourceId, edited.Task->Roots ? std::optional(source_) : std::nullopt) << StartOf(edited);
+    return edited;
   }
 
   /// The node and the runouts, or "full".
@@ -65,6 +69,7 @@ class EditedKeyTest : public testing::Test {
     return roots ? *roots->OutputId + " " + *roots->Runouts : "full";
   }
 
+  const Guid source_ = Guid::New();
   const SolverTask task_ = SmallBettingTask("9s7s2c", "QQ+,AK", "QQ+,AK");
   const std::shared_ptr<const CfrStatic> static_ = BuildStatic(task_);
 };

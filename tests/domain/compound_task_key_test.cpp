@@ -14,6 +14,7 @@ constexpr const char* kTask =
     R"("task":{"stacks":100,"flop":"AcKs9d","preflopBet":1,"deadPot":0.5,"ipRange":"QQ+","oopRange":"JJ+")";
 constexpr const char* kLocks =
     R"("locks":[{"nodeId":"#","runouts":"?|Kd","pockets":{"AsAh":{"strategy":[0.25,0.75],"type":"t"},"2c2d":{}}}])";
+constexpr const char* kSource = R"("sourceId":"0f8fad5b-d9cb-469f-a165-70867728950e")";
 
 CompoundTaskKeyDto Dto(const std::string& members) { return ReadJson<CompoundTaskKeyDto>("{" + members + "}"); }
 
@@ -25,13 +26,17 @@ TEST(CompoundTaskKey, WritesBackItsSourceUntilAMemberChanges) {
   const std::string text = std::string("{") + kTask + "}," + kLocks +
                            R"(,"meta":{"ipPosition":0,"oopPosition":1},"gameHistory":{"heroId":"h"},)"
                            R"("mttSettings":{"chips":"NaN"},"sizing":3,"hasSmallBlind":false,)"
-                           R"("targetExploitability":"1%","treeEnhancer":true,"pure":false})";
-  CompoundTaskKey key = CompoundTaskKey::FromDto(ReadJson<CompoundTaskKeyDto>(text));
-  EXPECT_EQ(key.ToDto().ToString(), text);
+                           R"("targetExploitability":"1%","treeEnhancer":true,"pure":false)";
+  // Keys are stored as text: one written before edits named their source must come back byte for byte.
+  for (const std::string& stored : {text + "}", text + "," + kSource + "}"}) {
+    const CompoundTaskKey read = CompoundTaskKey::FromDto(ReadJson<CompoundTaskKeyDto>(stored));
+    EXPECT_EQ(read.ToDto().ToString(), stored);
+    const CompoundTaskKeyDto rebuilt = read.DeepClone().ToDto();
+    EXPECT_TRUE(rebuilt.Task->StacksArray);
+    EXPECT_EQ(CompoundTaskKey::FromDto(rebuilt), read) << stored;
+  }
 
-  const CompoundTaskKeyDto rebuilt = key.DeepClone().ToDto();
-  EXPECT_TRUE(rebuilt.Task->StacksArray);
-  EXPECT_EQ(CompoundTaskKey::FromDto(rebuilt), key);
+  CompoundTaskKey key = CompoundTaskKey::FromDto(ReadJson<CompoundTaskKeyDto>(text + "}"));
 
   key.Task->Flop = "2c3c4c";
   EXPECT_EQ(key.ToDto().Task->Flop, "2c3c4c");
@@ -41,7 +46,7 @@ TEST(CompoundTaskKey, EveryMemberCountsForEqualityAndTheSpellingDoesNot) {
   for (const char* member :
        {kLocks, R"("targetExploitability":"1%")", R"("treeEnhancer":false)", R"("pure":true)", R"("meta":{"bets":[1]})",
         R"("gameHistory":{})", R"("tournament":{})", R"("blindStructure":{})", R"("mttSettings":{})",
-        R"("batchMeta":{})", R"("hasSmallBlind":false)", R"("sizing":0)"}) {
+        R"("batchMeta":{})", R"("hasSmallBlind":false)", R"("sizing":0)", kSource}) {
     EXPECT_NE(Key(member), Key()) << member;
     EXPECT_EQ(Key(member), Key(member, R"(,"allinThreshold":1)")) << member;
     EXPECT_EQ(hash_value(Key(member)), hash_value(Key(member).DeepClone())) << member;
@@ -113,18 +118,19 @@ TEST(CompoundTaskKey, IgnoresItsTargetWhenImpureOrControlled) {
   EXPECT_FALSE(Key(target, R"(,"control":{})").HasTargetExploitability());
 }
 
-TEST(CompoundTaskKey, LosesItsRootsOnlyTogetherWithLocks) {
+TEST(CompoundTaskKey, LosesItsRootsAndTheirSourceOnlyTogetherWithLocks) {
   const std::string roots = R"(,"roots":{"inputId":"#"})", rest = R"("sizing":1,"pure":true,)";
-  EXPECT_EQ(Key(rest + kLocks, roots).WithoutLocks(), Key(rest));
+  EXPECT_EQ(Key(rest + kLocks + "," + kSource, roots).WithoutLocks(), Key(rest));
   EXPECT_TRUE(Key(rest, roots).WithoutLocks().Task->Roots);
 }
 
 TEST(CompoundTaskKey, MergeKeepsTournamentMembersOnlyWithPayouts) {
-  const CompoundTaskKey other =
-      Key(kLocks + std::string(
-                       R"(,"tournament":{"prizePool":1000,"knockoutCoefficient":0.5,"sngPlayerCount":10},)"
-                       R"("sizing":1,"hasSmallBlind":true,"gameHistory":{},"targetExploitability":"2%","pure":true)"),
-          R"(,"payouts":{"progressiveKnockouts":[]})");
+  const CompoundTaskKey other = Key(
+      kLocks +
+          std::string(R"(,"tournament":{"prizePool":1000,"knockoutCoefficient":0.5,"sngPlayerCount":10},)"
+                      R"("sizing":1,"hasSmallBlind":true,"gameHistory":{},"targetExploitability":"2%","pure":true,)") +
+          kSource,
+      R"(,"payouts":{"progressiveKnockouts":[]})");
   const std::string own = R"("sizing":2,"batchMeta":{})";
   EXPECT_EQ(CompoundTaskKey::Merge(Key(own), std::nullopt), Key(own));
   EXPECT_EQ(CompoundTaskKey::Merge(Key(own), other), Key(R"("gameHistory":{},"targetExploitability":"2%")"));

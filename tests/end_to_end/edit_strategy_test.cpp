@@ -1,5 +1,7 @@
 #include "domain/api/edit_strategy.h"
 
+#include <fmt/format.h>
+
 #include "cards/runouts.h"
 #include "domain/api/get_structure_ranges.h"
 #include "domain/api/solver_static.h"
@@ -225,6 +227,69 @@ TEST_F(EditStrategyTest, AnEditUnderSuitSymmetryGainsOnEveryRunoutThatItStandsFo
     }
   }
 }
+
+// The line above a river edit plays alike in an edit and in the top, so an edit of the top and the same edit of an
+// edit elsewhere have the same locks. Each must still be solved inside the solution that it was asked on, whichever
+// comes first.
+class EditOfAnEditTest : public EditStrategyTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
+  const bool symmetric = GetParam();
+  Machine machine;
+  machine.WriteSettings(fmt::format(R"({{"Quandrel":{{"AllowExceptionsReporting":true,"SuitSymmetry":{}}}}})",
+                                    symmetric ? "true" : "false"));
+  Host host(machine);
+  CompoundTaskKeyDto key = SymmetricKey("9s7s2s");
+  key.TargetExploitability = "0.3%";
+  const std::string river = "F:c:c:T:c:c:R";
+  const auto bet_at = [&](const SolutionReader& solution, const std::string& runouts) {
+    Locks locks = PathTo({river, runouts}, solution);
+    locks.push_back(
+        LockEntryDto{river, runouts, {{{"AA,QQ,77,AKs,AQs,QJs,65s,AKo", PocketEntryDto{{{0, 1}}, "user"}}}}});
+    return Edit(solution, locks);
+  };
+  const auto evs_of = [](const SolutionReader& solution) {
+    const HistoryRecordDto record = RecordOf(solution);
+    return Pair<double>{record.IpEv.value(), record.OopEv.value()};
+  };
+
+  // A edits the top on Qh3d, B edits A on Qh3c and C edits the top on Qh3c. Gives the gains of B and C over the top.
+  const auto make = [&](int user, bool b_first) {
+    SCOPED_TRACE(b_first ? "A, B, C" : "A, C, B");
+    const Player player(host, machine.SessionOf(user));
+    const SolutionReader top{player, player.Solve(key).Id};
+    const SolutionReader a = bet_at(top, "Qh3d");
+    const SolutionReader first = bet_at(b_first ? a : top, "Qh3c");
+    const SolutionReader second = bet_at(b_first ? top : a, "Qh3c");
+    const SolutionReader& b = b_first ? first : second;
+    const SolutionReader& c = b_first ? second : first;
+    EXPECT_NE(b.Id, c.Id);
+    EXPECT_EQ(RecordOf(b).SourceId, a.Id);
+    EXPECT_EQ(RecordOf(c).SourceId, top.Id);
+    EXPECT_TRUE(b.Node({river, "Qh3d"}).OOP.IsLocked);
+    // Under symmetry the two rivers are one class, and so C is A.
+    EXPECT_EQ(c.Node({river, "Qh3d"}).OOP.IsLocked, symmetric);
+    const Pair<double> before = evs_of(top), after_b = evs_of(b), after_c = evs_of(c);
+    return std::pair{MakePair([&](Owner player) { return after_b[player] - before[player]; }),
+                     MakePair([&](Owner player) { return after_c[player] - before[player]; })};
+  };
+  const auto [b_made_first, c_made_after] = make(0, true);
+  const auto [b_made_after, c_made_first] = make(1, false);
+  for (const Owner player : kOwners) {
+    SCOPED_TRACE(ToText(player));
+    EXPECT_NEAR(b_made_after[player], b_made_first[player], 1e-5);
+    EXPECT_NEAR(c_made_after[player], c_made_first[player], 1e-5);
+    // Without symmetry B plays both rivers, and so it gains about twice what C gains.
+    if (!symmetric) {
+      EXPECT_GT(std::abs(b_made_first[player] - c_made_first[player]), 1e-4);
+    }
+  }
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BySymmetry, EditOfAnEditTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Symmetric" : "Plain"; });
 
 TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
   CompoundTaskKeyDto key = SymmetricKey("9h9d5c");

@@ -62,10 +62,9 @@ std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
   if (!edited || !edited->Data().CfrStaticBuilder) return std::nullopt;
 
   const CompoundTaskKey key = EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"),
-                                        LockEntry::FromDtos(Input.Locks), *edited->Data().CfrStaticBuilder);
+                                        LockEntry::FromDtos(Input.Locks), *edited->Data().CfrStaticBuilder, Input.Guid);
   const std::string source(kName);
-  const std::optional<Guid> source_id = key.Task->Roots ? std::optional(Input.Guid) : std::nullopt;
-  const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = source_id});
+  const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = key.SourceId});
   return Engine->Calculate(id, source, {.ResumeEngine = false, .Earlier = Input.Guid});
 }
 

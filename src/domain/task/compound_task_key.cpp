@@ -39,7 +39,8 @@ CompoundTaskKey MembersOf(const CompoundTaskKeyDto& dto) {
           .Container = SolverTaskContainer::NullIfEmpty(std::move(context)),
           .TargetExploitability = dto.TargetExploitability,
           .TreeEnhancer = dto.TreeEnhancer,
-          .Pure = dto.Pure};
+          .Pure = dto.Pure,
+          .SourceId = dto.SourceId};
 }
 
 void ValidateTable(const SolverMetaDto& meta) {
@@ -91,7 +92,8 @@ CompoundTaskKeyDto CompoundTaskKey::ToDto() const {
                          .Locks = LockEntry::ToDtos(Locks),
                          .TargetExploitability = TargetExploitability,
                          .TreeEnhancer = TreeEnhancer,
-                         .Pure = Pure};
+                         .Pure = Pure,
+                         .SourceId = SourceId};
   if (Container) CopyContext(*Container, dto);
   return dto;
 }
@@ -120,13 +122,13 @@ bool CompoundTaskKey::HasTargetExploitability() const {
 
 CompoundTaskKey CompoundTaskKey::WithoutLocks() const {
   if (HasNoLocks()) return *this;
-  CompoundTaskKey unlocked{Task, {}, Container, TargetExploitability, TreeEnhancer, Pure};
+  CompoundTaskKey unlocked{Task, {}, Container, TargetExploitability, TreeEnhancer, Pure, std::nullopt};
   if (unlocked.Task) unlocked.Task->Roots.reset();
   return unlocked;
 }
 
 CompoundTaskKey CompoundTaskKey::DeepClone() const {
-  return {Task, Locks, Container, TargetExploitability, TreeEnhancer, Pure};
+  return {Task, Locks, Container, TargetExploitability, TreeEnhancer, Pure, SourceId};
 }
 
 std::string CompoundTaskKey::ToString() const {
@@ -137,6 +139,7 @@ std::string CompoundTaskKey::ToString() const {
   if (TargetExploitability) text.AddNamed("TargetExploitability", TargetExploitability);
   if (TreeEnhancer) text.AddNamed("TreeEnhancer", TreeEnhancer);
   if (Pure) text.AddNamed("Pure", Pure);
+  if (SourceId) text.AddNamed("SourceId", SourceId);
   return text.ToString();
 }
 
@@ -148,12 +151,13 @@ std::string CompoundTaskKey::ToStringMultilined(std::string_view indent) const {
       .Append(TargetExploitability, "TargetExploitability")
       .Append(TreeEnhancer, "TreeEnhancer")
       .Append(Pure, "Pure")
+      .Append(SourceId, "SourceId")
       .ToString();
 }
 
 bool CompoundTaskKey::operator==(const CompoundTaskKey& other) const {
   return Task == other.Task && Locks == other.Locks && TargetExploitability == other.TargetExploitability &&
-         TreeEnhancer == other.TreeEnhancer && Pure == other.Pure &&
+         TreeEnhancer == other.TreeEnhancer && Pure == other.Pure && SourceId == other.SourceId &&
          (Container == other.Container || (Container && other.Container && *Container == *other.Container));
 }
 

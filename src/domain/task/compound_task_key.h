@@ -8,6 +8,7 @@
 
 #include "domain/task/lock_entry.h"
 #include "domain/task/solver_task.h"
+#include "utilities/guid.h"
 
 namespace quandrel {
 
@@ -24,6 +25,10 @@ struct CompoundTaskKey {
   std::optional<std::string> TargetExploitability;       ///< As the user wrote it, such as "1%".
   std::optional<bool> TreeEnhancer;
   std::optional<bool> Pure;
+
+  /// The entry inside whose solution a key with roots solves its subtree again. The line of solutions decides what the
+  /// subtree starts from, so two such keys with the same locks are different solves when they edit different entries.
+  std::optional<Guid> SourceId;
 
   /// The record that the key was read from, if any. It takes no part in equality, hash or text.
   std::shared_ptr<const CompoundTaskKeyDto> Source;
@@ -47,7 +52,7 @@ struct CompoundTaskKey {
   bool HasTargetExploitability() const;
   bool HasNoLocks() const { return Locks.empty(); }
 
-  /// The key of the solve that a locked one starts from: it has neither its locks nor its roots.
+  /// The key of the solve that a locked one starts from: it has neither its locks, nor its roots, nor their source.
   CompoundTaskKey WithoutLocks() const;
 
   /// A copy that has forgotten its source record.

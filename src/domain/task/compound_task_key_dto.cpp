@@ -10,8 +10,12 @@ void CompoundTaskKeyDto::Validate() const {
 }
 
 CompoundTaskKeyDto CompoundTaskKeyDto::MergeWith(const CompoundTaskKeyDto& other) const {
-  CompoundTaskKeyDto merged{
-      .Task = Task, .Locks = Locks, .BatchMeta = other.BatchMeta, .TreeEnhancer = TreeEnhancer, .Pure = Pure};
+  CompoundTaskKeyDto merged{.Task = Task,
+                            .Locks = Locks,
+                            .BatchMeta = other.BatchMeta,
+                            .TreeEnhancer = TreeEnhancer,
+                            .Pure = Pure,
+                            .SourceId = SourceId};
   const auto take = [&](auto member) { merged.*member = this->*member ? this->*member : other.*member; };
   take(&CompoundTaskKeyDto::TargetExploitability);
   take(&CompoundTaskKeyDto::Meta);

@@ -32,12 +32,13 @@ struct CompoundTaskKeyDto {
   std::optional<std::string> TargetExploitability;  ///< As the user wrote it, such as "1%".
   std::optional<bool> TreeEnhancer;
   std::optional<bool> Pure;
+  std::optional<Guid> SourceId;  ///< Only for a key with roots: the entry that it solves again in part.
 
   /// Validates the task record, if there is one.
   void Validate() const;
 
-  /// Fills this key's gaps from `other`, but for the locks and the switches. The batch is always the other's, and the
-  /// tournament members are dropped unless this key's task has payouts.
+  /// Fills this key's gaps from `other`, but for the locks, the switches and the source. The batch is always the
+  /// other's, and the tournament members are dropped unless this key's task has payouts.
   CompoundTaskKeyDto MergeWith(const CompoundTaskKeyDto& other) const;
 
   /// Each entrant's share of the bounty pool; none for a tournament without one.
@@ -54,7 +55,7 @@ struct CompoundTaskKeyDto {
   bool operator==(const CompoundTaskKeyDto&) const = default;
   BOOST_DESCRIBE_CLASS(CompoundTaskKeyDto, (),
                        (Task, Locks, Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, Sizing,
-                        HasSmallBlind, TargetExploitability, TreeEnhancer, Pure),
+                        HasSmallBlind, TargetExploitability, TreeEnhancer, Pure, SourceId),
                        (), ())
 };
 

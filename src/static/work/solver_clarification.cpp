@@ -11,7 +11,9 @@ namespace quandrel {
 
 SolverClarification::SolverClarification(const CompoundTaskKey& key, std::shared_ptr<const SolverWork> work)
     : work_(std::move(work)),
-      state_{.Locks = std::make_shared<std::vector<LockEntry>>(key.Locks), .Pure = key.HasTargetExploitability()} {
+      state_{.Locks = std::make_shared<std::vector<LockEntry>>(key.Locks),
+             .Pure = key.HasTargetExploitability(),
+             .SourceId = key.SourceId} {
   if (!key.TargetExploitability) return;
   const std::optional<ExploitabilityTarget> target = ExploitabilityTarget::TryParse(*key.TargetExploitability);
   if (!target) throw ArgumentException("TargetExploitability is not a number: " + *key.TargetExploitability);
@@ -66,6 +68,7 @@ std::string SolverClarification::ToString() const {
   if (state.Target) text.AddNamed("TargetExploitability", state.Target);
   if (state.RelativeTarget) text.AddNamed("TargetExploitabilityRelative", state.RelativeTarget);
   if (!state.Pure) text.AddNamed("Pure", state.Pure);
+  if (state.SourceId) text.AddNamed("SourceId", state.SourceId);
   return text.ToString();
 }
 
@@ -77,6 +80,7 @@ std::string SolverClarification::ToStringMultilined(std::string_view indent) con
       .Append(state.RelativeTarget, "TargetExploitabilityRelative")
       .Append(state.Locks, "Locks")
       .Append(state.Pure, "Pure")
+      .Append(state.SourceId, "SourceId")
       .ToString();
 }
 

@@ -13,7 +13,8 @@ namespace quandrel {
 
 class SolverWork;
 
-/// The parts of a key that steer the solver rather than shape the game: its target and its locks. They may be replaced
+/// The parts of a key that steer the solver rather than shape the game: its target, its locks and the solution that it
+/// starts inside. They may be replaced
 /// while other threads read them; a reader sees all of the old ones or all of the new.
 class SolverClarification {
  public:
@@ -31,6 +32,9 @@ class SolverClarification {
 
   /// In the key's order, duplicates included.
   std::vector<LockEntry> Locks() const { return *Read().Locks; }
+
+  /// The entry whose solution a solve of a subtree starts inside, if the key names one.
+  std::optional<Guid> SourceId() const { return Read().SourceId; }
 
   /// Whether the solve simply runs to its target.
   bool Pure() const { return Read().Pure; }
@@ -59,6 +63,7 @@ class SolverClarification {
     bool Pure = false;
     std::optional<double> Target;
     std::optional<double> RelativeTarget;
+    std::optional<Guid> SourceId;
   };
 
   State Read() const;

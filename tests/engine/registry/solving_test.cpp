@@ -315,19 +315,31 @@ TEST_F(EngineSolving, ASubtreeAnswersTheRestFromItsSourceAlsoAfterARestart) {
   CompoundTaskKey key = AlwaysChecking(SmallKey());
   key.Locks.push_back({.NodeId = "F:c", .Pockets = JsonMap<PocketEntry>{{"QQ,AKs,T9s", {{{0.75, 0.25}}}}}});
   key.Task->Roots = Roots{.OutputId = "F:c"};
-  const Guid subtree = Engine().AddHistoryRecord(key, kSource, {.SourceId = source});
-  const SolverStaticDto game = Engine().Calculate(subtree, kSource, {.Earlier = source});
-  EXPECT_EQ(game.Nodes->size(), Dto(source).TreeSize);
-  EXPECT_EQ(game.ParentHistoryRecord->Id, source);
-  const std::vector<float> inside = Strategy(WaitFor(subtree, Finished), "F:c");
-  EXPECT_NEAR(inside.at(0), 0.75, 1e-3);
-  EXPECT_EQ(Strategy(subtree, "F"), outside);
+  // Keys written before those of subtrees named their source are stored as they are, and must open as well.
+  CompoundTaskKey named = key;
+  named.SourceId = source;
+
+  std::vector<std::pair<Guid, std::vector<float>>> subtrees;
+  for (const CompoundTaskKey& subtree_key : {key, named}) {
+    const Guid subtree = Engine().AddHistoryRecord(subtree_key, kSource, {.SourceId = source});
+    const SolverStaticDto game = Engine().Calculate(subtree, kSource, {.Earlier = source});
+    EXPECT_EQ(game.Nodes->size(), Dto(source).TreeSize);
+    EXPECT_EQ(game.ParentHistoryRecord->Id, source);
+    const std::vector<float> inside = Strategy(WaitFor(subtree, Finished), "F:c");
+    EXPECT_NEAR(inside.at(0), 0.75, 1e-3);
+    EXPECT_EQ(Strategy(subtree, "F"), outside);
+    subtrees.emplace_back(subtree, inside);
+  }
+  EXPECT_NE(subtrees[0].first, subtrees[1].first);
   Shutdown();
 
-  Engine().Calculate(subtree, kSource);
-  EXPECT_THAT(Strategy(WaitFor(subtree, Finished), "F:c"), Pointwise(FloatNear(1e-6), inside));
-  EXPECT_THAT(Strategy(subtree, "F"), Pointwise(FloatNear(1e-6), outside));
-  EXPECT_EQ(Dto(subtree).SourceId, source);
+  for (const auto& [subtree, inside] : subtrees) {
+    EXPECT_EQ(Status(subtree), File);
+    Engine().Calculate(subtree, kSource);
+    EXPECT_THAT(Strategy(WaitFor(subtree, Finished), "F:c"), Pointwise(FloatNear(1e-6), inside));
+    EXPECT_THAT(Strategy(subtree, "F"), Pointwise(FloatNear(1e-6), outside));
+    EXPECT_EQ(Dto(subtree).SourceId, source);
+  }
 }
 
 TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {

@@ -111,7 +111,7 @@ bool CanStartAt(Place root, const std::vector<LockEntry>& locks, const CfrStatic
 }  // namespace
 
 CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
-                          const CfrStaticBuilder& builder) {
+                          const CfrStaticBuilder& builder, const Guid& source) {
   // The builder's own locator knows only the cards that the edited solution starts with.
   const RunoutsLocator locator(builder.Work()->Flop(), {}, builder.Work()->SuitSymmetry());
   const std::vector<LockEntry> new_locks = Locate(locks, locator);
@@ -121,12 +121,15 @@ CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntr
   edited.Locks = Filter(new_locks, builder.Tree());
   std::optional<Roots>& roots = Preconditions::NotNull(edited.Task, "Task").Roots;
   roots.reset();
+  edited.SourceId.reset();
 
   const std::vector<LockEntryUnpacked> unpacked = Unpack(new_locks, builder);
   if (const std::optional<Place> found = FindRoot(unpacked)) {
     const Place root = RaiseRoot(*found, unpacked, Unpack(old_locks, builder));
-    if (CanStartAt(root, edited.Locks, builder))
+    if (CanStartAt(root, edited.Locks, builder)) {
       roots = {.OutputId = root.Node->Meta.Code, .Runouts = root.Runouts.ToText()};
+      edited.SourceId = source;
+    }
   }
   return edited;
 }

@@ -8,13 +8,14 @@ namespace quandrel {
 
 struct CfrStaticBuilder;
 
-/// `key` with `locks` in place of its own, and with the roots of the subtree that must be solved again for them.
-/// `builder` is that of `key`.
+/// `key` with `locks` in place of its own, and with the roots of the subtree that must be solved again for them inside
+/// the solution of the entry `source`. `key` and `builder` are that entry's.
 ///
 /// Of the locks for one node and runouts the first counts, and an empty one takes the lock away. They come out in the
 /// suits that are solved. The key has no roots, and so asks for a full solve, unless the locks lie on one path and fix
-/// both ranges above the subtree. Raises `PreconditionException` for a lock that does not fit the tree.
+/// both ranges above the subtree; only a key with roots names `source`. Raises `PreconditionException` for a lock that
+/// does not fit the tree.
 CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
-                          const CfrStaticBuilder& builder);
+                          const CfrStaticBuilder& builder, const Guid& source);
 
 }  // namespace quandrel
