@@ -99,7 +99,8 @@ TEST_F(AutomaticSizesTest, AMarkerThatNoSizingReadsIsRefusedBeforeAnEntryIsMade)
                            R"({"state": "Bet", "phase": "Turn", "actions": ["33%", "Auto"]})",
                            R"({"state": "Bet", "actions": ["Auto2"]})"}) {
     CompoundTaskKeyDto key = SmallKey();
-    key.Task->Rules = FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": [)" + std::string(rule) + "]}}")->Task->Rules;
+    key.Task->Rules =
+        FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": [)" + std::string(rule) + "]}}")->Task->Rules;
     for (const char* name : {"Calculate", "Queue"}) {
       EXPECT_THAT(player_.Call(name, {key}), FailedWith("sizes only flop bets, and this rule is for state")) << rule;
     }

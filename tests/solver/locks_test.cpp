@@ -169,8 +169,13 @@ TEST_F(Locks, RefuseWhatCannotBeMeant) {
 }
 
 TEST_F(Locks, RefuseRunoutsThatTheirNodeHasNotDealt) {
-  for (const auto& [node, runouts] : {std::pair("F", "#"), {kTurn, "Kh"}, {kTurn, "#"}, {kRiver, "Kh|2c"},
-                                      {kRiver, "Kh"}, {kRiver, "?|2c"}, {"F:x", "Kh|2c"}}) {
+  for (const auto& [node, runouts] : {std::pair("F", "#"),
+                                      {kTurn, "Kh"},
+                                      {kTurn, "#"},
+                                      {kRiver, "Kh|2c"},
+                                      {kRiver, "Kh"},
+                                      {kRiver, "?|2c"},
+                                      {"F:x", "Kh|2c"}}) {
     EXPECT_NO_THROW(ValidateLockStreet(Lock(node, runouts, {}), static_->Tree())) << node << " " << runouts;
   }
   const std::tuple<const char*, const char*, std::string> refused[] = {

@@ -82,9 +82,11 @@ void LockEntry::ValidateRunouts(const NullableList<LockEntryDto>& dtos, CardsSet
     const std::optional<quandrel::RunoutsFilter> filter = quandrel::RunoutsFilter::TryParseExact(dto->Runouts);
     if (!filter) Preconditions::FailWith(field, text, " names no runout: write cards such as Kh, Kh|2c or ?|2c");
     for (const std::optional<Card> card : {filter->Turn, filter->River}) {
-      if (card && board.Contains(*card)) Preconditions::FailWith(field, text, " holds ", *card, ", which is on the board");
+      if (card && board.Contains(*card))
+        Preconditions::FailWith(field, text, " holds ", *card, ", which is on the board");
     }
-    if (filter->Turn && filter->Turn == filter->River) Preconditions::FailWith(field, text, " deals ", *filter->Turn, " twice");
+    if (filter->Turn && filter->Turn == filter->River)
+      Preconditions::FailWith(field, text, " deals ", *filter->Turn, " twice");
   }
 }
 

@@ -84,9 +84,11 @@ TEST(AutoRules, AreRefusedWhereNoSizingReadsThem) {
   const RaiseRule raises{.State = RuleState::Raise, .Phase = Phase::Flop, .Actions = {"Auto"}};
   const RaiseRule anywhere{.Actions = {"Auto2"}};
   const RaiseRule resolved{.Phase = Phase::Turn, .Actions = {"Auto(33%)"}};
-  EXPECT_NO_THROW(ValidateAutoRules(std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, RaiseRule{.Actions = {"60%"}}}));
+  EXPECT_NO_THROW(
+      ValidateAutoRules(std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, RaiseRule{.Actions = {"60%"}}}));
   const std::pair<std::vector<RaiseRule>, std::string> refused[] = {
-      {{FlopBets(Owner::IP, {"Auto"}), turn}, "'Auto1' sizes only flop bets, and this rule is for state Bet, street Turn: rules[1]"},
+      {{FlopBets(Owner::IP, {"Auto"}), turn},
+       "'Auto1' sizes only flop bets, and this rule is for state Bet, street Turn: rules[1]"},
       {{raises}, "'Auto' sizes only flop bets, and this rule is for state Raise, street Flop: rules[0]"},
       {{anywhere}, "'Auto2' sizes only flop bets, and this rule is for state any, street any: rules[0]"}};
   for (const auto& [rules, reason] : refused) {
