@@ -59,6 +59,11 @@ TEST_F(LockRunoutsTest, AKeysLocksThatAreNotTheirNodesCardsAreRefusedWithTheirRe
     EXPECT_THAT(refused.Content, testing::Optional(HasSubstr(reason))) << name;
   }
   EXPECT_EQ(player_.Solve(Locked("Kh")).ErrorCode, std::nullopt);
+
+  // A batch's lock may fix a card that lies on one of its flops.
+  CompoundTaskKeyDto batch_turn = Locked("Kh");
+  batch_turn.Task->Flop.reset();
+  EXPECT_EQ(player_.Call("QueueBatch", {CalculateBatchApi::Input{"AsKd7c KhQd2c", batch_turn}}).StatusCode, 200);
 }
 
 }  // namespace

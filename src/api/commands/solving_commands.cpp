@@ -16,6 +16,8 @@ CompoundTaskKey TemplateKey(const CalculateBatchApi::Input& input) {
   const SolverTask& task = Preconditions::NotNull(key.Task, "compoundTaskKeyTemplate.Task");
   Preconditions::IsNull(task.Flop, "compoundTaskKeyTemplate.Task.Flop");
   ExploitabilityTarget::Validate(key.TargetExploitability);
+  // A card on one of the flops may be meant for the others.
+  LockEntry::ValidateRunouts(input.Key->Locks, {});
   return key;
 }
 
@@ -50,7 +52,7 @@ CalculateBatchApi::Result CalculateBatchCommand::Execute() const {
   std::vector<SolverStaticDto> solvers;
   for (const std::string& flop : flops) {
     key.Task->Flop = flop;
-    ValidateRequestedKey(key, Input.Key->Locks, Services.Settings);
+    ValidateRequestedKey(key, std::nullopt, Services.Settings);
     const Guid id = engine->AddHistoryRecord(key, source);
     solvers.push_back(Calculate && solvers.empty() ? engine->Calculate(id, source) : engine->Enqueue(id, source));
   }
