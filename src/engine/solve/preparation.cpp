@@ -53,11 +53,12 @@ bool Describe(HistoryRecord& record, const CfrStaticBuilder& builder, const Comp
   return true;
 }
 
-/// The tree is the first to know whether the requested locks fit it. One that does not is the request's fault.
-void ValidateLocks(const std::vector<LockEntry>& locks, const StructureTree& tree) try {
+/// The tree is the first to know whether the requested locks fit it. One that does not is the request's fault. A key
+/// that was built before keeps its locks: one for cards that its node has not dealt locked nothing, and still does not.
+void ValidateLocks(const std::vector<LockEntry>& locks, const StructureTree& tree, bool was_built) try {
   for (const LockEntry& lock : locks) {
     ValidateLock(lock, tree);
-    ValidateLockStreet(lock, tree);
+    if (!was_built) ValidateLockStreet(lock, tree);
   }
 } catch (const PreconditionException& refusal) {
   ErrorReportDto report = errors::kInvalidRequest;
@@ -69,7 +70,7 @@ void BuildUnlessBuilt(EngineState& engine, const HistoryRun& run) {
   const std::shared_ptr<const StaticData> basis = run.Entry->Data();
   if (basis->CfrStaticBuilder) return;
   const std::shared_ptr<const CfrStaticBuilder> builder = Build(engine, run, *basis);
-  ValidateLocks(basis->GeneratedKey->Locks, builder->Tree());
+  ValidateLocks(basis->GeneratedKey->Locks, builder->Tree(), run.Entry->Record()->NormalizedKey.has_value());
   const CompoundTaskKey normalized =
       KeyBuilder{builder, SolverClarification::Create(*basis->GeneratedKey, builder->Work())}.ToCompoundTaskKey();
 
