@@ -112,8 +112,8 @@ bool CanStartAt(Place root, const std::vector<LockEntry>& locks, const CfrStatic
 
 CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
                           const CfrStaticBuilder& builder) {
-  // The builder's own locator knows only the cards that the edited solution starts with.
   for (const LockEntry& lock : locks) ValidateLockStreet(lock, builder.Tree());
+  // The builder's own locator knows only the cards that the edited solution starts with.
   const RunoutsLocator locator(builder.Work()->Flop(), {}, builder.Work()->SuitSymmetry());
   const std::vector<LockEntry> new_locks = Locate(locks, locator);
   const std::vector<LockEntry> old_locks = Locate(key.Locks, locator);
