@@ -84,6 +84,23 @@ RunoutsFilter RunoutsFilter::Parse(std::optional<std::string_view> text) {
   return filter;
 }
 
+std::optional<RunoutsFilter> RunoutsFilter::TryParseExact(std::optional<std::string_view> text) {
+  RunoutsFilter filter;
+  RunoutsReader reader(text);
+  for (int position = 0; !reader.AtEnd(); ++position) {
+    if (position > 1) return std::nullopt;
+    if (!reader.SkipWildcard() && !reader.AtDelimiter()) {
+      const std::optional<Card> card = reader.HasCardToken() ? reader.ReadCard() : std::nullopt;
+      if (!card) return std::nullopt;
+      (position == 0 ? filter.Turn : filter.River) = card;
+    }
+    const bool separated = reader.AtDelimiter();
+    reader.SkipDelimiter();
+    if (separated && reader.AtEnd()) return std::nullopt;
+  }
+  return filter;
+}
+
 std::vector<Runouts> RunoutsFilter::ToRunouts(Phase phase, CardsSet dead) const {
   RequirePostflop(phase);
   if ((Turn && phase < Phase::Turn) || (River && phase < Phase::River)) return {};

@@ -81,6 +81,11 @@ struct RunoutsFilter {
   /// Reads the texts of `Runouts::Parse`, where "?", a delimiter or an unknown token in a card's place is any card.
   static RunoutsFilter Parse(std::optional<std::string_view> text);
 
+  /// Reads what `Parse` does, except where it would guess: none for a token that names no card, a third place, a
+  /// single character left, or a delimiter that ends the text ("??" and "Kh|" as much as "kh"). The cards are not
+  /// checked against each other.
+  static std::optional<RunoutsFilter> TryParseExact(std::optional<std::string_view> text);
+
   /// The runouts that lead to a postflop street, fit the pattern and hold no dead card, in deck order. There are none
   /// if the pattern fixes a card of a later street.
   std::vector<Runouts> ToRunouts(Phase phase, CardsSet dead) const;

@@ -22,6 +22,8 @@ class RunoutsReader {
   /// Takes a "?" if one is next.
   bool SkipWildcard();
 
+  bool HasCardToken() const { return text_.size() - position_ >= 2; }
+
   /// Takes two characters, which must be there. None if they name no card.
   std::optional<Card> ReadCard();
 

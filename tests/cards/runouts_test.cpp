@@ -59,6 +59,19 @@ TEST(RunoutsFilter, ReadsOpenPositions) {
   EXPECT_THROW(RunoutsFilter::Parse("?|?|2c"), PreconditionException);
 }
 
+// The exact reading takes the same texts wherever it keeps every card it is given, and refuses where `Parse` guesses.
+TEST(RunoutsFilter, ReadsExactlyOnlyWhatNamesItsCards) {
+  for (const char* text : {"#", "", "?", "?|?", "???", "?|Kd", "?Kd", "|Kd", "Ac", "Ac|?", "AcKd", "Ac|Kd", "Ac,Kd",
+                           "Ac Kd", "Ac\u2014Kd", "KdKd"}) {
+    EXPECT_EQ(RunoutsFilter::TryParseExact(text), RunoutsFilter::Parse(text)) << text;
+  }
+  EXPECT_EQ(RunoutsFilter::TryParseExact(std::nullopt), RunoutsFilter());
+  for (const char* text : {"kh", "KH", "Kx", "Xx", "1h", "??", "?|", "|", "Kh|", "Kh,", "XxKd", "AcXx", "Kd2", "K",
+                           "?|?|2c", "AcKd2c", "Ac||Kd", "\u0141cAc", "\xFF\xFF"}) {
+    EXPECT_EQ(RunoutsFilter::TryParseExact(text), std::nullopt) << text;
+  }
+}
+
 TEST(RunoutsFilter, ExpandsToTheLiveRunoutsOfAStreet) {
   const CardsSet flop = CardsSet::Parse("Ac7h2s");
   const auto expand = [&](const char* text, Phase phase) { return RunoutsFilter::Parse(text).ToRunouts(phase, flop); };

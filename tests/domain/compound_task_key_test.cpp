@@ -80,6 +80,30 @@ TEST(CompoundTaskKey, TakesOnlyLocksWhoseSumsSinglePrecisionHolds) {
   }
 }
 
+TEST(LockEntry, TakesOnlyRunoutsThatNameCardsOffTheBoard) {
+  const CardsSet board = CardsSet::Parse("9s7s4c");
+  const auto validate = [&](std::optional<std::string> runouts) {
+    const NullableList<LockEntryDto> locks{{LockEntryDto{"F:c:c:T", std::move(runouts)}, std::nullopt}};
+    LockEntry::ValidateRunouts(locks, board);
+  };
+  for (const char* kept : {"Kh", "", "#", "?", "?|2c", "Kh|2c", "Kh2c", "Kh,2c", "Kh|?"}) {
+    EXPECT_NO_THROW(validate(kept)) << kept;
+  }
+  EXPECT_NO_THROW(validate(std::nullopt));
+  EXPECT_NO_THROW(LockEntry::ValidateRunouts(std::nullopt, board));
+
+  const auto refuses = [&](const std::string& text, const std::string& reason) {
+    EXPECT_THAT([&] { validate(text); }, FailsWith<PreconditionException>("'" + text + "' " + reason));
+  };
+  EXPECT_THAT([&] { validate("kh"); },
+              FailsWith("'kh' names no runout: write cards such as Kh, Kh|2c or ?|2c: locks[F:c:c:T].runouts"));
+  for (const char* unread : {"kh", "KH", "Kx", "Xx", "1h", "??", "Kh|", "Kh2c3d"}) refuses(unread, "names no runout");
+  refuses("Kh|Kh", "deals Kh twice");
+  refuses("KhKh", "deals Kh twice");
+  refuses("9s", "holds 9s, which is on the board");
+  refuses("Kh4c", "holds 4c, which is on the board: locks[F:c:c:T].runouts");
+}
+
 TEST(CompoundTaskKey, ValidatesTheTableAgainstTheTask) {
   const auto validate = [](const std::string& meta) { Key(R"("meta":{)" + meta + "}").Validate({}); };
   const std::string table = R"("oopPosition":1,"stacks":[100,100,9],"bets":)";

@@ -94,5 +94,19 @@ TEST_F(AutomaticSizesTest, TheTrialShowsInPollAndIsCancelled) {
   EXPECT_THAT(machine_.SavedSolutions(), testing::IsEmpty());
 }
 
+TEST_F(AutomaticSizesTest, AMarkerThatNoSizingReadsIsRefusedBeforeAnEntryIsMade) {
+  for (const char* rule : {R"({"state": "Raise", "phase": "Flop", "actions": ["Auto1"]})",
+                           R"({"state": "Bet", "phase": "Turn", "actions": ["33%", "Auto"]})",
+                           R"({"state": "Bet", "actions": ["Auto2"]})"}) {
+    CompoundTaskKeyDto key = SmallKey();
+    key.Task->Rules =
+        FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": [)" + std::string(rule) + "]}}")->Task->Rules;
+    for (const char* name : {"Calculate", "Queue"}) {
+      EXPECT_THAT(player_.Call(name, {key}), FailedWith("sizes only flop bets, and this rule is for state")) << rule;
+    }
+  }
+  EXPECT_THAT(player_.Poll().History, testing::Optional(testing::IsEmpty()));
+}
+
 }  // namespace
 }  // namespace quandrel::harness

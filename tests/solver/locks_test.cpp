@@ -168,6 +168,26 @@ TEST_F(Locks, RefuseWhatCannotBeMeant) {
   }
 }
 
+TEST_F(Locks, RefuseRunoutsThatTheirNodeHasNotDealt) {
+  for (const auto& [node, runouts] : {std::pair("F", "#"),
+                                      {kTurn, "Kh"},
+                                      {kTurn, "#"},
+                                      {kRiver, "Kh|2c"},
+                                      {kRiver, "Kh"},
+                                      {kRiver, "?|2c"},
+                                      {"F:x", "Kh|2c"}}) {
+    EXPECT_NO_THROW(ValidateLockStreet(Lock(node, runouts, {}), static_->Tree())) << node << " " << runouts;
+  }
+  const std::tuple<const char*, const char*, std::string> refused[] = {
+      {kTurn, "Kh,2c", "'Kh|2c' deals more cards than the Turn node F:c:c:T has: locks[F:c:c:T].runouts"},
+      {kTurn, "?|2c", "'?|2c' deals more cards than the Turn node"},
+      {"F", "Kh", "'Kh' deals more cards than the Flop node F has: locks[F].runouts"},
+      {"#", "?|2c", "locks[#].runouts"}};
+  for (const auto& [node, runouts, reason] : refused) {
+    EXPECT_THAT([&] { ValidateLockStreet(Lock(node, runouts, {}), static_->Tree()); }, FailsWith(reason)) << runouts;
+  }
+}
+
 TEST_F(Locks, NormalizeToWhatCountsFromTheRootDown) {
   const LockEntry replaced = Lock(kTurn, "2c", {{"KK", {1}}}), all_turns = Lock(kTurn, "#", {{"AA", {1}}}),
                   unlocking = Lock(kTurn, "3c", {}), idle = Lock(kRiver, "3c", {}),

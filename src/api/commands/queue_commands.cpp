@@ -1,13 +1,12 @@
 #include "api/commands/queue_commands.h"
 
-#include "domain/task/exploitability_target.h"
+#include "api/commands/solving/requested_key.h"
 #include "engine/registry/user_solution_engine.h"
 
 namespace quandrel {
 
 SolverStaticDto QueueCommand::Execute() const {
-  Key.Validate(Services.Settings);
-  ExploitabilityTarget::Validate(Key.TargetExploitability);
+  ValidateRequestedKey(Key, Key.ToDto().Locks, Services.Settings);
   const auto engine = Services.EngineOf(Session);
   const std::string source(kName);
   return engine->Enqueue(engine->AddHistoryRecord(Key, source), source);

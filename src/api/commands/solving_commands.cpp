@@ -2,6 +2,7 @@
 
 #include "api/commands/solving/edited_key.h"
 #include "api/commands/solving/flop_list.h"
+#include "api/commands/solving/requested_key.h"
 #include "domain/task/exploitability_target.h"
 #include "domain/task/solver_task_container.h"
 #include "engine/registry/user_solution_engine.h"
@@ -15,6 +16,8 @@ CompoundTaskKey TemplateKey(const CalculateBatchApi::Input& input) {
   const SolverTask& task = Preconditions::NotNull(key.Task, "compoundTaskKeyTemplate.Task");
   Preconditions::IsNull(task.Flop, "compoundTaskKeyTemplate.Task.Flop");
   ExploitabilityTarget::Validate(key.TargetExploitability);
+  // A card on one of the flops may be meant for the others.
+  LockEntry::ValidateRunouts(input.Key->Locks, {});
   return key;
 }
 
@@ -27,8 +30,7 @@ void JoinNewBatch(CompoundTaskKey& key, const std::vector<std::string>& flops, D
 }  // namespace
 
 SolverStaticDto CalculateCommand::Execute() const {
-  Key.Validate(Services.Settings);
-  ExploitabilityTarget::Validate(Key.TargetExploitability);
+  ValidateRequestedKey(Key, Key.ToDto().Locks, Services.Settings);
   const std::shared_ptr<UserSolutionEngine> engine = Services.EngineOf(Session);
   const std::string source(kName);
   return engine->Calculate(engine->AddHistoryRecord(Key, source), source);
@@ -50,7 +52,7 @@ CalculateBatchApi::Result CalculateBatchCommand::Execute() const {
   std::vector<SolverStaticDto> solvers;
   for (const std::string& flop : flops) {
     key.Task->Flop = flop;
-    key.Validate(Services.Settings);
+    ValidateRequestedKey(key, std::nullopt, Services.Settings);
     const Guid id = engine->AddHistoryRecord(key, source);
     solvers.push_back(Calculate && solvers.empty() ? engine->Calculate(id, source) : engine->Enqueue(id, source));
   }
@@ -61,8 +63,10 @@ std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
   const std::optional<HistoryMeta> edited = Engine ? Engine->TryGetHistoryMeta(Input.Guid) : std::nullopt;
   if (!edited || !edited->Data().CfrStaticBuilder) return std::nullopt;
 
+  const CfrStaticBuilder& builder = *edited->Data().CfrStaticBuilder;
+  LockEntry::ValidateRunouts(Input.Locks, builder.Work()->Flop());
   const CompoundTaskKey key = EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"),
-                                        LockEntry::FromDtos(Input.Locks), *edited->Data().CfrStaticBuilder, Input.Guid);
+                                        LockEntry::FromDtos(Input.Locks), builder, Input.Guid);
   const std::string source(kName);
   const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = key.SourceId});
   return Engine->Calculate(id, source, {.ResumeEngine = false, .Earlier = Input.Guid});

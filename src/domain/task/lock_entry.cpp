@@ -73,6 +73,23 @@ std::vector<LockEntry> LockEntry::FromDtos(const NullableList<LockEntryDto>& dto
   return FromNullableList(dtos, "locks", FromDto);
 }
 
+void LockEntry::ValidateRunouts(const NullableList<LockEntryDto>& dtos, CardsSet board) {
+  if (!dtos) return;
+  for (const std::optional<LockEntryDto>& dto : *dtos) {
+    if (!dto) continue;  // `FromDtos` refuses it.
+    const std::string field = "locks[" + dto->NodeId.value_or("#") + "].runouts";
+    const std::string text = "'" + dto->Runouts.value_or("") + "'";
+    const std::optional<quandrel::RunoutsFilter> filter = quandrel::RunoutsFilter::TryParseExact(dto->Runouts);
+    if (!filter) Preconditions::FailWith(field, text, " names no runout: write cards such as Kh, Kh|2c or ?|2c");
+    for (const std::optional<Card> card : {filter->Turn, filter->River}) {
+      if (card && board.Contains(*card))
+        Preconditions::FailWith(field, text, " holds ", *card, ", which is on the board");
+    }
+    if (filter->Turn && filter->Turn == filter->River)
+      Preconditions::FailWith(field, text, " deals ", *filter->Turn, " twice");
+  }
+}
+
 LockEntryDto LockEntry::ToDto() const {
   LockEntryDto dto{NodeId, RunoutsFilter.ToText()};
   if (!Pockets) return dto;

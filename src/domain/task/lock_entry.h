@@ -37,6 +37,11 @@ struct LockEntry {
   /// Absent for no entries.
   static NullableList<LockEntryDto> ToDtos(const std::vector<LockEntry>& entries);
 
+  /// Refuses, naming the lock, runouts that `RunoutsFilter::TryParseExact` does not read, that hold a card of `board`
+  /// or that deal one card twice: each would lock other runouts than those asked for, or none. Only requests are held
+  /// to it; a stored key goes on locking what it locked.
+  static void ValidateRunouts(const NullableList<LockEntryDto>& dtos, CardsSet board);
+
   /// The code by which the locked node is looked up in a tree.
   std::string NodeKey() const { return NodeId.value_or("#"); }
 

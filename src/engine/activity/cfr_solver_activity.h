@@ -126,7 +126,8 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   void Run();
   std::shared_ptr<const CfrViewer> Solve();
   void Conclude(const std::shared_ptr<const CfrViewer>& viewer);
-  /// The failure's report when the save fails; only a cancellation, or running out of memory, is raised.
+  /// The failure's report when the save fails. A cancellation is raised, and so is running out of memory: after a solve
+  /// that fails the entry, while `SaveAgain` reports it as a save that failed.
   std::optional<quandrel::ErrorReport> Save(const CompoundTaskKey& key, const CfrViewer& viewer) const;
   /// Under the mutex.
   void EndSave(std::optional<quandrel::ErrorReport> unsaved);

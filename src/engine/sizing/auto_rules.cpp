@@ -34,6 +34,18 @@ const RaiseRule* FindFlopBetRule(Owner player, std::span<const RaiseRule> rules)
   return found == rules.end() ? nullptr : &*found;
 }
 
+void ValidateAutoRules(std::span<const RaiseRule> rules) {
+  for (size_t index = 0; index < rules.size(); ++index) {
+    const RaiseRule& rule = rules[index];
+    const auto marker = std::ranges::find_if(rule.Actions, IsAutoAction);
+    if (marker == rule.Actions.end() || IsFlopBetRule(rule)) continue;
+    const auto named = [](const auto& part) { return part ? ToStringSafe(*part) : std::string("any"); };
+    Preconditions::FailWith("rules[" + std::to_string(index) + "]", "'", *marker,
+                            "' sizes only flop bets, and this rule is for state ", named(rule.State), ", street ",
+                            named(rule.Phase));
+  }
+}
+
 std::vector<RaiseRule> ExpandAutoRules(std::span<const RaiseRule> rules) {
   std::vector<RaiseRule> expanded;
   for (const RaiseRule& rule : rules) {

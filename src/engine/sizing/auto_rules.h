@@ -21,6 +21,10 @@ inline bool HasAutoSizing(const std::optional<SolverTask>& task) { return task &
 /// The first rule for exactly this player's flop bets, or null.
 const RaiseRule* FindFlopBetRule(Owner player, std::span<const RaiseRule> rules);
 
+/// Raises `PreconditionException`, naming the rule, for an automatic size in a rule that is not about flop bets, which
+/// no sizing would choose.
+void ValidateAutoRules(std::span<const RaiseRule> rules);
+
 /// Splits each automatic rule that names no player into one for each. Raises `PreconditionException` for an automatic
 /// rule that is not about flop bets.
 std::vector<RaiseRule> ExpandAutoRules(std::span<const RaiseRule> rules);

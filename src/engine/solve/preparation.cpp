@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "domain/errors/http_response_exception.h"
 #include "engine/chain/cfr_static_builder_chain.h"
 #include "engine/sizing/auto_builder_activity.h"
 #include "engine/solve/engine_state.h"
 #include "solver/key_builder.h"
+#include "solver/locks/lock_entries.h"
 
 namespace quandrel {
 namespace {
@@ -51,10 +53,24 @@ bool Describe(HistoryRecord& record, const CfrStaticBuilder& builder, const Comp
   return true;
 }
 
+/// The tree is the first to know whether the requested locks fit it. One that does not is the request's fault. A key
+/// that was built before keeps its locks: one for cards that its node has not dealt locked nothing, and still does not.
+void ValidateLocks(const std::vector<LockEntry>& locks, const StructureTree& tree, bool was_built) try {
+  for (const LockEntry& lock : locks) {
+    ValidateLock(lock, tree);
+    if (!was_built) ValidateLockStreet(lock, tree);
+  }
+} catch (const PreconditionException& refusal) {
+  ErrorReportDto report = errors::kInvalidRequest;
+  report.Message = refusal.what();
+  throw HttpResponseException(report, *report.Message, std::current_exception());
+}
+
 void BuildUnlessBuilt(EngineState& engine, const HistoryRun& run) {
   const std::shared_ptr<const StaticData> basis = run.Entry->Data();
   if (basis->CfrStaticBuilder) return;
   const std::shared_ptr<const CfrStaticBuilder> builder = Build(engine, run, *basis);
+  ValidateLocks(basis->GeneratedKey->Locks, builder->Tree(), run.Entry->Record()->NormalizedKey.has_value());
   const CompoundTaskKey normalized =
       KeyBuilder{builder, SolverClarification::Create(*basis->GeneratedKey, builder->Work())}.ToCompoundTaskKey();
 

@@ -63,6 +63,17 @@ const StructureNode& ValidateLock(const LockEntry& entry, const StructureTree& t
   return *node;
 }
 
+void ValidateLockStreet(const LockEntry& entry, const StructureTree& tree) {
+  const StructureNode* node = tree.NodeByKey(entry.NodeKey());
+  if (!node) return;
+  const Phase phase = node->Meta.Phase;
+  const RunoutsFilter filter = entry.RunoutsFilter;
+  if ((filter.Turn && phase < Phase::Turn) || (filter.River && phase < Phase::River)) {
+    Preconditions::FailWith("locks[" + entry.NodeKey() + "].runouts", "'", filter, "' deals more cards than the ",
+                            phase, " node ", entry.NodeKey(), " has");
+  }
+}
+
 std::vector<LockEntry> NormalizeLocks(std::span<const LockEntry> entries, const StructureTree& tree) {
   std::vector<NodeLocks> groups = GroupByNode(entries, tree);
   std::ranges::stable_sort(groups, {}, [](const NodeLocks& group) { return group.Node->Ancestors().size(); });

@@ -15,6 +15,10 @@ namespace quandrel {
 /// the decision has actions, or holds a number that is negative or not finite.
 const StructureNode& ValidateLock(const LockEntry& entry, const StructureTree& tree);
 
+/// Raises `PreconditionException`, naming the lock, if its runouts fix a card that its node's street has not dealt,
+/// so that it would lock nothing. An entry for a node that the tree lacks passes.
+void ValidateLockStreet(const LockEntry& entry, const StructureTree& tree);
+
 /// The form of a list of locks that goes into a solve's key: node by node from the root down, without the entries that
 /// a later one replaces and the empty ones that unlock nothing. Every entry is validated.
 std::vector<LockEntry> NormalizeLocks(std::span<const LockEntry> entries, const StructureTree& tree);

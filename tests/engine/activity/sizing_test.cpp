@@ -79,6 +79,24 @@ TEST(AutoRules, ShowTheResolvedSizesAfterTheirMarkers) {
   EXPECT_THAT([&] { ExpandAutoRules(turn); }, FailsWith("Turn <> Flop: rule.Phase"));
 }
 
+TEST(AutoRules, AreRefusedWhereNoSizingReadsThem) {
+  const RaiseRule turn{.State = RuleState::Bet, .Phase = Phase::Turn, .Actions = {"33%", "Auto1"}};
+  const RaiseRule raises{.State = RuleState::Raise, .Phase = Phase::Flop, .Actions = {"Auto"}};
+  const RaiseRule anywhere{.Actions = {"Auto2"}};
+  const RaiseRule resolved{.Phase = Phase::Turn, .Actions = {"Auto(33%)"}};
+  EXPECT_NO_THROW(
+      ValidateAutoRules(std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, RaiseRule{.Actions = {"60%"}}}));
+  const std::pair<std::vector<RaiseRule>, std::string> refused[] = {
+      {{FlopBets(Owner::IP, {"Auto"}), turn},
+       "'Auto1' sizes only flop bets, and this rule is for state Bet, street Turn: rules[1]"},
+      {{raises}, "'Auto' sizes only flop bets, and this rule is for state Raise, street Flop: rules[0]"},
+      {{anywhere}, "'Auto2' sizes only flop bets, and this rule is for state any, street any: rules[0]"}};
+  for (const auto& [rules, reason] : refused) {
+    EXPECT_THAT([&] { ValidateAutoRules(rules); }, FailsWith<PreconditionException>(reason));
+    EXPECT_THROW(ExpandAutoRules(rules), PreconditionException);
+  }
+}
+
 TEST(MapBySuits, LooksEachPocketUpUnderTheMappedSuits) {
   const auto pocket = [](std::string_view text) { return PokerPockets::ParseRangeList(text).at(0); };
   const StreetPockets source(std::vector{pocket("AdKh"), pocket("AsKs")});

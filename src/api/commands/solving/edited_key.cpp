@@ -112,6 +112,7 @@ bool CanStartAt(Place root, const std::vector<LockEntry>& locks, const CfrStatic
 
 CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
                           const CfrStaticBuilder& builder, const Guid& source) {
+  for (const LockEntry& lock : locks) ValidateLockStreet(lock, builder.Tree());
   // The builder's own locator knows only the cards that the edited solution starts with.
   const RunoutsLocator locator(builder.Work()->Flop(), {}, builder.Work()->SuitSymmetry());
   const std::vector<LockEntry> new_locks = Locate(locks, locator);

@@ -14,7 +14,7 @@ struct CfrStaticBuilder;
 /// Of the locks for one node and runouts the first counts, and an empty one takes the lock away. They come out in the
 /// suits that are solved. The key has no roots, and so asks for a full solve, unless the locks lie on one path and fix
 /// both ranges above the subtree; only a key with roots names `source`. Raises `PreconditionException` for a lock that
-/// does not fit the tree.
+/// does not fit the tree, or whose runouts its node's street has not dealt.
 CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
                           const CfrStaticBuilder& builder, const Guid& source);
 
