@@ -21,6 +21,10 @@ using google::protobuf::Arena;
 /// Enough that few threads idle at the end of a batch.
 constexpr size_t kWrittenFramesPerThread = 4;
 
+/// Far more than any header takes, locks of many nodes in its key included, so that a damaged length is refused before
+/// the bytes that it claims are read.
+constexpr uint64_t kMaxHeaderBytes = 64 << 20;
+
 constexpr size_t kReadBatchBytes = 16 << 20;
 constexpr size_t kReadBatchFrames = 4096;
 
@@ -60,15 +64,17 @@ uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution
   file.WriteAt(0, head);
   ZipWriter archive(file, head.size());
   WriteFrames(SolutionFrames(solution), *solution.Static->Work()->Runner(), archive);
-  return archive.Finish(HeaderCheckOf(head));
+  return archive.Finish(FileCheckOf(Crc32(head), archive.Crc()));
 }
 
 SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move(file)) {
   FileSource source(file_, 0);
-  const std::string head = source.ReadDelimited();
+  const std::string header = source.ReadDelimited(kMaxHeaderBytes);
   payload_offset_ = source.Offset();
-  VerifyHeader(*file_, payload_offset_);
-  ParseMessage(head, header_, "The file");
+  std::string length(payload_offset_ - header.size(), '\0');
+  file_->ReadAt(0, length);
+  ParseMessage(header, header_, "The file");
+  VerifyFile(*file_, Crc32(header, Crc32(length)), header_.compressed());
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {

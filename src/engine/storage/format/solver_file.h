@@ -23,7 +23,8 @@ uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution
 /// A file that has been read up to the end of its header.
 class SolverFile {
  public:
-  /// Raises `IOException` for a header that its file's check finds damaged.
+  /// Raises `IOException` for a header that is longer than any written, and for one that its file's check finds
+  /// damaged or another file's.
   explicit SolverFile(std::shared_ptr<const IInputFile> file);
 
   const MetaDto& Header() const { return header_; }
