@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -86,6 +89,51 @@ TEST_F(DamagedFilesTest, AFlippedByteOfTheHeaderShowsTheSameFiguresOrASolveAgain
     ASSERT_EQ(player_.Call("CalculateHistory", {solved_.Id, 0}).StatusCode, 200);
     EXPECT_EQ(FiguresOf(player_.Await(solved_.Id)), figures_);
   }
+}
+
+/// A host that finds files in its folder whose header claims almost 2 GiB. They are sparse, so they take a few
+/// kilobytes of the disk.
+class LargeFilesTest : public HostTest {
+ protected:
+  void PutLargeFiles() const {
+    fs::create_directories(machine_.StorageFolder());
+    for (int index = 0; index < 3; ++index) {
+      const fs::path path = machine_.StorageFolder() / fmt::format("large {}.slv", index);
+      std::ofstream(path, std::ios::binary) << std::string_view("\xC0\xFF\xFF\xFF\x07", 5);  // 2^31 - 64
+      fs::resize_file(path, uint64_t{2} << 30);
+    }
+  }
+
+  /// Of a new host, which solves a spot in its first call. Its address space may grow by 2 GiB at most, so that a
+  /// listing that reads what the headers claim fails in the host rather than taking the machine's memory.
+  uint64_t PeakOfAFirstSolve() {
+    host_.Restart();
+    rlimit usual{};
+    EXPECT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, nullptr, &usual), 0);
+    const rlimit limit{std::min(host_.Status().VirtualBytes + (rlim_t{2} << 30), usual.rlim_max), usual.rlim_max};
+    EXPECT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, &limit, nullptr), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const Guid id = player_.Begin("Calculate", {SmallKey()});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(player_.Await(id).HistoryStatus, "Finished");
+    const uint64_t peak = host_.Status().PeakResidentBytes;
+    RecordProperty(fmt::format("CalculateSeconds{}", ++solves_), std::to_string(took.count()));
+    RecordProperty(fmt::format("PeakResidentMegabytes{}", solves_), std::to_string(peak >> 20));
+    for (const fs::path& file : machine_.SavedSolutions()) {
+      if (fs::file_size(file) < (uint64_t{1} << 30)) fs::remove(file);
+    }
+    return peak;
+  }
+
+  int solves_ = 0;
+};
+
+TEST_F(LargeFilesTest, AreLeftOutWithoutReadingWhatTheirHeadersClaim) {
+  const uint64_t without = PeakOfAFirstSolve();
+  PutLargeFiles();
+  const uint64_t with = PeakOfAFirstSolve();
+  EXPECT_LT(with, without + (200 << 20));
 }
 
 }  // namespace
