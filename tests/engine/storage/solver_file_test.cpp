@@ -484,6 +484,56 @@ TEST(StoredExploitability, TakesWhatIsThereAsItStands) {
   EXPECT_EQ((*read.PlayerPoints())[Owner::IP].Aggregated.Combo, 0.5);
 }
 
+/// A file that counts what is read of it, and fails once that is more than a real header's size would explain.
+class CountedFile final : public IInputFile {
+ public:
+  explicit CountedFile(const std::filesystem::path& path) : file_(IFileSystem::System()->Open(path)) {}
+
+  uint64_t Size() const override { return file_->Size(); }
+  void ReadAt(uint64_t offset, std::span<char> target) const override {
+    read_ += target.size();
+    if (read_ > (4 << 20)) throw std::length_error("Read far more than a header");
+    file_->ReadAt(offset, target);
+  }
+
+  uint64_t Read() const { return read_; }
+
+ private:
+  std::unique_ptr<IInputFile> file_;
+  mutable uint64_t read_ = 0;
+};
+
+TEST(SolverFile, ReadsAHeaderOnceAndNothingOfOneLongerThanAnyWritten) {
+  const TemporaryFolder folder;
+  MetaDto header;
+  header.set_name(std::string(1 << 20, 'n'));
+  header.set_compressed(true);
+  const std::filesystem::path real = folder.Path() / "real.slv";
+  {
+    std::string head;
+    google::protobuf::io::StringOutputStream stream(&head);
+    google::protobuf::util::SerializeDelimitedToZeroCopyStream(header, &stream);
+    const auto file = IFileSystem::System()->Create(real);
+    file->WriteAt(0, head);
+    ZipWriter archive(*file, head.size());
+    archive.Append(DeflatedChunk::Of(std::string(1, '\0'), DeflatedChunk::Content::Records));  // No frames.
+    archive.Finish(FileCheckOf(Crc32(head), archive.Crc()));
+    file->Commit();
+  }
+  const auto counted = std::make_shared<CountedFile>(real);
+  EXPECT_EQ(SolverFile(counted).Header().name(), header.name());
+  // The archive's reader looks for its end in the last 64 KiB.
+  EXPECT_LT(counted->Read(), header.ByteSizeLong() + (128 << 10));
+
+  // Sparse, and of a length that no real header comes near.
+  const std::filesystem::path large = folder.Path() / "large.slv";
+  std::ofstream(large, std::ios::binary) << std::string_view("\xC0\xFF\xFF\xFF\x07", 5);  // 2^31 - 64
+  std::filesystem::resize_file(large, uint64_t{2} << 30);
+  const auto claimed = std::make_shared<CountedFile>(large);
+  EXPECT_THROW(SolverFile{claimed}, IOException);
+  EXPECT_EQ(claimed->Read(), 5u);
+}
+
 // The entry's size needs its long form.
 TEST(ZipArchive, GoesBeyondFourGibibytes) {
   constexpr uint64_t kLarge = 4100ull << 20;
