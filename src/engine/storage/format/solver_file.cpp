@@ -71,10 +71,10 @@ SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move
   FileSource source(file_, 0);
   const std::string header = source.ReadDelimited(kMaxHeaderBytes);
   payload_offset_ = source.Offset();
-  std::string length(payload_offset_ - header.size(), '\0');
-  file_->ReadAt(0, length);
+  std::string length_in_front(payload_offset_ - header.size(), '\0');
+  file_->ReadAt(0, length_in_front);
   ParseMessage(header, header_, "The file");
-  VerifyFile(*file_, Crc32(header, Crc32(length)), header_.compressed());
+  VerifyFile(*file_, Crc32(header, Crc32(length_in_front)), header_.compressed());
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {
