@@ -158,6 +158,24 @@ TEST_F(SolutionFile, HasItsHeaderThenOneZipEntryOfFrames) {
   EXPECT_THAT([&] { storage_.Load(meta, ContextOf(), nullptr); }, FailsWith("archive.GetEntry(ArchiveFileName)"));
 }
 
+TEST_F(SolutionFile, HasNoHeaderThatIsTooLongToBeReadAgain) {
+  const Solved solved = Solve(TinyKey());
+  const std::filesystem::path path = folder_.Path() / "long.slv";
+  MetaDto header;
+  header.set_compressed(true);
+  header.set_name(std::string((64 << 20) - 8, 'n'));  // With its tag and length, 64 MiB less a byte or two.
+  {
+    const auto file = files_->Create(path);
+    WriteSolverEntry(header, solved.Viewer->GetData(), *file);
+    file->Commit();
+  }
+  EXPECT_EQ(SolverFile(files_->Open(path)).Header().name(), header.name());
+
+  header.mutable_name()->append(8, 'n');
+  const auto file = files_->Create(path);
+  EXPECT_THROW(WriteSolverEntry(header, solved.Viewer->GetData(), *file), IOException);
+}
+
 TEST_F(SolutionFile, NeverAnswersFromACutOrFlippedPayload) {
   const Solved solved = Solve(TinyKey());
   const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();

@@ -61,6 +61,7 @@ void WriteFrames(const SolutionFrames& frames, const QdTask& runner, ZipWriter& 
 
 uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution, IOutputFile& file) {
   const std::string head = ToDelimited(header);
+  if (header.ByteSizeLong() > kMaxHeaderBytes) throw IOException("The solution's header is too long to be read again");
   file.WriteAt(0, head);
   ZipWriter archive(file, head.size());
   WriteFrames(SolutionFrames(solution), *solution.Static->Work()->Runner(), archive);

@@ -17,7 +17,8 @@
 // The calling flow moves the bytes, and the solve's scheduler does the rest, a batch of frames at a time.
 namespace quandrel {
 
-/// Writes the whole file, with the frames in an archive, and gives its size.
+/// Writes the whole file, with the frames in an archive, and gives its size. Raises `IOException` for a header longer
+/// than a reader takes.
 uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution, IOutputFile& file);
 
 /// A file that has been read up to the end of its header.
