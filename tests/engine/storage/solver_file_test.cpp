@@ -163,7 +163,8 @@ TEST_F(SolutionFile, HasNoHeaderThatIsTooLongToBeReadAgain) {
   const std::filesystem::path path = folder_.Path() / "long.slv";
   MetaDto header;
   header.set_compressed(true);
-  header.set_name(std::string((64 << 20) - 8, 'n'));  // With its tag and length, 64 MiB less a byte or two.
+  // With the flag and the field's tag and length, 64 MiB less a byte.
+  header.set_name(std::string((64 << 20) - 8, 'n'));
   {
     const auto file = files_->Create(path);
     WriteSolverEntry(header, solved.Viewer->GetData(), *file);
