@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -113,14 +111,11 @@ class LargeFilesTest : public HostTest {
     }
   }
 
-  /// Of a new host, which solves a spot in its first call. Its address space may grow by 2 GiB at most, so that a
-  /// listing that reads what the headers claim fails in the host rather than taking the machine's memory.
+  /// Of a new host, which solves a spot in its first call. A listing that reads what the headers claim runs into the
+  /// limit of its growth.
   uint64_t PeakOfAFirstSolve() {
     host_.Restart();
-    rlimit usual{};
-    EXPECT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, nullptr, &usual), 0);
-    const rlimit limit{std::min(host_.Status().VirtualBytes + (rlim_t{2} << 30), usual.rlim_max), usual.rlim_max};
-    EXPECT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, &limit, nullptr), 0);
+    LimitGrowth(rlim_t{2} << 30);
 
     const auto start = std::chrono::steady_clock::now();
     const Guid id = player_.Begin("Calculate", {SmallKey()});
