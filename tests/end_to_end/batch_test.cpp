@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <chrono>
 
 #include "domain/api/calculate_batch.h"
@@ -35,15 +33,6 @@ std::string Flops(size_t count) {
 
 class BatchTest : public HostTest {
  protected:
-  /// From now on the host's address space may grow by `bytes` at most, so that a batch that outgrows them fails in
-  /// the host rather than taking the machine's memory.
-  void LimitGrowth(rlim_t bytes) const {
-    rlimit usual{};
-    ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, nullptr, &usual), 0);
-    const rlimit limit{std::min(host_.Status().VirtualBytes + bytes, usual.rlim_max), usual.rlim_max};
-    ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, &limit, nullptr), 0);
-  }
-
   static CalculateBatchApi::Input Batch(size_t flops) {
     CompoundTaskKeyDto key = SmallKey();
     key.Task->Flop.reset();

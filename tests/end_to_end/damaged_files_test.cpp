@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -64,28 +65,79 @@ class DamagedFilesTest : public HostTest {
 TEST_F(DamagedFilesTest, AFlippedByteOfTheHeaderShowsTheSameFiguresOrASolveAgain) {
   const size_t header_end = HeaderEnd();
   ASSERT_LT(header_end, intact_.size());
+  // Also where what ends the file is damaged as well, which must not make it pass for a file written before the
+  // header had a check.
+  std::string tag_damaged = intact_;
+  tag_damaged.at(intact_.rfind("QDL") + 2) = 'X';
+  const std::pair<std::string, std::string> ends[] = {{"an intact end", intact_},
+                                                      {"QDL as QDX", tag_damaged},
+                                                      {"48 zero bytes appended", intact_ + std::string(48, '\0')}};
   constexpr size_t kFlips = 8;
-  for (size_t flip = 0; flip < kFlips; ++flip) {
-    const size_t at = flip * (header_end - 1) / (kFlips - 1);
-    SCOPED_TRACE(fmt::format("byte {} of a header of {}", at, header_end));
-    for (const fs::path& file : machine_.SavedSolutions()) fs::remove(file);
-    std::string damaged = intact_;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
-    std::ofstream(path_, std::ios::binary) << damaged;
-    host_.Restart();
+  for (const auto& [end, bytes] : ends) {
+    for (size_t flip = 0; flip < kFlips; ++flip) {
+      const size_t at = flip * (header_end - 1) / (kFlips - 1);
+      SCOPED_TRACE(fmt::format("byte {} of a header of {}, {}", at, header_end, end));
+      for (const fs::path& file : machine_.SavedSolutions()) fs::remove(file);
+      std::string damaged = bytes;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+      std::ofstream(path_, std::ios::binary) << damaged;
+      host_.Restart();
 
-    // Before it is asked for, the entry shows what the header says, if the header is listed at all.
-    const auto history = player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
-    const auto listed = std::ranges::find(history, solved_.Id, &HistoryRecordDto::Id);
-    ASSERT_NE(listed, history.end());
-    if (listed->HistoryStatus == "File") {
-      EXPECT_EQ(listed->IpEv, figures_.IpEv);
-      EXPECT_EQ(listed->OopEv, figures_.OopEv);
-      EXPECT_EQ(listed->Exploitability, figures_.Exploitability);
+      // Before it is asked for, the entry shows what the header says, if the header is listed at all.
+      const auto history = player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+      const auto listed = std::ranges::find(history, solved_.Id, &HistoryRecordDto::Id);
+      ASSERT_NE(listed, history.end());
+      if (listed->HistoryStatus == "File") {
+        EXPECT_EQ(listed->IpEv, figures_.IpEv);
+        EXPECT_EQ(listed->OopEv, figures_.OopEv);
+        EXPECT_EQ(listed->Exploitability, figures_.Exploitability);
+      }
+      ASSERT_EQ(player_.Call("CalculateHistory", {solved_.Id, 0}).StatusCode, 200);
+      EXPECT_EQ(FiguresOf(player_.Await(solved_.Id)), figures_);
     }
-    ASSERT_EQ(player_.Call("CalculateHistory", {solved_.Id, 0}).StatusCode, 200);
-    EXPECT_EQ(FiguresOf(player_.Await(solved_.Id)), figures_);
   }
+}
+
+/// A host that finds files in its folder whose header claims almost 2 GiB. They are sparse, so they take a few
+/// kilobytes of the disk.
+class LargeFilesTest : public HostTest {
+ protected:
+  void PutLargeFiles() const {
+    fs::create_directories(machine_.StorageFolder());
+    for (int index = 0; index < 3; ++index) {
+      const fs::path path = machine_.StorageFolder() / fmt::format("large {}.slv", index);
+      std::ofstream(path, std::ios::binary) << std::string_view("\xC0\xFF\xFF\xFF\x07", 5);  // 2^31 - 64
+      fs::resize_file(path, uint64_t{2} << 30);
+    }
+  }
+
+  /// Of a new host, which solves a spot in its first call. A listing that reads what the headers claim runs into the
+  /// limit of its growth.
+  uint64_t PeakOfAFirstSolve() {
+    host_.Restart();
+    LimitGrowth(rlim_t{2} << 30);
+
+    const auto start = std::chrono::steady_clock::now();
+    const Guid id = player_.Begin("Calculate", {SmallKey()});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(player_.Await(id).HistoryStatus, "Finished");
+    const uint64_t peak = host_.Status().PeakResidentBytes;
+    RecordProperty(fmt::format("CalculateSeconds{}", ++solves_), std::to_string(took.count()));
+    RecordProperty(fmt::format("PeakResidentMegabytes{}", solves_), std::to_string(peak >> 20));
+    for (const fs::path& file : machine_.SavedSolutions()) {
+      if (fs::file_size(file) < (uint64_t{1} << 30)) fs::remove(file);
+    }
+    return peak;
+  }
+
+  int solves_ = 0;
+};
+
+TEST_F(LargeFilesTest, AreLeftOutWithoutReadingWhatTheirHeadersClaim) {
+  const uint64_t without = PeakOfAFirstSolve();
+  PutLargeFiles();
+  const uint64_t with = PeakOfAFirstSolve();
+  EXPECT_LT(with, without + (200 << 20));
 }
 
 }  // namespace

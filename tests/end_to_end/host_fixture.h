@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -46,6 +49,15 @@ class HostTest : public testing::Test {
   void TearDown() override {
     EXPECT_EQ(host_.Stop(), 0);
     EXPECT_EQ(host_.Output(), "");
+  }
+
+  /// From now on the host's address space may grow by `bytes` at most, so that work that outgrows them fails in the
+  /// host rather than taking the machine's memory.
+  void LimitGrowth(rlim_t bytes) const {
+    rlimit usual{};
+    ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, nullptr, &usual), 0);
+    const rlimit limit{std::min(host_.Status().VirtualBytes + bytes, usual.rlim_max), usual.rlim_max};
+    ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, &limit, nullptr), 0);
   }
 
   Machine machine_;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -160,7 +161,13 @@ TEST_F(EngineSolving, ADamagedFileIsSolvedAgainAndDeleteKeepsTheEntry) {
   const SolutionMeta file = Meta(id).FileMeta.value();
   const HistoryRecordDto before = Dto(id);
   Shutdown();
-  std::filesystem::resize_file(file.Path, file.FileSize - 100);
+  {
+    // In the middle of the frames, where only a load finds it.
+    std::fstream bytes(file.Path, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekg(file.FileSize / 2);
+    const auto damaged = static_cast<char>(bytes.get() ^ 0x10);
+    bytes.seekp(file.FileSize / 2).put(damaged);
+  }
 
   EXPECT_EQ(Dto(Solve(SmallKey())).IpEv, before.IpEv);
   EXPECT_EQ(FileCount(), 1);

@@ -158,6 +158,25 @@ TEST_F(SolutionFile, HasItsHeaderThenOneZipEntryOfFrames) {
   EXPECT_THAT([&] { storage_.Load(meta, ContextOf(), nullptr); }, FailsWith("archive.GetEntry(ArchiveFileName)"));
 }
 
+TEST_F(SolutionFile, HasNoHeaderThatIsTooLongToBeReadAgain) {
+  const Solved solved = Solve(TinyKey());
+  const std::filesystem::path path = folder_.Path() / "long.slv";
+  MetaDto header;
+  header.set_compressed(true);
+  // With the flag and the field's tag and length, 64 MiB less a byte.
+  header.set_name(std::string((64 << 20) - 8, 'n'));
+  {
+    const auto file = files_->Create(path);
+    WriteSolverEntry(header, solved.Viewer->GetData(), *file);
+    file->Commit();
+  }
+  EXPECT_EQ(SolverFile(files_->Open(path)).Header().name(), header.name());
+
+  header.mutable_name()->append(8, 'n');
+  const auto file = files_->Create(path);
+  EXPECT_THROW(WriteSolverEntry(header, solved.Viewer->GetData(), *file), IOException);
+}
+
 TEST_F(SolutionFile, NeverAnswersFromACutOrFlippedPayload) {
   const Solved solved = Solve(TinyKey());
   const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
@@ -197,23 +216,60 @@ class DamagedFile : public SolutionFile {
     return bytes;
   }
 
-  /// The file with its payload cut after `count` frames, in an archive that is sound and vouches for the header.
-  std::string CutAfterFrames(size_t count) const {
-    const std::filesystem::path path = folder_.Path() / "cut.partial";
+  /// Of the header and its length in front.
+  static size_t HeadSizeOf(const std::filesystem::path& path) {
+    FileSource head(IFileSystem::System()->Open(path), 0);
+    head.ReadDelimited();
+    return head.Offset();
+  }
+
+  std::string Head() const { return whole_.substr(0, head_size_); }
+
+  /// The file as it was written before its archive had a comment.
+  static std::string WithoutCheck(std::string_view bytes) {
+    const size_t end = bytes.rfind("PK\5\6") + 22;
+    std::string older(bytes.substr(0, end));
+    older[end - 2] = older[end - 1] = 0;
+    return older;
+  }
+
+  /// Each with its length in front, the empty one that ends them included.
+  static std::vector<std::string> FramesOf(const std::filesystem::path& path) {
+    std::vector<std::string> frames;
+    const auto payload = SolverFile(IFileSystem::System()->Open(path)).OpenPayload();
+    for (std::string frame = "-"; !frame.empty();) {
+      frame = payload->ReadDelimited();
+      std::string& delimited = frames.emplace_back();
+      google::protobuf::io::StringOutputStream stream(&delimited);
+      google::protobuf::io::CodedOutputStream coded(&stream);
+      coded.WriteVarint32(frame.size());
+      coded.WriteString(frame);
+    }
+    return frames;
+  }
+
+  /// A sound file of `head` and `frames`, whose archive has the comment that `check` gives for the checksum of the
+  /// frames.
+  std::string Written(std::string_view head, std::span<const std::string> frames,
+                      const std::function<std::string(uint32_t)>& check) const {
+    const std::filesystem::path path = folder_.Path() / "written.partial";
     {
       const auto file = IFileSystem::System()->Create(path);
-      const std::string head = whole_.substr(0, head_size_);
       file->WriteAt(0, head);
       ZipWriter archive(*file, head.size());
-      for (const std::string& frame : std::span(frames_).first(count)) {
-        archive.Append(DeflatedChunk::Of(frame, DeflatedChunk::Content::Records));
-      }
-      archive.Finish(HeaderCheckOf(head));
+      for (const std::string& frame : frames) archive.Append(DeflatedChunk::Of(frame, DeflatedChunk::Content::Records));
+      archive.Finish(check(archive.Crc()));
       file->Commit();
     }
     std::string bytes = ReadBytes(path);
     std::filesystem::remove(path);
     return bytes;
+  }
+
+  /// The file with its payload cut after `count` frames, in an archive that is sound and vouches for the header.
+  std::string CutAfterFrames(size_t count) const {
+    return Written(Head(), std::span(frames_).first(count),
+                   [&](uint32_t frames_crc) { return FileCheckOf(Crc32(Head()), frames_crc); });
   }
 
   /// Puts `bytes` in place of the file, then lists it, and loads it with the header that the listing gives and with the
@@ -248,25 +304,8 @@ class DamagedFile : public SolutionFile {
   const SolutionMeta intact_ = storage_.Save(*solved_.Viewer, solved_.Key).value();
   const std::string whole_ = ReadBytes(intact_.Path);
   const Numbers numbers_{*TryLoad(intact_, solved_)};
-  const size_t head_size_ = [&] {
-    FileSource head(files_->Open(intact_.Path), 0);
-    head.ReadDelimited();
-    return head.Offset();
-  }();
-  /// Each with its length in front, the empty one that ends them included.
-  const std::vector<std::string> frames_ = [&] {
-    std::vector<std::string> frames;
-    const auto payload = SolverFile(files_->Open(intact_.Path)).OpenPayload();
-    for (std::string frame = "-"; !frame.empty();) {
-      frame = payload->ReadDelimited();
-      std::string& delimited = frames.emplace_back();
-      google::protobuf::io::StringOutputStream stream(&delimited);
-      google::protobuf::io::CodedOutputStream coded(&stream);
-      coded.WriteVarint32(frame.size());
-      coded.WriteString(frame);
-    }
-    return frames;
-  }();
+  const size_t head_size_ = HeadSizeOf(intact_.Path);
+  const std::vector<std::string> frames_ = FramesOf(intact_.Path);
 };
 
 TEST_F(DamagedFile, ReportsTheIntactNumbersOrNone) {
@@ -288,8 +327,7 @@ TEST_F(DamagedFile, ReportsTheIntactNumbersOrNone) {
     loads += at < archive_end ? flipped : 0;
     EXPECT_EQ(Expect(whole_.substr(0, at), fmt::format("cut at byte {}", at)).Loads, 0);
   }
-  // Some bits mean nothing, such as the archive's dates. After them, a flip in the tag of the check makes the file one
-  // of those written before it, whose header is trusted; here that header is intact.
+  // Some bits mean nothing, such as the archive's dates.
   EXPECT_LT(loads, 30);
 
   for (size_t count = 0; count <= frames_.size(); ++count) {
@@ -299,14 +337,71 @@ TEST_F(DamagedFile, ReportsTheIntactNumbersOrNone) {
   }
 }
 
-TEST_F(DamagedFile, AnOlderFileWithoutACheckStillLoads) {
-  // Such a file's archive has no comment.
+TEST_F(DamagedFile, CannotPassForAnOlderFileWhoseHeaderIsTrusted) {
   const size_t comment = whole_.rfind("PK\5\6") + 22;
-  std::string older = whole_.substr(0, comment);
-  older[comment - 2] = older[comment - 1] = 0;
-  const Outcome outcome = Expect(older, "no check");
-  EXPECT_TRUE(outcome.IsListed);
-  EXPECT_EQ(outcome.Loads, 2);
+  std::string zero_length = whole_;
+  zero_length[comment - 2] = zero_length[comment - 1] = 0;
+  const std::pair<std::string, std::string> damages[] = {
+      {"the tag's QDL as QDX", Flipped(comment + 2, 'L' ^ 'X')},
+      {"48 zero bytes appended", whole_ + std::string(48, '\0')},
+      {"the comment cut off", whole_.substr(0, comment)},
+      {"the comment's length zeroed", zero_length},
+  };
+  for (const auto& [damage, bytes] : damages) {
+    EXPECT_FALSE(Expect(bytes, damage).IsListed);
+    // With a header byte changed as well, which the header of an older file might have.
+    for (size_t at = 0; at < head_size_; ++at) {
+      std::string both = bytes;
+      both[at] = static_cast<char>(both[at] ^ 1 << at % 8);
+      EXPECT_FALSE(Expect(both, fmt::format("{} and header byte {}", damage, at)).IsListed);
+    }
+  }
+}
+
+TEST_F(DamagedFile, AnOlderFileWithoutACheckOrWithOneOfTheHeaderAloneStillLoads) {
+  std::string header_only = WithoutCheck(whole_) + fmt::format("QDL header CRC-32 {:08x}", Crc32(Head()));
+  header_only[header_only.rfind("PK\5\6") + 20] = 26;
+  for (const auto& [bytes, kind] : {std::pair{WithoutCheck(whole_), "no check"}, {header_only, "header check"}}) {
+    const Outcome outcome = Expect(bytes, kind);
+    EXPECT_TRUE(outcome.IsListed) << kind;
+    EXPECT_EQ(outcome.Loads, 2) << kind;
+  }
+}
+
+TEST_F(DamagedFile, NeverJoinsTheHeaderOfOneSolveToTheFramesOfAnother) {
+  // The same tree with other numbers.
+  CompoundTaskKey raked = TinyKey();
+  raked.Task->Rake = Rake{.Amount = 0.05};
+  const Solved other = Solve(raked);
+  const SolutionMeta other_meta = storage_.Save(*other.Viewer, other.Key).value();
+  const std::string other_head = ReadBytes(other_meta.Path).substr(0, HeadSizeOf(other_meta.Path));
+  const std::vector<std::string> other_frames = FramesOf(other_meta.Path);
+  const uint32_t crc = ReadEntryCrc(*files_->Open(intact_.Path)),
+                 other_crc = ReadEntryCrc(*files_->Open(other_meta.Path));
+  std::filesystem::remove(other_meta.Path);
+
+  // Without a check, their frames would be taken for ours.
+  const auto unchecked = [](uint32_t) { return std::string(); };
+  WriteBytes(intact_.Path, Written(Head(), other_frames, unchecked));
+  const auto loaded = TryLoad(intact_, solved_);
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(Numbers(*loaded) == numbers_);
+
+  // The archive as it was, or with the check that came with the header.
+  const auto check = [](std::string_view head, uint32_t frames_crc) {
+    return [=](uint32_t) { return FileCheckOf(Crc32(head), frames_crc); };
+  };
+  const std::pair<std::string, std::string> splices[] = {
+      {"our header, their payload", Written(Head(), other_frames, check(other_head, other_crc))},
+      {"their header, our payload", Written(other_head, frames_, check(Head(), crc))},
+      {"our header and check, their frames", Written(Head(), other_frames, check(Head(), crc))},
+      {"their header and check, our frames", Written(other_head, frames_, check(other_head, other_crc))},
+  };
+  for (const auto& [splice, bytes] : splices) {
+    const Outcome outcome = Expect(bytes, splice);
+    EXPECT_FALSE(outcome.IsListed) << splice;
+    EXPECT_EQ(outcome.Loads, 0) << splice;
+  }
 }
 
 TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
@@ -406,6 +501,56 @@ TEST(StoredExploitability, TakesWhatIsThereAsItStands) {
   EXPECT_EQ(read.StoredEvs(), (Pair<double>{3, 0}));
   EXPECT_EQ((*read.PlayerPoints())[Owner::IP].Aggregated.Delta, 7);
   EXPECT_EQ((*read.PlayerPoints())[Owner::IP].Aggregated.Combo, 0.5);
+}
+
+/// A file that counts what is read of it, and fails once that is more than a real header's size would explain.
+class CountedFile final : public IInputFile {
+ public:
+  explicit CountedFile(const std::filesystem::path& path) : file_(IFileSystem::System()->Open(path)) {}
+
+  uint64_t Size() const override { return file_->Size(); }
+  void ReadAt(uint64_t offset, std::span<char> target) const override {
+    read_ += target.size();
+    if (read_ > (4 << 20)) throw std::length_error("Read far more than a header");
+    file_->ReadAt(offset, target);
+  }
+
+  uint64_t Read() const { return read_; }
+
+ private:
+  std::unique_ptr<IInputFile> file_;
+  mutable uint64_t read_ = 0;
+};
+
+TEST(SolverFile, ReadsAHeaderOnceAndNothingOfOneLongerThanAnyWritten) {
+  const TemporaryFolder folder;
+  MetaDto header;
+  header.set_name(std::string(1 << 20, 'n'));
+  header.set_compressed(true);
+  const std::filesystem::path real = folder.Path() / "real.slv";
+  {
+    std::string head;
+    google::protobuf::io::StringOutputStream stream(&head);
+    google::protobuf::util::SerializeDelimitedToZeroCopyStream(header, &stream);
+    const auto file = IFileSystem::System()->Create(real);
+    file->WriteAt(0, head);
+    ZipWriter archive(*file, head.size());
+    archive.Append(DeflatedChunk::Of(std::string(1, '\0'), DeflatedChunk::Content::Records));  // No frames.
+    archive.Finish(FileCheckOf(Crc32(head), archive.Crc()));
+    file->Commit();
+  }
+  const auto counted = std::make_shared<CountedFile>(real);
+  EXPECT_EQ(SolverFile(counted).Header().name(), header.name());
+  // The archive's reader looks for its end in the last 64 KiB.
+  EXPECT_LT(counted->Read(), header.ByteSizeLong() + (128 << 10));
+
+  // Sparse, and of a length that no real header comes near.
+  const std::filesystem::path large = folder.Path() / "large.slv";
+  std::ofstream(large, std::ios::binary) << std::string_view("\xC0\xFF\xFF\xFF\x07", 5);  // 2^31 - 64
+  std::filesystem::resize_file(large, uint64_t{2} << 30);
+  const auto claimed = std::make_shared<CountedFile>(large);
+  EXPECT_THROW(SolverFile{claimed}, IOException);
+  EXPECT_EQ(claimed->Read(), 5u);
 }
 
 // The entry's size needs its long form.

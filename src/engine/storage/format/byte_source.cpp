@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <fmt/format.h>
+
 namespace quandrel {
 namespace {
 
@@ -22,10 +24,11 @@ uint64_t ReadVarint32(IByteSource& source) {
 
 }  // namespace
 
-std::string IByteSource::ReadDelimited() {
+std::string IByteSource::ReadDelimited(uint64_t max_length) {
   const uint64_t length = ReadVarint32(*this);
-  if (length > std::min<uint64_t>(Remaining(), std::numeric_limits<int>::max())) {
-    throw IOException("A message is longer than the rest of the file");
+  if (length > Remaining()) throw IOException("A message is longer than the rest of the file");
+  if (length > std::min<uint64_t>(max_length, std::numeric_limits<int>::max())) {
+    throw IOException(fmt::format("A message of {} bytes is longer than any written", length));
   }
   // A damaged length is found out when the bytes run short, so the buffer grows only with those that are there.
   std::string bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,8 +24,9 @@ class IByteSource {
   /// Ends the reading, and fails if the bytes were not the ones written, as far as that can be told.
   virtual void Verify() = 0;
 
-  /// Reads a varint, then as many bytes as it says.
-  std::string ReadDelimited();
+  /// Reads a varint, then as many bytes as it says, which are less than 2 GiB. Raises before it reads them when
+  /// they are more than `max_length`.
+  std::string ReadDelimited(uint64_t max_length = std::numeric_limits<int>::max());
 };
 
 /// A file as it is, from some offset on.

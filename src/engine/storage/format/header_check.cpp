@@ -10,23 +10,33 @@
 namespace quandrel {
 namespace {
 
-constexpr std::string_view kTag = "QDL header CRC-32 ";
-constexpr size_t kCheckLength = kTag.size() + 8;
+constexpr std::string_view kHeaderTag = "QDL header CRC-32 ";
+constexpr std::string_view kFramesTag = " frames CRC-32 ";
+constexpr size_t kCheckLength = kHeaderTag.size() + 8 + kFramesTag.size() + 8;
 
-uint32_t CrcOf(std::string_view bytes) {
-  return crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-}
+/// All that files of the previous version say.
+std::string HeaderCheckOf(uint32_t head_crc) { return fmt::format("{}{:08x}", kHeaderTag, head_crc); }
 
 }  // namespace
 
-std::string HeaderCheckOf(std::string_view head) { return fmt::format("{}{:08x}", kTag, CrcOf(head)); }
+uint32_t Crc32(std::string_view bytes, uint32_t crc) {
+  return crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+}
 
-void VerifyHeader(const IInputFile& file, uint64_t head_size) {
+std::string FileCheckOf(uint32_t head_crc, uint32_t frames_crc) {
+  return fmt::format("{}{}{:08x}", HeaderCheckOf(head_crc), kFramesTag, frames_crc);
+}
+
+void VerifyFile(const IInputFile& file, uint32_t head_crc, bool is_compressed) {
   const std::optional<std::string> comment = ReadArchiveComment(file, kCheckLength);
-  if (!comment || !comment->starts_with(kTag)) return;
-  std::string head(head_size, '\0');
-  file.ReadAt(0, head);
-  if (*comment != HeaderCheckOf(head)) throw IOException("The file's header is damaged");
+  if (!comment) {
+    if (is_compressed) throw IOException("The solution's archive does not end its file");
+    return;
+  }
+  if (comment->empty() || *comment == HeaderCheckOf(head_crc)) return;
+  if (*comment != FileCheckOf(head_crc, ReadEntryCrc(file))) {
+    throw IOException("The file's header and payload do not belong together");
+  }
 }
 
 }  // namespace quandrel

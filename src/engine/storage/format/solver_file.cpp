@@ -21,6 +21,10 @@ using google::protobuf::Arena;
 /// Enough that few threads idle at the end of a batch.
 constexpr size_t kWrittenFramesPerThread = 4;
 
+/// Far more than any header takes, locks of many nodes in its key included, so that a damaged length is refused before
+/// the bytes that it claims are read.
+constexpr uint64_t kMaxHeaderBytes = 64 << 20;
+
 constexpr size_t kReadBatchBytes = 16 << 20;
 constexpr size_t kReadBatchFrames = 4096;
 
@@ -57,18 +61,21 @@ void WriteFrames(const SolutionFrames& frames, const QdTask& runner, ZipWriter& 
 
 uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution, IOutputFile& file) {
   const std::string head = ToDelimited(header);
+  if (header.ByteSizeLong() > kMaxHeaderBytes) throw IOException("The solution's header is too long to be read again");
   file.WriteAt(0, head);
   ZipWriter archive(file, head.size());
   WriteFrames(SolutionFrames(solution), *solution.Static->Work()->Runner(), archive);
-  return archive.Finish(HeaderCheckOf(head));
+  return archive.Finish(FileCheckOf(Crc32(head), archive.Crc()));
 }
 
 SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move(file)) {
   FileSource source(file_, 0);
-  const std::string head = source.ReadDelimited();
+  const std::string header = source.ReadDelimited(kMaxHeaderBytes);
   payload_offset_ = source.Offset();
-  VerifyHeader(*file_, payload_offset_);
-  ParseMessage(head, header_, "The file");
+  std::string length_in_front(payload_offset_ - header.size(), '\0');
+  file_->ReadAt(0, length_in_front);
+  ParseMessage(header, header_, "The file");
+  VerifyFile(*file_, Crc32(header, Crc32(length_in_front)), header_.compressed());
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {

@@ -17,13 +17,15 @@
 // The calling flow moves the bytes, and the solve's scheduler does the rest, a batch of frames at a time.
 namespace quandrel {
 
-/// Writes the whole file, with the frames in an archive, and gives its size.
+/// Writes the whole file, with the frames in an archive, and gives its size. Raises `IOException` for a header longer
+/// than a reader takes.
 uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution, IOutputFile& file);
 
 /// A file that has been read up to the end of its header.
 class SolverFile {
  public:
-  /// Raises `IOException` for a header that its file's check finds damaged.
+  /// Raises `IOException` for a header that is longer than any written, and for one that its file's check finds
+  /// damaged or another file's.
   explicit SolverFile(std::shared_ptr<const IInputFile> file);
 
   const MetaDto& Header() const { return header_; }

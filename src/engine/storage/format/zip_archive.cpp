@@ -250,10 +250,10 @@ std::optional<std::string> ReadArchiveComment(const IInputFile& file, size_t max
       return tail.substr(at + kEndRecordSize);
     }
   }
-  // A reader of the archive would still find the record, and take a cut file for a whole one.
-  Require(tail.find(kEndSignature) == std::string::npos);
   return std::nullopt;
 }
+
+uint32_t ReadEntryCrc(const IInputFile& file) { return static_cast<uint32_t>(FindEntry(file).crc); }
 
 std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset) {
   return std::make_unique<ZipEntry>(file, offset);

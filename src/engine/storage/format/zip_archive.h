@@ -37,6 +37,9 @@ class ZipWriter {
 
   void Append(const DeflatedChunk& chunk);
 
+  /// Of the entry's bytes so far.
+  uint32_t Crc() const { return plain_crc_; }
+
   /// Gives the offset at which the archive ends. The comment is the archive's own, which readers of the entry pass
   /// over.
   uint64_t Finish(std::string_view comment = {});
@@ -53,7 +56,10 @@ class ZipWriter {
 std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset);
 
 /// The comment of the archive that ends the file, if it has at most `max_length` bytes. None where the file does not
-/// end in the end record of an archive; raises `IOException` where it ends inside one.
+/// end in the end record of an archive and its comment: it has no archive, or bytes were cut off or added.
 std::optional<std::string> ReadArchiveComment(const IInputFile& file, size_t max_length);
+
+/// The checksum of the entry's content that the archive's directory gives. Raises like `OpenZipEntry`.
+uint32_t ReadEntryCrc(const IInputFile& file);
 
 }  // namespace quandrel
