@@ -53,7 +53,7 @@ class SharedFolderTest : public HostTest {
 };
 
 TEST_F(SharedFolderTest, HostsThatSolveOneKeyAtOnceKeepOneFileOfItAndADeletionRemovesItForAll) {
-  // Both have read the empty folder before either saves.
+  // Both start, and so read the folder while it is still empty: neither knows of the files that the other saves.
   player_.Call("GetHistory");
   second_.Call("GetHistory");
   auto solving = std::async(std::launch::async, SolveAll, std::cref(second_));
