@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include <boost/uuid/name_generator_sha1.hpp>
+#include <fmt/format.h>
+
 #include "Proto/Domain.pb.h"
 #include "domain/task/compound_task_key.h"
 #include "engine/activity/solve_context.h"
@@ -18,6 +21,16 @@ namespace quandrel {
 namespace {
 
 constexpr char kExtension[] = ".slv";
+
+/// The name of a new file follows from its key and user, so that processes that share the folder give one key one
+/// file: a second save of it takes the place of the first.
+std::string NameOf(const MetaDto& header) {
+  // Any fixed identifier serves; changing it would give the keys of the files already saved a second name.
+  constexpr boost::uuids::uuid kNamespace = {0x5b, 0x0e, 0x8a, 0x31, 0x6c, 0x42, 0x4d, 0x7f,
+                                             0x9a, 0x13, 0x2e, 0xc4, 0x71, 0x58, 0xd0, 0x96};
+  const std::string text = fmt::format("{}\n{}", header.iduser(), header.compoundkeyjson());
+  return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())}.ToString();
+}
 
 /// The rows of a file are those of its own suit symmetry, whatever the settings say today.
 std::shared_ptr<const CfrStatic> GetStatic(const MetaDto& header, const CompoundTaskKey& key,
@@ -68,9 +81,9 @@ SolverDiskStorageService::SolverDiskStorageService(std::optional<std::string> st
 std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solution, const CompoundTaskKey& key,
                                                            const std::optional<SolutionMeta>& replaced) const {
   if (!folder_) return std::nullopt;
-  const std::string name = replaced ? replaced->Name : Guid::New().ToString();
-  const std::filesystem::path path = replaced ? replaced->Path : *folder_ / (name + kExtension);
-  const MetaDto header = BuildHeader(solution.GetData(), key, name, clock_->UtcNow());
+  MetaDto header = BuildHeader(solution.GetData(), key, "", clock_->UtcNow());
+  header.set_name(replaced ? replaced->Name : NameOf(header));
+  const std::filesystem::path path = replaced ? replaced->Path : *folder_ / (header.name() + kExtension);
 
   files_->CreateFolder(path.parent_path());
   const std::unique_ptr<IOutputFile> file = files_->Create(path);
@@ -109,6 +122,15 @@ std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
     }
   }
   return metas;
+}
+
+bool SolverDiskStorageService::Holds(const SolutionMeta& meta) const {
+  try {
+    files_->Open(meta.Path);
+    return true;
+  } catch (const IOException&) {
+    return false;
+  }
 }
 
 std::string SolverDiskStorageService::ToString() const {

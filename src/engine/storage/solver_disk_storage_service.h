@@ -29,8 +29,8 @@ class SolverDiskStorageService {
 
   bool IsAvailable() const { return folder_.has_value(); }
 
-  /// Writes over the listed file `replaced`, or else under a new name. Whatever fails, and whenever the process dies,
-  /// the path holds either the old solution or the new one. None without a folder.
+  /// Writes over the listed file `replaced`, or else under the name that its key and user give. Whatever fails, and
+  /// whenever the process dies, the path holds either the old solution or the new one. None without a folder.
   std::optional<SolutionMeta> Save(const CfrViewer& solution, const CompoundTaskKey& key,
                                    const std::optional<SolutionMeta>& replaced = std::nullopt) const;
 
@@ -45,6 +45,9 @@ class SolverDiskStorageService {
   std::vector<SolutionMeta> ListMetas() const;
 
   void DeleteFile(const SolutionMeta& meta) const { files_->Remove(meta.Path); }
+
+  /// Whether the listed file can still be opened. Another process may have deleted it.
+  bool Holds(const SolutionMeta& meta) const;
 
   std::string ToString() const;
 

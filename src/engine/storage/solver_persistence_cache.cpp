@@ -58,9 +58,10 @@ void SolverPersistenceCache::Store(const CompoundTaskKey& key, const CfrViewer& 
 
   const std::lock_guard turn(folder_gate_);
   std::unique_lock lock(mutex_);
-  const std::optional<SolutionMeta> earlier = Find(user_key);
+  std::optional<SolutionMeta> earlier = Find(user_key);
   lock.unlock();
-  SolutionMeta saved = storage_.Save(solution, key, earlier).value();
+  // A file that another process has deleted is saved anew under the key's own name, as that process would.
+  SolutionMeta saved = storage_.Save(solution, key, OnDisk(std::move(earlier))).value();
   lock.lock();
   entries_.insert_or_assign(user_key, std::move(saved));
 }
@@ -69,8 +70,11 @@ std::optional<SolutionMeta> SolverPersistenceCache::TryGetMeta(const CompoundTas
                                                                const std::optional<Session>& session) const {
   const std::optional<UserKey> user_key = ToUserKey(key, session);
   if (!user_key) return std::nullopt;
-  const std::lock_guard lock(mutex_);
-  return saving_.contains(*user_key) ? std::nullopt : Find(*user_key);
+  std::unique_lock lock(mutex_);
+  if (saving_.contains(*user_key)) return std::nullopt;
+  std::optional<SolutionMeta> meta = Find(*user_key);
+  lock.unlock();
+  return OnDisk(std::move(meta));
 }
 
 std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTaskKey& key,
@@ -78,10 +82,10 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
                                                                 const std::stop_token& stop) const {
   const std::optional<UserKey> user_key = ToUserKey(key, session);
   if (!user_key) return std::nullopt;
-  Ready().Wait(stop);
-  std::unique_lock lock(mutex_);
-  if (!save_ended_.wait(lock, stop, [&] { return !saving_.contains(*user_key); })) throw OperationCanceledException();
-  return Find(*user_key);
+  std::unique_lock lock = WaitForSave(*user_key, stop);
+  std::optional<SolutionMeta> meta = Find(*user_key);
+  lock.unlock();
+  return OnDisk(std::move(meta));
 }
 
 std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const SolutionMeta& meta,
@@ -105,9 +109,13 @@ std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const Compou
 }
 
 bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optional<Session>& session) {
-  const std::optional<SolutionMeta> meta = WaitForMeta(key, session);
-  if (meta) storage_.DeleteFile(*meta);
-  return meta.has_value();
+  const std::optional<UserKey> user_key = ToUserKey(key, session);
+  if (!user_key) return false;
+  WaitForSave(*user_key, {}).unlock();
+  // Read anew: another process sharing the folder may have saved the key since the last listing, and files saved
+  // before each key had a name of its own may hold it twice.
+  const std::lock_guard turn(folder_gate_);
+  return Relist(*user_key);
 }
 
 std::string SolverPersistenceCache::ToString() const {
@@ -125,28 +133,53 @@ std::optional<SolutionMeta> SolverPersistenceCache::Find(const UserKey& key) con
   return entry == entries_.end() ? std::nullopt : std::optional(entry->second);
 }
 
+std::unique_lock<std::mutex> SolverPersistenceCache::WaitForSave(const UserKey& key,
+                                                                 const std::stop_token& stop) const {
+  Ready().Wait(stop);
+  std::unique_lock lock(mutex_);
+  if (!save_ended_.wait(lock, stop, [&] { return !saving_.contains(key); })) throw OperationCanceledException();
+  return lock;
+}
+
+std::optional<SolutionMeta> SolverPersistenceCache::OnDisk(std::optional<SolutionMeta> meta) const {
+  return meta && storage_.Holds(*meta) ? std::move(meta) : std::nullopt;
+}
+
 void SolverPersistenceCache::Refresh() {
   try {
     const std::lock_guard turn(folder_gate_);
-    Entries listed = ListEntries();
-    const std::lock_guard lock(mutex_);
-    entries_.swap(listed);
+    Relist();
   } catch (...) {
     // What was known stays in force until the next run.
   }
   Ready().TrySetResult();
 }
 
-auto SolverPersistenceCache::ListEntries() const -> Entries {
-  Entries entries;
+bool SolverPersistenceCache::Relist(const std::optional<UserKey>& doomed) {
+  Entries listed;
+  bool removed = false;
   for (const SolutionMeta& meta : storage_.ListMetas()) {
-    try {
-      entries.insert_or_assign({ParseStoredKey(meta.CompoundKeyJson), meta.IdUser}, meta);
-    } catch (...) {
-      if (IsCancellation(std::current_exception())) throw;
+    std::optional<UserKey> key = KeyOf(meta);
+    if (!key) continue;
+    if (key == doomed) {
+      storage_.DeleteFile(meta);
+      removed = true;
+    } else {
+      listed.insert_or_assign(std::move(*key), meta);
     }
   }
-  return entries;
+  const std::lock_guard lock(mutex_);
+  entries_.swap(listed);
+  return removed;
+}
+
+auto SolverPersistenceCache::KeyOf(const SolutionMeta& meta) -> std::optional<UserKey> {
+  try {
+    return UserKey{ParseStoredKey(meta.CompoundKeyJson), meta.IdUser};
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+    return std::nullopt;  // The file stays, and is passed over at every listing.
+  }
 }
 
 }  // namespace quandrel

@@ -42,7 +42,8 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Saves run one at a time, and a key keeps its file. A failed save leaves the earlier solution in force.
   void Store(const CompoundTaskKey& key, const CfrViewer& solution) override;
 
-  /// Never waits: none also before `Ready`, and while the key is being saved.
+  /// Never waits: none also before `Ready`, and while the key is being saved. None when the file is gone, as another
+  /// process may have deleted it; this opens it to see.
   std::optional<SolutionMeta> TryGetMeta(const CompoundTaskKey& key, const std::optional<Session>& session) const;
 
   /// Waits for `Ready`, and for a save of the key.
@@ -58,7 +59,8 @@ class SolverPersistenceCache final : public ISolutionStore {
                                               std::shared_ptr<const CfrStatic> cfr_static,
                                               const ControlToken& control) override;
 
-  /// Deletes the key's file of the session's user, after waiting like `WaitForMeta`. False when there is none.
+  /// Deletes every file of the key of the session's user that the folder holds now, after waiting like `WaitForMeta`,
+  /// and reads the folder anew. False when there is none.
   bool Delete(const CompoundTaskKey& key, const std::optional<Session>& session);
 
   std::string ToString() const;
@@ -74,8 +76,20 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Under `mutex_`.
   std::optional<SolutionMeta> Find(const UserKey& key) const;
 
+  /// Waits for `Ready` and for a save of the key; gives `mutex_` held.
+  std::unique_lock<std::mutex> WaitForSave(const UserKey& key, const std::stop_token& stop) const;
+
+  /// None when the file can no longer be opened.
+  std::optional<SolutionMeta> OnDisk(std::optional<SolutionMeta> meta) const;
+
   void Refresh();
-  Entries ListEntries() const;
+
+  /// Reads the folder into `entries_`, removing the files of `doomed` instead. Gives whether it removed any. Under
+  /// `folder_gate_`.
+  bool Relist(const std::optional<UserKey>& doomed = std::nullopt);
+
+  /// None when the header's key cannot be read.
+  static std::optional<UserKey> KeyOf(const SolutionMeta& meta);
 
   const SolverDiskStorageService storage_;
   const std::shared_ptr<const BackendApiClient> backend_;

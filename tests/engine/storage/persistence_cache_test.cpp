@@ -41,7 +41,9 @@ TEST_F(PersistenceCache, ASaveThatFailsAtAnyStepLeavesTheOldSolutionAndSaysSo) {
 
   std::vector<std::string> steps;
   files_->Before = [&](std::string_view step) { steps.emplace_back(step); };
-  storage_.DeleteFile(storage_.Save(*second_.Viewer, second_.Key).value());
+  // Elsewhere: a new file of the key would take the place of the cache's.
+  const SolutionMeta elsewhere{.Name = "steps", .Path = folder_.Path() / "steps.slv"};
+  storage_.DeleteFile(storage_.Save(*second_.Viewer, second_.Key, elsewhere).value());
   ASSERT_THAT(std::span(steps).last(3), testing::ElementsAre("WriteAt", "Sync", "Commit"));
 
   for (size_t failing = 0; failing < steps.size(); ++failing) {
@@ -90,6 +92,29 @@ TEST_F(PersistenceCache, TwoUsersWithOneKeyKeepTwoFiles) {
   Session anonymous = session_;
   anonymous.User->Email.reset();
   EXPECT_FALSE(cache->WaitForMeta(first_.Key, anonymous));
+}
+
+TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEveryFileOfIt) {
+  const auto first = Start();
+  const auto second = Start();
+  first->Store(first_.Key, *first_.Viewer);
+  second->Store(second_.Key, *second_.Viewer);
+  EXPECT_EQ(FileCount(), 1);
+  EXPECT_EQ(RestoredTime(*first, first_), 2);
+
+  // Files of the key under other names, as older saves and copies leave them.
+  const fs::path saved = first->TryGetMeta(first_.Key, session_).value().Path;
+  fs::create_directory(folder_.Path() / "old");
+  for (const char* copy : {"a.slv", "old/b.slv"}) fs::copy_file(saved, folder_.Path() / copy);
+  const auto third = Start();
+  EXPECT_TRUE(third->Delete(first_.Key, session_));
+  EXPECT_THAT(storage_.ListMetas(), testing::IsEmpty());
+  EXPECT_FALSE(third->TryGetMeta(first_.Key, session_));
+  // Those that listed the file a moment ago know at once that it is gone.
+  EXPECT_FALSE(first->TryGetMeta(first_.Key, session_));
+  EXPECT_EQ(RestoredTime(*second, first_), std::nullopt);
+  EXPECT_EQ(RestoredTime(*Start(), first_), std::nullopt);
+  EXPECT_FALSE(third->Delete(first_.Key, session_));
 }
 
 TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {

@@ -1,0 +1,99 @@
+#include <future>
+#include <ostream>
+
+#include "domain/api/get_history.h"
+#include "host_fixture.h"
+
+namespace quandrel::harness {
+namespace {
+
+using testing::Each;
+using testing::Field;
+using testing::IsEmpty;
+using testing::Not;
+using testing::Pair;
+using testing::SizeIs;
+
+const std::vector<std::string> kFlops{"Qs7s2s", "Kd8h3c", "Jc9c4d"};
+
+struct Listed {
+  Guid Id;
+  std::string Status;
+
+  friend void PrintTo(const Listed& listed, std::ostream* out) { *out << listed.Status; }
+};
+
+/// Hosts that run at once on one machine, and so share its storage folder.
+class SharedFolderTest : public HostTest {
+ protected:
+  static std::vector<Guid> SolveAll(const Player& player) {
+    std::vector<Guid> ids;
+    for (const std::string& flop : kFlops) {
+      CompoundTaskKeyDto key = SmallKey();
+      key.Task->Flop = flop;
+      ids.push_back(player.Solve(key).Id);
+    }
+    return ids;
+  }
+
+  /// An entry of each flop, as GetHistory lists them. Of several entries of one key, a host reads one from the service.
+  static std::map<std::string, Listed> ListingOf(const Player& player) {
+    std::map<std::string, Listed> listing;
+    const auto history = player.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+    for (const HistoryRecordDto& entry : history) {
+      listing[entry.Key.value().Task->Flop.value()] = {entry.Id, entry.HistoryStatus.value()};
+    }
+    return listing;
+  }
+
+  static auto AllWithStatus(const auto& matcher) { return Each(Pair(testing::_, Field(&Listed::Status, matcher))); }
+
+  Host second_host_{machine_};
+  const Player second_{second_host_, session_};
+};
+
+TEST_F(SharedFolderTest, HostsThatSolveOneKeyAtOnceKeepOneFileOfItAndADeletionRemovesItForAll) {
+  // Both start, and so read the folder while it is still empty: neither knows of the files that the other saves.
+  player_.Call("GetHistory");
+  second_.Call("GetHistory");
+  auto solving = std::async(std::launch::async, SolveAll, std::cref(second_));
+  const std::vector<Guid> ids = SolveAll(player_);
+  solving.get();
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(3));
+
+  // Without its solution in memory, an entry shows its file.
+  for (const Guid& id : ids) EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);
+  EXPECT_THAT(ListingOf(player_), AllWithStatus("File"));
+
+  Host third_host(machine_);
+  const Player third(third_host, session_);
+  const std::map<std::string, Listed> listed = ListingOf(third);
+  ASSERT_THAT(listed, SizeIs(3));
+  EXPECT_EQ(third.Call("Delete", {listed.at(kFlops[0]).Id}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(2));
+  const std::map<std::string, Listed> after_one = ListingOf(third);
+  EXPECT_NE(after_one.at(kFlops[0]).Status, "File");
+  EXPECT_EQ(after_one.at(kFlops[1]).Status, "File");
+  EXPECT_EQ(after_one.at(kFlops[2]).Status, "File");
+  for (const std::string& flop : {kFlops[1], kFlops[2]}) EXPECT_EQ(third.Call("Delete", {listed.at(flop).Id}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+  EXPECT_EQ(third_host.Stop(), 0);
+
+  // The host that listed the files a moment ago sees at once that they are gone.
+  EXPECT_THAT(ListingOf(player_), AllWithStatus(Not("File")));
+
+  Host fourth_host(machine_);
+  const Player fourth(fourth_host, session_);
+  const Guid first = ListingOf(fourth).at(kFlops[0]).Id;
+  // It has read the folder once this answers.
+  fourth.Await(fourth.Begin("CalculateHistory", {first, 0}));
+  EXPECT_THAT(ListingOf(fourth), AllWithStatus(Not("File")));
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
+  for (Host* host : {&fourth_host, &second_host_}) {
+    EXPECT_EQ(host->Stop(), 0);
+    EXPECT_EQ(host->Output(), "");
+  }
+}
+
+}  // namespace
+}  // namespace quandrel::harness
