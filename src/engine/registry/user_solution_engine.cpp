@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "domain/errors/http_response_exception.h"
 #include "domain/user/history_item.h"
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/history/history_loading.h"
@@ -11,6 +12,7 @@
 #include "engine/solve/entry_status.h"
 #include "engine/solve/eviction.h"
 #include "engine/solve/housekeeping.h"
+#include "engine/solve/lost_records.h"
 #include "engine/solve/runs.h"
 #include "engine/solve/warmup.h"
 #include "engine/storage/solver_persistence_cache.h"
@@ -53,16 +55,49 @@ HistoryMeta EnqueueEntry(EngineState& engine, const SessionHistory::Entry& entry
   return GetHistoryMeta(engine, entry);
 }
 
+/// The failure, told as the history's, with the status and report of the internal API's reply if it had one.
+std::exception_ptr NameHistoryFailure(const std::exception_ptr& failure) {
+  constexpr std::string_view kWhat = "The history could not be listed: ";
+  if (IsCancellation(failure)) return failure;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpResponseException& refusal) {
+    ErrorReportDto report = refusal.Content;
+    report.Message = std::string(kWhat) + report.Message.value_or(refusal.what());
+    return std::make_exception_ptr(
+        HttpResponseException(report, *report.Message, failure).WithStatus(refusal.StatusCode));
+  } catch (const std::exception& other) {
+    return std::make_exception_ptr(ApplicationException(std::string(kWhat) + other.what(), failure));
+  }
+}
+
 }  // namespace
 
 UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Session session,
                                        std::shared_ptr<const QdTask> runner)
     : state_(std::make_shared<EngineState>(std::move(services), std::move(session), std::move(runner))) {
-  if (const auto items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id)) {
-    LoadHistory(*items, state_->Settings(), state_->History);
-  }
+  ListHistory();
   Touch();
   StartHouseKeeping(state_);
+}
+
+void UserSolutionEngine::ListHistory() {
+  try {
+    const auto items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+    const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
+    LoadHistory(listed, state_->Settings(), state_->History);
+    StartLostRecordsRecovery(state_, listed);
+    history_failure_ = nullptr;
+  } catch (...) {
+    // The session goes on without what it had before: it still solves, and the failure is its history's answer.
+    history_failure_ = NameHistoryFailure(std::current_exception());
+  }
+}
+
+void UserSolutionEngine::RequireHistory() {
+  const std::lock_guard lock(listing_mutex_);
+  if (history_failure_) ListHistory();
+  if (history_failure_) std::rethrow_exception(history_failure_);
 }
 
 const Session& UserSolutionEngine::Session() const { return state_->Session(); }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -31,7 +33,8 @@ class UserSolutionEngine {
     std::optional<Guid> ParentId;
   };
 
-  /// Loads the session's history from the internal API, and starts the housekeeping.
+  /// Loads the session's history from the internal API, and starts the housekeeping. If the history cannot be listed,
+  /// the engine starts without it, and `RequireHistory` tells why.
   UserSolutionEngine(EngineServices services, quandrel::Session session, std::shared_ptr<const QdTask> runner);
   ~UserSolutionEngine() { Dispose(); }
 
@@ -52,6 +55,10 @@ class UserSolutionEngine {
 
   /// Marks the record's entry as accessed and prepares it. The entry is made if there is none.
   void RegisterHistoryRecord(const HistoryRecord& record, const std::string& source);
+
+  /// Lists the session's history again if that has failed, and raises the failure, told as the history's, while it
+  /// fails.
+  void RequireHistory();
 
   /// Brings in the folder's entries from the internal API, and lists all that it has.
   std::vector<HistoryMeta> LoadFolder(const Guid& folder);
@@ -121,10 +128,13 @@ class UserSolutionEngine {
 
  private:
   std::shared_ptr<SolutionDescriptor> TryGetReadySolution(const Guid& id);
+  void ListHistory();
 
   const Guid id_ = Guid::New();
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
   std::atomic<Duration> last_touch_;
+  std::mutex listing_mutex_;
+  std::exception_ptr history_failure_;  ///< Of the latest listing; under `listing_mutex_` once constructed.
 };
 
 }  // namespace quandrel
