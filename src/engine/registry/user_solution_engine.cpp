@@ -86,7 +86,7 @@ void UserSolutionEngine::ListHistory() {
     const auto items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
     const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
     LoadHistory(listed, state_->Settings(), state_->History);
-    StartLostRecordsRecovery(state_, listed);
+    RecoverLostRecords(state_, listed);
     history_failure_ = nullptr;
   } catch (...) {
     // The session goes on without what it had before: it still solves, and the failure is its history's answer.

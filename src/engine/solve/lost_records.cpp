@@ -65,8 +65,10 @@ void Recover(EngineState& engine, Keys& known) {
 
 }  // namespace
 
-void StartLostRecordsRecovery(const std::shared_ptr<EngineState>& engine, std::span<const HistoryItemDto> listed) {
-  StartFlow([engine, known = KeysOf(listed)]() mutable {
+void RecoverLostRecords(const std::shared_ptr<EngineState>& engine, std::span<const HistoryItemDto> listed) {
+  Keys known = KeysOf(listed);
+  if (engine->Services.PersistenceCache->Ready().IsCompleted()) return Recover(*engine, known);
+  StartFlow([engine, known = std::move(known)]() mutable {
     engine->Services.PersistenceCache->Ready().Wait(engine->Disposal.get_token());
     if (!engine->Disposal.stop_requested()) Recover(*engine, known);
   });
