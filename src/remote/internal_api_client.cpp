@@ -118,8 +118,7 @@ HttpContent EnsureSuccess(HttpResponse response) {
 
 QuandrelInternalApiClient::QuandrelInternalApiClient(std::string_view service_url,
                                                      std::shared_ptr<HttpTransport> transport,
-                                                     std::shared_ptr<const Clock> clock,
-                                                     size_t history_reply_bytes)
+                                                     std::shared_ptr<const Clock> clock, size_t history_reply_bytes)
     : base_address_(std::string(Trim(service_url)).append(kRoute)),
       transport_(std::move(transport)),
       clock_(std::move(clock)),

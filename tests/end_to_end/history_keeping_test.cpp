@@ -64,7 +64,8 @@ class FullServiceDiskTest : public HostTest {
 TEST_F(FullServiceDiskTest, ARecordThatIsNotKeptIsToldOfAndSentAgainUntilItLands) {
   const HistoryRecordDto unkept = SolveUnkept();
   LimitServiceFiles(RLIM_INFINITY);
-  const HistoryRecordDto kept = player_.Await(unkept.Id, [](const HistoryRecordDto& entry) { return !entry.ErrorCode; });
+  const HistoryRecordDto kept =
+      player_.Await(unkept.Id, [](const HistoryRecordDto& entry) { return !entry.ErrorCode; });
   EXPECT_EQ(kept.Exception, std::nullopt);
   AwaitKept(unkept.Id);
 

@@ -68,6 +68,8 @@ std::exception_ptr NameHistoryFailure(const std::exception_ptr& failure) {
         HttpResponseException(report, *report.Message, failure).WithStatus(refusal.StatusCode));
   } catch (const std::exception& other) {
     return std::make_exception_ptr(ApplicationException(std::string(kWhat) + other.what(), failure));
+  } catch (...) {
+    return failure;
   }
 }
 
@@ -83,7 +85,8 @@ UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Sessio
 
 void UserSolutionEngine::ListHistory() {
   try {
-    const auto items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+    const auto items =
+        state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
     const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
     LoadHistory(listed, state_->Settings(), state_->History);
     RecoverLostRecords(state_, listed);

@@ -88,9 +88,8 @@ TEST(HistoryPublisher, SendsARefusedRecordAgainLaterAndLaterUntilItIsKept) {
   EXPECT_EQ(retry_after(HistoryPublisher::kLongestWait), 14);
 
   // What is sent is the record as it is by then.
-  entry->Update([](HistoryDescriptor::State& state) {
-    state.ChangeRecord([](HistoryRecord& record) { record.TreeSize = 7; });
-  });
+  entry->Update(
+      [](HistoryDescriptor::State& state) { state.ChangeRecord([](HistoryRecord& record) { record.TreeSize = 7; }); });
   {
     const std::lock_guard lock(service->Mutex);
     service->IsFull = false;
