@@ -62,7 +62,8 @@ void HistoryPublisher::Note(const std::shared_ptr<const HistoryDescriptor>& entr
     unkept_.erase(entry->Id());
     return;
   }
-  Unkept& unkept = unkept_.try_emplace(entry->Id(), Unkept{.Entry = entry}).first->second;
+  Unkept& unkept = unkept_[entry->Id()];
+  unkept.Entry = entry;
   unkept.Failure = std::move(failure);
   unkept.Due = clock_->Read() + unkept.Wait;
   unkept.Wait = std::min(unkept.Wait * 2, kLongestWait);
