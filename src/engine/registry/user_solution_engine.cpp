@@ -17,6 +17,7 @@
 #include "engine/solve/warmup.h"
 #include "engine/storage/solver_persistence_cache.h"
 #include "remote/backend_api_client.h"
+#include "remote/http/http_transport.h"
 #include "remote/internal_api_client.h"
 #include "utilities/concurrency/qd_task.h"
 
@@ -53,6 +54,19 @@ HistoryMeta EnqueueEntry(EngineState& engine, const SessionHistory::Entry& entry
     }
   }
   return GetHistoryMeta(engine, entry);
+}
+
+/// Whether the internal API's reply was larger than a listing may be. The history only grows, so it would be again.
+bool IsTooLong(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ReplyTooLargeException&) {
+    return true;
+  } catch (const HttpResponseException& refusal) {
+    return refusal.Inner() && IsTooLong(refusal.Inner());
+  } catch (...) {
+    return false;
+  }
 }
 
 /// The failure, told as the history's, with the status and report of the internal API's reply if it had one.
@@ -94,12 +108,13 @@ void UserSolutionEngine::ListHistory() {
   } catch (...) {
     // The session goes on without what it had before: it still solves, and the failure is its history's answer.
     history_failure_ = NameHistoryFailure(std::current_exception());
+    is_history_too_long_ = IsTooLong(std::current_exception());
   }
 }
 
 void UserSolutionEngine::RequireHistory() {
   const std::lock_guard lock(listing_mutex_);
-  if (history_failure_) ListHistory();
+  if (history_failure_ && !is_history_too_long_) ListHistory();
   if (history_failure_) std::rethrow_exception(history_failure_);
 }
 

@@ -57,7 +57,7 @@ class UserSolutionEngine {
   void RegisterHistoryRecord(const HistoryRecord& record, const std::string& source);
 
   /// Lists the session's history again if that has failed, and raises the failure, told as the history's, while it
-  /// fails.
+  /// fails. A history too long to list is not asked for again, since it would be sent whole each time.
   void RequireHistory();
 
   /// Brings in the folder's entries from the internal API, and lists all that it has.
@@ -134,7 +134,9 @@ class UserSolutionEngine {
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
   std::atomic<Duration> last_touch_;
   std::mutex listing_mutex_;
-  std::exception_ptr history_failure_;  ///< Of the latest listing; under `listing_mutex_` once constructed.
+  // Of the latest listing; under `listing_mutex_` once constructed.
+  std::exception_ptr history_failure_;
+  bool is_history_too_long_ = false;  ///< Then it is not listed again.
 };
 
 }  // namespace quandrel

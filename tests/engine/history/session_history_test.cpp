@@ -1,5 +1,6 @@
 #include "engine/history/session_history.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "domain/errors/http_response_exception.h"
@@ -265,13 +266,19 @@ TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFail
   const Guid earlier = Solve(SmallKey());
   Shutdown();
   history_reply_bytes_ = 1024;  // Less than one record.
+  std::atomic<int> listings = 0;
+  transport_->On("GetAllHistoryItems", [&](auto&&...) { ++listings; });
 
   const Guid later = Solve(SmallKey("Qc7c2c"));
   const Guid queued = WaitFor(Enqueue(SmallKey("Jc6c2c")), Finished);
-  EXPECT_THAT([&] { Engine().RequireHistory(); },
-              FailsWith<HttpResponseException>(
-                  "The history could not be listed: The reply of the Quandrel internal API to GetAllHistoryItems is "
-                  "larger than 1024 bytes"));
+  for (int asked = 0; asked < 2; ++asked) {
+    EXPECT_THAT([&] { Engine().RequireHistory(); },
+                FailsWith<HttpResponseException>(
+                    "The history could not be listed: The reply of the Quandrel internal API to GetAllHistoryItems is "
+                    "larger than 1024 bytes"));
+  }
+  // It would be as long again, and is not sent again.
+  EXPECT_EQ(listings, 1);
   // Without the list, the files are not taken for lost records.
   std::vector<Guid> listed;
   for (const HistoryMeta& meta : Engine().GetHistoryMetas()) listed.push_back(meta.Id());
