@@ -1,13 +1,13 @@
 #include "engine/solve/lost_records.h"
 
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <boost/container_hash/hash.hpp>
 
-#include "domain/json/dto.h"
-#include "domain/task/compound_task_key_dto.h"
 #include "domain/user/history_item.h"
 #include "engine/solve/engine_state.h"
 #include "engine/storage/solver_persistence_cache.h"
@@ -18,21 +18,19 @@ namespace {
 
 using Keys = std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>>;
 
+/// Of the texts of the listed items' normalised keys, which a file's header writes alike. Hashes are enough: they save
+/// reading and holding tens of thousands of keys again, and a collision costs one record that is not brought back.
+using Texts = std::unordered_set<size_t>;
+
 constexpr char kSource[] = "SavedSolution";
 
-/// Every normalised key that can be read, valid or not: an item that the engine leaves out still has its file.
-Keys KeysOf(std::span<const HistoryItemDto> items) {
-  Keys keys;
+/// Those of items that the engine leaves out too, as unreadable or invalid: they still have their files.
+Texts TextsOf(std::span<const HistoryItemDto> items) {
+  Texts texts;
   for (const HistoryItemDto& item : items) {
-    try {
-      if (auto dto = FromJsonText<CompoundTaskKeyDto>(item.NormalizedKey.value_or(""))) {
-        keys.insert(CompoundTaskKey::FromDto(*std::move(dto)));
-      }
-    } catch (...) {
-      if (!IsFault(std::current_exception())) throw;
-    }
+    if (item.NormalizedKey) texts.insert(std::hash<std::string_view>()(*item.NormalizedKey));
   }
-  return keys;
+  return texts;
 }
 
 /// None for a key that is not valid or has no target, which no record would hold.
@@ -52,12 +50,13 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
   return record;
 }
 
-void Recover(EngineState& engine, Keys& known) {
+void Recover(EngineState& engine, const Texts& listed) {
+  Keys known;
   for (const SessionHistory::Entry& entry : engine.History.Entries()) {
     if (const auto& key = entry->Record()->NormalizedKey) known.insert(*key);
   }
   for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
-    if (known.contains(key)) continue;
+    if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
     const std::optional<HistoryRecord> record = RecordOf(key, meta, engine);
     if (record) engine.Publisher->Publish(engine.History.RegisterLoadedRecord(*record));
   }
@@ -66,11 +65,11 @@ void Recover(EngineState& engine, Keys& known) {
 }  // namespace
 
 void RecoverLostRecords(const std::shared_ptr<EngineState>& engine, std::span<const HistoryItemDto> listed) {
-  Keys known = KeysOf(listed);
-  if (engine->Services.PersistenceCache->Ready().IsCompleted()) return Recover(*engine, known);
-  StartFlow([engine, known = std::move(known)]() mutable {
+  Texts texts = TextsOf(listed);
+  if (engine->Services.PersistenceCache->Ready().IsCompleted()) return Recover(*engine, texts);
+  StartFlow([engine, texts = std::move(texts)] {
     engine->Services.PersistenceCache->Ready().Wait(engine->Disposal.get_token());
-    if (!engine->Disposal.stop_requested()) Recover(*engine, known);
+    if (!engine->Disposal.stop_requested()) Recover(*engine, texts);
   });
 }
 
