@@ -92,30 +92,41 @@ std::exception_ptr NameHistoryFailure(const std::exception_ptr& failure) {
 UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Session session,
                                        std::shared_ptr<const QdTask> runner)
     : state_(std::make_shared<EngineState>(std::move(services), std::move(session), std::move(runner))) {
-  ListHistory();
+  listing_ = ListHistory();
   Touch();
   StartHouseKeeping(state_);
 }
 
-void UserSolutionEngine::ListHistory() {
+auto UserSolutionEngine::ListHistory() const -> Listing {
+  Listing listing;
   try {
     const auto items =
         state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
     const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
     LoadHistory(listed, state_->Settings(), state_->History);
-    RecoverLostRecords(state_, listed);
-    history_failure_ = nullptr;
+    listing.Recovery = RecoverLostRecords(state_, listed);
   } catch (...) {
     // The session goes on without what it had before: it still solves, and the failure is its history's answer.
-    history_failure_ = NameHistoryFailure(std::current_exception());
-    is_history_too_long_ = IsTooLong(std::current_exception());
+    listing.Failure = NameHistoryFailure(std::current_exception());
+    listing.IsTooLong = IsTooLong(std::current_exception());
+    listing.Recovery.TrySetResult();
   }
+  return listing;
 }
 
 void UserSolutionEngine::RequireHistory() {
-  const std::lock_guard lock(listing_mutex_);
-  if (history_failure_ && !is_history_too_long_) ListHistory();
-  if (history_failure_) std::rethrow_exception(history_failure_);
+  std::unique_lock lock(listing_mutex_);
+  Listing listing = listing_;
+  lock.unlock();
+  if (listing.Failure && !listing.IsTooLong) {
+    // Two callers may list at once: an entry that is listed already stays, and a record brought back keeps its id.
+    listing = ListHistory();
+    lock.lock();
+    listing_ = listing;
+    lock.unlock();
+  }
+  listing.Recovery.Wait(state_->Disposal.get_token());
+  if (listing.Failure) std::rethrow_exception(listing.Failure);
 }
 
 const Session& UserSolutionEngine::Session() const { return state_->Session(); }

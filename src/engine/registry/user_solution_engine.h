@@ -16,6 +16,7 @@
 #include "engine/history/solution_descriptor.h"
 #include "engine/registry/engine_services.h"
 #include "engine/solve/calculate_options.h"
+#include "utilities/concurrency/completion.h"
 
 namespace quandrel {
 
@@ -57,7 +58,8 @@ class UserSolutionEngine {
   void RegisterHistoryRecord(const HistoryRecord& record, const std::string& source);
 
   /// Lists the session's history again if that has failed, and raises the failure, told as the history's, while it
-  /// fails. A history too long to list is not asked for again, since it would be sent whole each time.
+  /// fails. A history too long to list is not asked for again, since it would be sent whole each time. Otherwise it
+  /// waits until the records that the listed history lacks have been brought back from the saved solutions.
   void RequireHistory();
 
   /// Brings in the folder's entries from the internal API, and lists all that it has.
@@ -127,16 +129,21 @@ class UserSolutionEngine {
   std::string ToString() const;
 
  private:
+  /// What a listing of the history came to.
+  struct Listing {
+    std::exception_ptr Failure;
+    bool IsTooLong = false;  ///< Then it is not listed again.
+    Completion<> Recovery;   ///< Of the records that the listed history lacks.
+  };
+
   std::shared_ptr<SolutionDescriptor> TryGetReadySolution(const Guid& id);
-  void ListHistory();
+  Listing ListHistory() const;
 
   const Guid id_ = Guid::New();
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
   std::atomic<Duration> last_touch_;
   std::mutex listing_mutex_;
-  // Of the latest listing; under `listing_mutex_` once constructed.
-  std::exception_ptr history_failure_;
-  bool is_history_too_long_ = false;  ///< Then it is not listed again.
+  Listing listing_;  ///< The latest; under `listing_mutex_` once constructed.
 };
 
 }  // namespace quandrel

@@ -64,12 +64,10 @@ void Recover(EngineState& engine, const Texts& listed) {
 
 }  // namespace
 
-void RecoverLostRecords(const std::shared_ptr<EngineState>& engine, std::span<const HistoryItemDto> listed) {
-  Texts texts = TextsOf(listed);
-  if (engine->Services.PersistenceCache->Ready().IsCompleted()) return Recover(*engine, texts);
-  StartFlow([engine, texts = std::move(texts)] {
+Completion<> RecoverLostRecords(const std::shared_ptr<EngineState>& engine, std::span<const HistoryItemDto> listed) {
+  return StartFlow([engine, texts = TextsOf(listed)] {
     engine->Services.PersistenceCache->Ready().Wait(engine->Disposal.get_token());
-    if (!engine->Disposal.stop_requested()) Recover(*engine, texts);
+    Recover(*engine, texts);
   });
 }
 

@@ -203,7 +203,9 @@ class EngineHistoryUnkept : public EngineHistory {
     transport_->On("UpsertHistoryItem", [](auto&&...) { throw HttpResponseException(errors::kRemoteError); });
   }
 
+  /// As GetHistory answers.
   std::vector<Guid> Listed(int user = 0) {
+    Engine(user).RequireHistory();
     std::vector<Guid> ids;
     for (const HistoryMeta& meta : Engine(user).GetHistoryMetas()) ids.push_back(meta.Id());
     return ids;
@@ -243,6 +245,7 @@ TEST_F(EngineHistoryUnkept, ASavedSolutionWhoseRecordWasLostGetsItBackInItsOwnUs
   transport_->Clear();
 
   EXPECT_THAT(Listed(1), IsEmpty());
+  Engine().RequireHistory();
   const std::vector<HistoryMeta> back = Engine().GetHistoryMetas();
   ASSERT_EQ(back.size(), 1);
   EXPECT_NE(back[0].Id(), solved.Id);
@@ -286,6 +289,7 @@ TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFail
 
   Shutdown();
   history_reply_bytes_ = QuandrelInternalApiClient::DefaultHistoryReplyBytes();
+  Engine().RequireHistory();
   listed.clear();
   for (const HistoryMeta& meta : Engine().GetHistoryMetas()) listed.push_back(meta.Id());
   EXPECT_THAT(listed, UnorderedElementsAre(earlier, later, queued));
