@@ -69,10 +69,6 @@ size_t TreeReplyLimit(size_t trees) {
   return std::min(std::max<size_t>(trees, 1) * nodes * kTreeNodeBytes, HttpRequest::kMaxReplyBytes);
 }
 
-// The history grows with every solve, by some 16 KB an entry, a batch making one of each of its flops, and the service
-// keeps all of it. A tree's bound leaves room for tens of thousands of entries.
-size_t HistoryReplyLimit() { return TreeReplyLimit(1); }
-
 template <class T>
 std::optional<HttpContent> RecordContent(const T& record) {
   const Json node = ToJson(record);
@@ -122,10 +118,14 @@ HttpContent EnsureSuccess(HttpResponse response) {
 
 QuandrelInternalApiClient::QuandrelInternalApiClient(std::string_view service_url,
                                                      std::shared_ptr<HttpTransport> transport,
-                                                     std::shared_ptr<const Clock> clock)
+                                                     std::shared_ptr<const Clock> clock, size_t history_reply_bytes)
     : base_address_(std::string(Trim(service_url)).append(kRoute)),
       transport_(std::move(transport)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      history_reply_bytes_(history_reply_bytes) {}
+
+// A tree's bound leaves room for tens of thousands of entries.
+size_t QuandrelInternalApiClient::DefaultHistoryReplyBytes() { return TreeReplyLimit(1); }
 
 std::string QuandrelInternalApiClient::ToString() const {
   return ToStringHelper("QuandrelInternalApiClient").Add(base_address_).ToString();
@@ -273,13 +273,13 @@ std::optional<std::vector<QuandrelUserContentDto>> QuandrelInternalApiClient::Ge
 std::optional<std::vector<HistoryItemDto>> QuandrelInternalApiClient::GetAllHistoryItems(const Guid& session,
                                                                                          std::stop_token stop) const {
   return ReadWrapped<std::vector<HistoryItemDto>>(
-      Get("GetAllHistoryItems", {{"sessionId", session}}, stop, HistoryReplyLimit()));
+      Get("GetAllHistoryItems", {{"sessionId", session}}, stop, history_reply_bytes_));
 }
 
 std::optional<std::vector<HistoryItemDto>> QuandrelInternalApiClient::GetHistoryItemsByParent(
     const Guid& parent_id, const Guid& session, std::stop_token stop) const {
   const Query query{{"parentId", parent_id}, {"sessionId", session}};
-  return ReadWrapped<std::vector<HistoryItemDto>>(Get("GetHistoryItemsByParent", query, stop, HistoryReplyLimit()));
+  return ReadWrapped<std::vector<HistoryItemDto>>(Get("GetHistoryItemsByParent", query, stop, history_reply_bytes_));
 }
 
 void QuandrelInternalApiClient::UpsertHistoryItem(const HistoryItemDto& item, const Guid& session,

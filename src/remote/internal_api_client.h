@@ -55,9 +55,14 @@ class QuandrelInternalApiClient {
  public:
   using SessionListener = std::function<void(const Session&)>;
 
+  /// The largest reply to a listing of history items, by default a tree's: the history grows with every solve, by some
+  /// 16 KB an entry, a batch making one of each of its flops, and the service keeps all of it.
+  static size_t DefaultHistoryReplyBytes();
+
   /// `service_url` is the setting `InternalApiUrl`; white space around it is ignored.
   QuandrelInternalApiClient(std::string_view service_url, std::shared_ptr<HttpTransport> transport,
-                            std::shared_ptr<const Clock> clock);
+                            std::shared_ptr<const Clock> clock,
+                            size_t history_reply_bytes = DefaultHistoryReplyBytes());
 
   /// The listener gets the session that comes beside a result, on the thread of that call. Set it before the client
   /// is shared between threads.
@@ -134,6 +139,7 @@ class QuandrelInternalApiClient {
   std::shared_ptr<HttpTransport> transport_;
   std::shared_ptr<const Clock> clock_;
   SessionListener session_listener_;
+  size_t history_reply_bytes_;
 };
 
 }  // namespace quandrel

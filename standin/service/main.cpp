@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
   app.add_option("--user", options.Users, "A user who gets a session; may be repeated")->type_name("EMAIL");
   CLI11_PARSE(app, argc, argv);
 
+  // A write beyond a limit on the size of files then fails as it does on a full disk, and the request with it.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     quandrel::ServeUntilStopped(options);
     return EXIT_SUCCESS;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <httplib.h>
+
 #include "domain/json/dto.h"
 #include "domain/settings/settings.h"
 #include "harness/wire.h"
@@ -49,6 +51,13 @@ void Machine::WriteSettings(const std::string& text) const {
 
 void Machine::WriteAddress(const std::string& address) const {
   std::ofstream(HostProgram().parent_path() / QuandrelSettings::kAddressFile) << address;
+}
+
+std::string Machine::HistoryItemsOf(int user) const {
+  httplib::Client service(address_);
+  const httplib::Result reply = service.Get("/QuandrelInternalApi/GetAllHistoryItems?sessionId=" + SessionOf(user));
+  if (!reply || reply->status != 200) throw InvalidOperationException("The service did not list the history");
+  return reply->body;
 }
 
 void Machine::StartService() {

@@ -35,6 +35,10 @@ class Machine {
   void WriteAddress(const std::string& address) const;
 
   void StopService(int signal = SIGTERM) { service_.value().Stop(signal); }
+  pid_t ServiceProcessId() const { return service_.value().Id(); }
+
+  /// The service's reply to a listing of the user's history items, asked of it directly.
+  std::string HistoryItemsOf(int user = 0) const;
 
   /// With the same address, data and sessions as before.
   void StartService();

@@ -112,7 +112,8 @@ class EngineFixture : public testing::Test {
 
   SolutionEngine& Registry() {
     if (registry_) return *registry_;
-    const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
+    const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System(),
+                                                                    history_reply_bytes_);
     const auto sessions = std::make_shared<UserDataStoreProxy>(client, Clock::System(), services_.Settings);
     services_.Backend = std::make_shared<BackendApiClient>(client);
     services_.PersistenceCache =
@@ -161,6 +162,7 @@ class EngineFixture : public testing::Test {
   const std::shared_ptr<HookedTransport> transport_ = std::make_shared<HookedTransport>();
   const std::shared_ptr<const QdTask> runner_ = QdTaskProvider(ThreadLimit{2}).CreateQdTask();
   std::shared_ptr<const IFileSystem> files_ = IFileSystem::System();
+  size_t history_reply_bytes_ = QuandrelInternalApiClient::DefaultHistoryReplyBytes();
   EngineServices services_{.Clock = clock_};
 
  private:

@@ -46,8 +46,10 @@ GetConfigurationApi::Result GetConfigurationCommand::Execute() const {
 }
 
 GetHistoryApi::Result GetHistoryCommand::Execute() const {
+  const std::shared_ptr<UserSolutionEngine> engine = Services.EngineOf(Session);
+  engine->RequireHistory();
   std::vector<HistoryRecordDto> history;
-  for (const HistoryMeta& entry : Services.EngineOf(Session)->GetHistoryMetas()) {
+  for (const HistoryMeta& entry : engine->GetHistoryMetas()) {
     if (!entry.History().LazyLoad) history.push_back(entry.ToDto());
   }
   return {std::move(history)};

@@ -1,6 +1,7 @@
 #include "engine/history/history_publisher.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "domain/user/history_item.h"
 #include "engine/history/history_descriptor.h"
@@ -17,6 +18,24 @@ void HistoryPublisher::Publish(const std::shared_ptr<const HistoryDescriptor>& e
   is_sending_ = true;
 }
 
+void HistoryPublisher::RetryDue() {
+  std::vector<std::shared_ptr<const HistoryDescriptor>> due;
+  {
+    const std::lock_guard lock(mutex_);
+    const Duration now = clock_->Read();
+    for (const auto& [id, unkept] : unkept_) {
+      if (unkept.Due <= now) due.push_back(unkept.Entry);
+    }
+  }
+  for (const auto& entry : due) Publish(entry);
+}
+
+std::exception_ptr HistoryPublisher::Failure(const Guid& entry) const {
+  const std::lock_guard lock(mutex_);
+  const auto place = unkept_.find(entry);
+  return place == unkept_.end() ? nullptr : place->second.Failure;
+}
+
 std::shared_ptr<const HistoryDescriptor> HistoryPublisher::TakeNext() {
   const std::lock_guard lock(mutex_);
   is_sending_ = !waiting_.empty();
@@ -30,10 +49,24 @@ void HistoryPublisher::SendAll() {
   while (const std::shared_ptr<const HistoryDescriptor> entry = TakeNext()) {
     try {
       send_(entry->Record()->ToHistoryItem());
+      Note(entry, nullptr);
     } catch (...) {
-      // Nobody waits for the outcome, and the entry's next change sends all of it again.
+      Note(entry, std::current_exception());
     }
   }
+}
+
+void HistoryPublisher::Note(const std::shared_ptr<const HistoryDescriptor>& entry, std::exception_ptr failure) {
+  const std::lock_guard lock(mutex_);
+  if (!failure) {
+    unkept_.erase(entry->Id());
+    return;
+  }
+  Unkept& unkept = unkept_[entry->Id()];
+  unkept.Entry = entry;
+  unkept.Failure = std::move(failure);
+  unkept.Due = clock_->Read() + unkept.Wait;
+  unkept.Wait = std::min(unkept.Wait * 2, kLongestWait);
 }
 
 }  // namespace quandrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "domain/errors/http_response_exception.h"
 #include "domain/user/history_item.h"
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/history/history_loading.h"
@@ -11,10 +12,12 @@
 #include "engine/solve/entry_status.h"
 #include "engine/solve/eviction.h"
 #include "engine/solve/housekeeping.h"
+#include "engine/solve/lost_records.h"
 #include "engine/solve/runs.h"
 #include "engine/solve/warmup.h"
 #include "engine/storage/solver_persistence_cache.h"
 #include "remote/backend_api_client.h"
+#include "remote/http/http_transport.h"
 #include "remote/internal_api_client.h"
 #include "utilities/concurrency/qd_task.h"
 
@@ -53,16 +56,77 @@ HistoryMeta EnqueueEntry(EngineState& engine, const SessionHistory::Entry& entry
   return GetHistoryMeta(engine, entry);
 }
 
+/// Whether the internal API's reply was larger than a listing may be. The history only grows, so it would be again.
+bool IsTooLong(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ReplyTooLargeException&) {
+    return true;
+  } catch (const HttpResponseException& refusal) {
+    return refusal.Inner() && IsTooLong(refusal.Inner());
+  } catch (...) {
+    return false;
+  }
+}
+
+/// The failure, told as the history's, with the status and report of the internal API's reply if it had one.
+std::exception_ptr NameHistoryFailure(const std::exception_ptr& failure) {
+  constexpr std::string_view kWhat = "The history could not be listed: ";
+  if (IsCancellation(failure)) return failure;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpResponseException& refusal) {
+    ErrorReportDto report = refusal.Content;
+    report.Message = std::string(kWhat) + report.Message.value_or(refusal.what());
+    return std::make_exception_ptr(
+        HttpResponseException(report, *report.Message, failure).WithStatus(refusal.StatusCode));
+  } catch (const std::exception& other) {
+    return std::make_exception_ptr(ApplicationException(std::string(kWhat) + other.what(), failure));
+  } catch (...) {
+    return failure;
+  }
+}
+
 }  // namespace
 
 UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Session session,
                                        std::shared_ptr<const QdTask> runner)
     : state_(std::make_shared<EngineState>(std::move(services), std::move(session), std::move(runner))) {
-  if (const auto items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id)) {
-    LoadHistory(*items, state_->Settings(), state_->History);
-  }
+  listing_ = ListHistory();
   Touch();
   StartHouseKeeping(state_);
+}
+
+auto UserSolutionEngine::ListHistory() const -> Listing {
+  Listing listing;
+  try {
+    const auto items =
+        state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+    const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
+    LoadHistory(listed, state_->Settings(), state_->History);
+    listing.Recovery = RecoverLostRecords(state_, listed);
+  } catch (...) {
+    // The session goes on without what it had before: it still solves, and the failure is its history's answer.
+    listing.Failure = NameHistoryFailure(std::current_exception());
+    listing.IsTooLong = IsTooLong(std::current_exception());
+    listing.Recovery.TrySetResult();
+  }
+  return listing;
+}
+
+void UserSolutionEngine::RequireHistory() {
+  std::unique_lock lock(listing_mutex_);
+  Listing listing = listing_;
+  lock.unlock();
+  if (listing.Failure && !listing.IsTooLong) {
+    // Two callers may list at once: an entry that is listed already stays, and a record brought back keeps its id.
+    listing = ListHistory();
+    lock.lock();
+    listing_ = listing;
+    lock.unlock();
+  }
+  listing.Recovery.Wait(state_->Disposal.get_token());
+  if (listing.Failure) std::rethrow_exception(listing.Failure);
 }
 
 const Session& UserSolutionEngine::Session() const { return state_->Session(); }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -14,6 +16,7 @@
 #include "engine/history/solution_descriptor.h"
 #include "engine/registry/engine_services.h"
 #include "engine/solve/calculate_options.h"
+#include "utilities/concurrency/completion.h"
 
 namespace quandrel {
 
@@ -31,7 +34,8 @@ class UserSolutionEngine {
     std::optional<Guid> ParentId;
   };
 
-  /// Loads the session's history from the internal API, and starts the housekeeping.
+  /// Loads the session's history from the internal API, and starts the housekeeping. If the history cannot be listed,
+  /// the engine starts without it, and `RequireHistory` tells why.
   UserSolutionEngine(EngineServices services, quandrel::Session session, std::shared_ptr<const QdTask> runner);
   ~UserSolutionEngine() { Dispose(); }
 
@@ -52,6 +56,11 @@ class UserSolutionEngine {
 
   /// Marks the record's entry as accessed and prepares it. The entry is made if there is none.
   void RegisterHistoryRecord(const HistoryRecord& record, const std::string& source);
+
+  /// Lists the session's history again if that has failed, and raises the failure, told as the history's, while it
+  /// fails. A history too long to list is not asked for again, since it would be sent whole each time. Otherwise it
+  /// waits until the records that the listed history lacks have been brought back from the saved solutions.
+  void RequireHistory();
 
   /// Brings in the folder's entries from the internal API, and lists all that it has.
   std::vector<HistoryMeta> LoadFolder(const Guid& folder);
@@ -120,11 +129,21 @@ class UserSolutionEngine {
   std::string ToString() const;
 
  private:
+  /// What a listing of the history came to.
+  struct Listing {
+    std::exception_ptr Failure;
+    bool IsTooLong = false;  ///< Then it is not listed again.
+    Completion<> Recovery;   ///< Of the records that the listed history lacks.
+  };
+
   std::shared_ptr<SolutionDescriptor> TryGetReadySolution(const Guid& id);
+  Listing ListHistory() const;
 
   const Guid id_ = Guid::New();
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
   std::atomic<Duration> last_touch_;
+  std::mutex listing_mutex_;
+  Listing listing_;  ///< The latest; under `listing_mutex_` once constructed.
 };
 
 }  // namespace quandrel

@@ -13,6 +13,7 @@ EngineState::EngineState(EngineServices services, quandrel::Session session, std
       Publisher(std::make_shared<HistoryPublisher>(
           [backend = Services.Backend, id = Session().Id](const HistoryItemDto& item) {
             backend->Client().UpsertHistoryItem(item, id);
-          })) {}
+          },
+          Services.Clock)) {}
 
 }  // namespace quandrel

@@ -46,6 +46,13 @@ Verdict VerdictOfWork(const EngineState& engine, const State& state) {
   return IsDead(verdict.Status) ? std::nullopt : Verdict(verdict);
 }
 
+/// The catalogue's word for a fault of ours, as for a solution that could not be saved, with the reason.
+ErrorReport ReportUnkept(const std::exception_ptr& failure, const QuandrelSettings& settings) {
+  ErrorReportDto report = errors::kContactSupport;
+  report.Message = "The history record could not be kept";
+  return {report, settings.AllowExceptionsReporting ? failure : nullptr};
+}
+
 HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry, State state) {
   HistoryMeta meta{.Descriptor = entry, .State = std::move(state)};
   Verdict verdict = VerdictOfWork(engine, meta.State);
@@ -66,6 +73,11 @@ HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<Histo
     meta.Status = HistoryStatus::File;
   } else {
     meta.Status = meta.State.InQueue ? HistoryStatus::Enqueued : HistoryStatus::Abandoned;
+  }
+  if (!meta.ErrorReport) {
+    if (const std::exception_ptr unkept = engine.Publisher->Failure(meta.Id())) {
+      meta.ErrorReport = ReportUnkept(unkept, engine.Settings());
+    }
   }
   return meta;
 }

@@ -134,6 +134,7 @@ bool RunPass(EngineState& engine) {
 
 void StartHouseKeeping(const std::shared_ptr<EngineState>& engine) {
   const auto look_after = [engine] {
+    engine->Publisher->RetryDue();
     // A removed solution has gone with the pass unless a query still reads it. Its small blocks would stay in the
     // heap, and in the host's resident memory, until a solve ends.
     if (RunPass(*engine)) malloc_trim(0);

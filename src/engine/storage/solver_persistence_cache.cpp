@@ -108,6 +108,16 @@ std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const Compou
   return TryRestore(*meta, {backend_, work.Session(), work.Runner(), work.Settings()}, std::move(cfr_static), control);
 }
 
+std::vector<std::pair<CompoundTaskKey, SolutionMeta>> SolverPersistenceCache::ListMetas(
+    const std::optional<Session>& session) const {
+  std::vector<std::pair<CompoundTaskKey, SolutionMeta>> metas;
+  const std::lock_guard lock(mutex_);
+  for (const auto& [key, meta] : entries_) {
+    if (ToUserKey(key.first, session) == key && !saving_.contains(key)) metas.emplace_back(key.first, meta);
+  }
+  return metas;
+}
+
 bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optional<Session>& session) {
   const std::optional<UserKey> user_key = ToUserKey(key, session);
   if (!user_key) return false;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <boost/container_hash/hash.hpp>
 
@@ -45,6 +46,9 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Never waits: none also before `Ready`, and while the key is being saved. None when the file is gone, as another
   /// process may have deleted it; this opens it to see.
   std::optional<SolutionMeta> TryGetMeta(const CompoundTaskKey& key, const std::optional<Session>& session) const;
+
+  /// The kept files of the session's user, by key, as `TryGetMeta` finds them. Never waits.
+  std::vector<std::pair<CompoundTaskKey, SolutionMeta>> ListMetas(const std::optional<Session>& session) const;
 
   /// Waits for `Ready`, and for a save of the key.
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,

@@ -28,12 +28,14 @@ TEST(HistoryPublisher, SendsTheNextEntryAfterASendFails) {
     Completion<> SecondSent;
   };
   const auto wire = std::make_shared<Wire>();
-  const auto publisher = std::make_shared<HistoryPublisher>([wire](const HistoryItemDto& item) {
-    const std::lock_guard lock(wire->Mutex);
-    if (wire->Calls++ == 0) throw HttpRequestException("The internal API is away");
-    wire->Sent.push_back(item.Id);
-    wire->SecondSent.TrySetResult();
-  });
+  const auto publisher = std::make_shared<HistoryPublisher>(
+      [wire](const HistoryItemDto& item) {
+        const std::lock_guard lock(wire->Mutex);
+        if (wire->Calls++ == 0) throw HttpRequestException("The internal API is away");
+        wire->Sent.push_back(item.Id);
+        wire->SecondSent.TrySetResult();
+      },
+      Clock::System());
   const auto refused = EntryOn("Kc8c3c", 0), later = EntryOn("Qs7s2s", 1);
   publisher->Publish(refused);
   publisher->Publish(later);
@@ -44,6 +46,58 @@ TEST(HistoryPublisher, SendsTheNextEntryAfterASendFails) {
   const std::lock_guard lock(wire->Mutex);
   EXPECT_EQ(wire->Calls, 2);
   EXPECT_THAT(wire->Sent, testing::ElementsAre(later->Record()->Id));
+}
+
+TEST(HistoryPublisher, SendsARefusedRecordAgainLaterAndLaterUntilItIsKept) {
+  struct Service {
+    std::mutex Mutex;
+    bool IsFull = true;
+    std::vector<std::optional<int>> Sent;  ///< The tree size of each record that arrived, or none for a refusal.
+  };
+  const auto service = std::make_shared<Service>();
+  const auto clock = std::make_shared<ManualClock>();
+  const auto publisher = std::make_shared<HistoryPublisher>(
+      [service](const HistoryItemDto& item) {
+        const std::lock_guard lock(service->Mutex);
+        service->Sent.push_back(service->IsFull ? std::nullopt : item.TreeSize);
+        if (service->IsFull) throw HttpRequestException("database or disk is full");
+      },
+      clock);
+  const auto entry = std::const_pointer_cast<HistoryDescriptor>(EntryOn("Kc8c3c", 0));
+  const auto sent = [&] {
+    WaitForAllFlows();
+    const std::lock_guard lock(service->Mutex);
+    return service->Sent;
+  };
+  const auto retry_after = [&](Duration wait) {
+    clock->Advance(wait);
+    publisher->RetryDue();
+    return sent().size();
+  };
+
+  publisher->Publish(entry);
+  EXPECT_EQ(sent().size(), 1);
+  EXPECT_THAT(MessageOf(publisher->Failure(entry->Id())), testing::HasSubstr("disk is full"));
+  EXPECT_EQ(retry_after(HistoryPublisher::kFirstWait / 2), 1);
+  EXPECT_EQ(retry_after(HistoryPublisher::kFirstWait / 2), 2);
+  // Each refusal doubles the wait.
+  EXPECT_EQ(retry_after(HistoryPublisher::kFirstWait), 2);
+  EXPECT_EQ(retry_after(HistoryPublisher::kFirstWait), 3);
+  // Up to the longest.
+  for (int waits = 0; waits < 10; ++waits) retry_after(HistoryPublisher::kLongestWait);
+  EXPECT_EQ(retry_after(HistoryPublisher::kLongestWait), 14);
+
+  // What is sent is the record as it is by then.
+  entry->Update(
+      [](HistoryDescriptor::State& state) { state.ChangeRecord([](HistoryRecord& record) { record.TreeSize = 7; }); });
+  {
+    const std::lock_guard lock(service->Mutex);
+    service->IsFull = false;
+  }
+  EXPECT_EQ(retry_after(HistoryPublisher::kLongestWait), 15);
+  EXPECT_EQ(sent().back(), 7);
+  EXPECT_EQ(publisher->Failure(entry->Id()), nullptr);
+  EXPECT_EQ(retry_after(HistoryPublisher::kLongestWait), 15);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "engine/history/session_history.h"
 
+#include <atomic>
 #include <cmath>
 
+#include "domain/errors/http_response_exception.h"
 #include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
 #include "engine/history/history_loading.h"
@@ -13,6 +15,11 @@ namespace {
 
 using enum HistoryStatus;
 using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Optional;
+using testing::UnorderedElementsAre;
 
 class EngineHistory : public EngineFixture {
  protected:
@@ -185,6 +192,107 @@ TEST_F(EngineHistory, AHandOutlastsItsFolder) {
   EXPECT_TRUE(listed[0].History().LazyLoad);
   Engine().Calculate(hand, kSource);
   EXPECT_EQ(Dto(WaitFor(hand, Finished)).IpEv, solved.IpEv);
+}
+
+/// A service whose history store refuses every record, as a full disk makes it do.
+class EngineHistoryUnkept : public EngineHistory {
+ protected:
+  EngineHistoryUnkept() { Refuse(); }
+
+  void Refuse() {
+    transport_->On("UpsertHistoryItem", [](auto&&...) { throw HttpResponseException(errors::kRemoteError); });
+  }
+
+  /// As GetHistory answers.
+  std::vector<Guid> Listed(int user = 0) {
+    Engine(user).RequireHistory();
+    std::vector<Guid> ids;
+    for (const HistoryMeta& meta : Engine(user).GetHistoryMetas()) ids.push_back(meta.Id());
+    return ids;
+  }
+
+  std::vector<Guid> Kept(int user = 0) {
+    const auto items = services_.Backend->Client().GetAllHistoryItems(service_.SessionOf(user).Id);
+    std::vector<Guid> ids;
+    for (const HistoryItemDto& item : items.value()) ids.push_back(item.Id);
+    return ids;
+  }
+};
+
+TEST_F(EngineHistoryUnkept, AnEntryTellsThatItsRecordIsNotKeptUntilARetryLandsIt) {
+  const Guid solved = Solve(SmallKey());
+  WaitUntil([&] { return Dto(solved).ErrorCode == "QD08"; });
+  EXPECT_THAT(Dto(solved).Exception, Optional(HasSubstr("Remote error")));
+  EXPECT_EQ(Dto(solved).ClientStatus, "Finished");
+  EXPECT_THAT(Kept(), IsEmpty());
+
+  transport_->Clear();
+  // A pass of the housekeeping sends it again once its wait is over.
+  WaitUntil([&] {
+    Tick();
+    return !Dto(solved).ErrorCode;
+  });
+  EXPECT_THAT(Kept(), ElementsAre(solved));
+  Shutdown();
+  EXPECT_THAT(Listed(), ElementsAre(solved));
+}
+
+TEST_F(EngineHistoryUnkept, ASavedSolutionWhoseRecordWasLostGetsItBackInItsOwnUsersHistoryOnly) {
+  const Guid id = Solve(SmallKey());
+  const HistoryRecord solved = Meta(id).History();
+  const std::optional<int> time = Dto(id).Time;
+  Shutdown();
+  transport_->Clear();
+
+  EXPECT_THAT(Listed(1), IsEmpty());
+  Engine().RequireHistory();
+  const std::vector<HistoryMeta> back = Engine().GetHistoryMetas();
+  ASSERT_EQ(back.size(), 1);
+  EXPECT_NE(back[0].Id(), solved.Id);
+  EXPECT_EQ(back[0].Status, File);
+  EXPECT_EQ(back[0].History().NormalizedKey, solved.NormalizedKey);
+  EXPECT_EQ(back[0].History().Key, solved.NormalizedKey);
+  EXPECT_EQ(back[0].History().TreeSize, solved.TreeSize);
+  EXPECT_EQ(back[0].History().Created, back[0].FileMeta->Created);
+  // Its key finds its file.
+  Engine().Calculate(back[0].Id(), kSource);
+  EXPECT_EQ(Dto(WaitFor(back[0].Id(), Finished)).Time, time);
+
+  // It lands, and is listed from then on rather than brought back again.
+  WaitUntil([&] { return Kept() == std::vector{back[0].Id()}; });
+  Shutdown();
+  EXPECT_THAT(Listed(), ElementsAre(back[0].Id()));
+  EXPECT_THAT(Kept(1), IsEmpty());
+}
+
+TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFailure) {
+  const Guid earlier = Solve(SmallKey());
+  Shutdown();
+  history_reply_bytes_ = 1024;  // Less than one record.
+  std::atomic<int> listings = 0;
+  transport_->On("GetAllHistoryItems", [&](auto&&...) { ++listings; });
+
+  const Guid later = Solve(SmallKey("Qc7c2c"));
+  const Guid queued = WaitFor(Enqueue(SmallKey("Jc6c2c")), Finished);
+  for (int asked = 0; asked < 2; ++asked) {
+    EXPECT_THAT([&] { Engine().RequireHistory(); },
+                FailsWith<HttpResponseException>(
+                    "The history could not be listed: The reply of the Quandrel internal API to GetAllHistoryItems is "
+                    "larger than 1024 bytes"));
+  }
+  // It would be as long again, and is not sent again.
+  EXPECT_EQ(listings, 1);
+  // Without the list, the files are not taken for lost records.
+  std::vector<Guid> listed;
+  for (const HistoryMeta& meta : Engine().GetHistoryMetas()) listed.push_back(meta.Id());
+  EXPECT_THAT(listed, UnorderedElementsAre(later, queued));
+
+  Shutdown();
+  history_reply_bytes_ = QuandrelInternalApiClient::DefaultHistoryReplyBytes();
+  Engine().RequireHistory();
+  listed.clear();
+  for (const HistoryMeta& meta : Engine().GetHistoryMetas()) listed.push_back(meta.Id());
+  EXPECT_THAT(listed, UnorderedElementsAre(earlier, later, queued));
 }
 
 }  // namespace

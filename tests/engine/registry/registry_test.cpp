@@ -4,6 +4,7 @@
 #include "engine/registry/memory_monitor.h"
 #include "engine/registry/thread_limiter.h"
 #include "support/engine_fixture.h"
+#include "support/throws.h"
 
 namespace quandrel {
 namespace {
@@ -13,11 +14,8 @@ using namespace std::chrono_literals;
 
 using EngineRegistry = EngineFixture;
 
-TEST_F(EngineRegistry, MakesOneEnginePerSessionAndForgetsAFailure) {
-  transport_->On("GetAllHistoryItems", [](auto&&...) { throw HttpResponseException(errors::kNetworkError); });
-  EXPECT_THROW(Engine(), HttpResponseException);
-  EXPECT_EQ(Registry().TryGetEngine(service_.SessionOf()), nullptr);
-
+TEST_F(EngineRegistry, MakesOneEnginePerSession) {
+  Registry();
   std::atomic<int> loads = 0;
   transport_->On("GetAllHistoryItems", [&](auto&&...) {
     ++loads;
@@ -31,6 +29,22 @@ TEST_F(EngineRegistry, MakesOneEnginePerSessionAndForgetsAFailure) {
   transport_->Clear();
   const Guid entry = Add(SmallKey());
   EXPECT_FALSE(Engine(1).TryGetHistoryMeta(entry));
+}
+
+TEST_F(EngineRegistry, AnEngineStartsWithoutAHistoryThatCannotBeListedAndListsItOnceItCan) {
+  const Guid listed = Add(SmallKey());
+  Shutdown();
+  transport_->On("GetAllHistoryItems", [](auto&&...) { throw HttpResponseException(errors::kNetworkError); });
+  const Guid unlisted = Add(SmallKey("Qc7c2c"));
+  EXPECT_THAT(Engine().GetHistoryMetas(), testing::SizeIs(1));
+  EXPECT_THAT([&] { Engine().RequireHistory(); },
+              FailsWith<HttpResponseException>("The history could not be listed: Quandrel internal API unreachable"));
+
+  transport_->Clear();
+  Engine().RequireHistory();
+  std::vector<Guid> ids;
+  for (const HistoryMeta& meta : Engine().GetHistoryMetas()) ids.push_back(meta.Id());
+  EXPECT_THAT(ids, testing::UnorderedElementsAre(listed, unlisted));
 }
 
 TEST_F(EngineRegistry, AChangedSessionGetsANewEngineAndTheOldOneStops) {

@@ -1,0 +1,74 @@
+#include "engine/solve/lost_records.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <boost/container_hash/hash.hpp>
+
+#include "domain/user/history_item.h"
+#include "engine/solve/engine_state.h"
+#include "engine/storage/solver_persistence_cache.h"
+#include "utilities/concurrency/flow.h"
+
+namespace quandrel {
+namespace {
+
+using Keys = std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>>;
+
+/// Of the texts of the listed items' normalised keys, which a file's header writes alike. Hashes are enough: they save
+/// reading and holding tens of thousands of keys again, and a collision costs one record that is not brought back.
+using Texts = std::unordered_set<size_t>;
+
+constexpr char kSource[] = "SavedSolution";
+
+/// Those of items that the engine leaves out too, as unreadable or invalid: they still have their files.
+Texts TextsOf(std::span<const HistoryItemDto> items) {
+  Texts texts;
+  for (const HistoryItemDto& item : items) {
+    if (item.NormalizedKey) texts.insert(std::hash<std::string_view>()(*item.NormalizedKey));
+  }
+  return texts;
+}
+
+/// None for a key that is not valid or has no target, which no record would hold.
+std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const SolutionMeta& meta, const EngineState& engine) {
+  try {
+    key.Validate(engine.Settings());
+  } catch (...) {
+    if (!IsFault(std::current_exception())) throw;
+    return std::nullopt;
+  }
+  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, kSource, meta.Created.value_or(engine.Now()));
+  record.Id = Guid::TryParse(meta.Name).value_or(record.Id);
+  record.Key = record.NormalizedKey = key;
+  record.TreeSize = meta.TreeSize;
+  record.MemoryRequired = meta.MemoryRequired;
+  if (!record.HasTargetExploitability()) return std::nullopt;
+  return record;
+}
+
+void Recover(EngineState& engine, const Texts& listed) {
+  Keys known;
+  for (const SessionHistory::Entry& entry : engine.History.Entries()) {
+    if (const auto& key = entry->Record()->NormalizedKey) known.insert(*key);
+  }
+  for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
+    if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
+    const std::optional<HistoryRecord> record = RecordOf(key, meta, engine);
+    if (record) engine.Publisher->Publish(engine.History.RegisterLoadedRecord(*record));
+  }
+}
+
+}  // namespace
+
+Completion<> RecoverLostRecords(const std::shared_ptr<EngineState>& engine, std::span<const HistoryItemDto> listed) {
+  return StartFlow([engine, texts = TextsOf(listed)] {
+    engine->Services.PersistenceCache->Ready().Wait(engine->Disposal.get_token());
+    Recover(*engine, texts);
+  });
+}
+
+}  // namespace quandrel

@@ -1,0 +1,106 @@
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "domain/api/get_history.h"
+#include "host_fixture.h"
+
+namespace quandrel::harness {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testing::Optional;
+using testing::SizeIs;
+
+/// A host whose service's data folder is full. A limit on the size of the service's files stands in for that: every
+/// write that would grow one fails, as sqlite's do when the disk is full.
+class FullServiceDiskTest : public HostTest {
+ protected:
+  void LimitServiceFiles(rlim_t bytes) const {
+    rlimit limit{};
+    ASSERT_EQ(prlimit(machine_.ServiceProcessId(), RLIMIT_FSIZE, nullptr, &limit), 0);
+    limit.rlim_cur = std::min(bytes, limit.rlim_max);
+    ASSERT_EQ(prlimit(machine_.ServiceProcessId(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  }
+
+  /// Solves a spot whose record the service cannot keep: its solution is saved, and Poll tells that the record is not.
+  HistoryRecordDto SolveUnkept() const {
+    LimitServiceFiles(1);
+    const Guid id = player_.Begin("Calculate", {SmallKey()});
+    const HistoryRecordDto unkept = player_.Await(id, [](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" && entry.ErrorCode == "QD08";
+    });
+    EXPECT_EQ(unkept.ClientStatus, "Finished");
+    EXPECT_THAT(unkept.Exception, Optional(HasSubstr("Quandrel internal API remote error")));
+    EXPECT_TRUE(unkept.FileSize);
+    EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
+    EXPECT_THAT(machine_.HistoryItemsOf(), Not(HasSubstr(id.ToString())));
+    return unkept;
+  }
+
+  void RestartServiceWithRoom() {
+    machine_.StopService();
+    machine_.StartService();
+  }
+
+  std::vector<HistoryRecordDto> History(const Player& player) const {
+    return player.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+  }
+
+  void AwaitKept(const Guid& id) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (machine_.HistoryItemsOf().find(id.ToString()) == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "The service never kept " << id.ToString();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+};
+
+TEST_F(FullServiceDiskTest, ARecordThatIsNotKeptIsToldOfAndSentAgainUntilItLands) {
+  const HistoryRecordDto unkept = SolveUnkept();
+  LimitServiceFiles(RLIM_INFINITY);
+  const HistoryRecordDto kept =
+      player_.Await(unkept.Id, [](const HistoryRecordDto& entry) { return !entry.ErrorCode; });
+  EXPECT_EQ(kept.Exception, std::nullopt);
+  AwaitKept(unkept.Id);
+
+  RestartServiceWithRoom();
+  host_.Restart();
+  const std::vector<HistoryRecordDto> history = History(player_);
+  ASSERT_THAT(history, SizeIs(1));
+  EXPECT_EQ(history[0].Id, unkept.Id);
+  EXPECT_EQ(history[0].HistoryStatus, "File");
+}
+
+TEST_F(FullServiceDiskTest, ARecordLostWithItsLibraryComesBackFromItsFileForItsUserAlone) {
+  const HistoryRecordDto unkept = SolveUnkept();
+  host_.Restart();
+  RestartServiceWithRoom();
+
+  const std::vector<HistoryRecordDto> history = History(player_);
+  ASSERT_THAT(history, SizeIs(1));
+  const HistoryRecordDto& back = history[0];
+  EXPECT_EQ(back.HistoryStatus, "File");
+  EXPECT_EQ(back.ErrorCode, std::nullopt);
+  EXPECT_EQ(back.Exploitability, unkept.Exploitability);
+  EXPECT_EQ(back.IpEv, unkept.IpEv);
+  EXPECT_EQ(back.Time, unkept.Time);
+  EXPECT_THAT(History(other_), IsEmpty());
+
+  // Once kept, it is listed by the service alone, without its file.
+  AwaitKept(back.Id);
+  for (const auto& file : machine_.SavedSolutions()) std::filesystem::remove(file);
+  host_.Restart();
+  const std::vector<HistoryRecordDto> listed = History(player_);
+  ASSERT_THAT(listed, SizeIs(1));
+  EXPECT_EQ(listed[0].Id, back.Id);
+  EXPECT_EQ(listed[0].HistoryStatus, "Abandoned");
+}
+
+}  // namespace
+}  // namespace quandrel::harness
