@@ -46,14 +46,15 @@ class Screen {
   const Terminal& terminal_;
 };
 
-/// The key of the file, once the user has heard what the library would pass over in it.
+/// The key of the file, once the user has heard what the library would pass over in it or refuse.
 std::string CheckedKey(const Library& library, const ShowOptions& options) {
   std::string key = ReadKey(library, options.File);
-  const std::vector<std::string> oversights = FindOversights(library, key);
-  for (const std::string& oversight : oversights) {
+  const KeyFindings findings = CheckKey(library, key);
+  for (const std::string& oversight : findings.Oversights) {
     fmt::print(stderr, "quandrel: {}{}\n", options.IsStrict ? "" : "warning: ", oversight);
   }
-  if (options.IsStrict && !oversights.empty()) throw KeyRefused();
+  for (const std::string& refusal : findings.Refusals) fmt::print(stderr, "quandrel: {}\n", refusal);
+  if (!findings.Refusals.empty() || (options.IsStrict && !findings.Oversights.empty())) throw KeyRefused();
   return key;
 }
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <regex>
@@ -132,6 +133,53 @@ TEST_F(PlayerViews, SaysWhatTheLibraryWouldPassOverAndRefusesItWhenStrict) {
   const Outcome solved = Quandrel({"solve", only_oop});
   EXPECT_THAT(solved, FieldsAre(0, HasSubstr("\nOOP     9.4 combos: "), HasSubstr("\"j6s+\"")));
   EXPECT_THAT(Quandrel({"solve", Key()}), FieldsAre(0, HasSubstr("\nOOP     9.4 combos: "), ""));
+}
+
+TEST_F(PlayerViews, NamesEveryMemberThatTheLibraryDoesNotReadAndEveryLabelThatStandsForAWeight) {
+  using Change = std::function<void(json::object&)>;
+  const std::vector<std::pair<Change, std::string>> cases{
+      {[](json::object& key) { Task(key)["rake"] = json::parse(R"({"amont": 0.05, "cap": 6})"); },
+       R"("amont" in task.rake is no member that the library reads, so it is passed over (did you mean "amount"?))"},
+      {[](json::object& key) { Task(key)["rules"].as_array()[1].as_object()["phse"] = "Flop"; },
+       R"("phse" in task.rules #2 is no member that the library reads, so it is passed over (did you mean "phase"?))"},
+      {[](json::object& key) { key["tsk"] = json::object(); },
+       R"("tsk" in the key is no member that the library reads, so it is passed over (did you mean "task"?))"},
+      {[](json::object& key) { Task(key)["colour"] = "red"; },
+       R"("colour" in task is no member that the library reads, so it is passed over)"},
+      {[](json::object& key) {
+         key["locks"] = json::parse(R"([{"nodeId": "F", "pockets": {"KK": {"strategy": [1, 0], "typ": "user"}}}])");
+       },
+       R"("typ" in locks #1.pockets.KK is no member that the library reads, so it is passed over (did you mean "type"?))"},
+      {[](json::object& key) { Task(key)["oopRange"] = "50%:AKs,QQ"; },
+       R"(OOP's range has "50%:AKs", where the library reads "50%" as a label, so AKs is at full weight; "50%" is no weight: write "50:AKs")"},
+      {[](json::object& key) { Task(key)["ipRange"] = "5O:AKs,TT"; },
+       R"(IP's range has "5O:AKs", where the library reads "5O" as a label, so AKs is at full weight; "5O" is no weight: write "50:AKs")"},
+  };
+  for (const auto& [change, oversight] : cases) {
+    EXPECT_THAT(Quandrel({"solve", Key(change), "--strict"}), FieldsAre(1, "", "quandrel: " + oversight + '\n'));
+  }
+
+  // Without --strict the library solves what it understood, the key in any letter case as it is written.
+  const std::string careless = Key([](json::object& key) {
+    Task(key)["Rake"] = json::parse(R"({"AMOUNT": 0.05, "capp": 6})");
+    Task(key)["ipRange"] = "5O:KcJc," + std::string(Task(key)["ipRange"].as_string());
+  });
+  EXPECT_THAT(Quandrel({"solve", careless}),
+              FieldsAre(0, HasSubstr("\nSolved "),
+                        AllOf(HasSubstr("quandrel: warning: \"capp\" in task.Rake is no member"),
+                              HasSubstr("quandrel: warning: IP's range has \"5O:KcJc\""))));
+
+  // The library refuses a range of two labels, and the host says which, with or without --strict.
+  const std::string two_labels = Key([](json::object& key) { Task(key)["oopRange"] = "AA,KK,75%:QQ"; });
+  const std::string refusal =
+      R"(quandrel: OOP's range has a second label, "75%" at "75%:QQ", and the library refuses a range with two; )"
+      R"("75%" is no weight: write "75:QQ")"
+      "\n";
+  EXPECT_THAT(Quandrel({"solve", two_labels}), FieldsAre(1, "", refusal));
+  std::ifstream file(station_.Folder() / two_labels);
+  EXPECT_THAT(Quandrel({"call", "Calculate", std::string(std::istreambuf_iterator<char>(file), {})}),
+              FieldsAre(1, "", HasSubstr("more than one element")));
+  EXPECT_EQ(station_.SavedSolutions(), 1);
 }
 
 TEST_F(PlayerViews, ReadsEveryFormOfRangeItemThatTheLibraryKnowsWithoutAWord) {
