@@ -277,6 +277,13 @@ TEST_F(PlayerViews, ListsEachCardThatANodeDealsWithTheCardsItStandsFor) {
     for (const json::value& card : runout.at("cards").as_array()) cards.emplace(card.as_string());
     if (runout.at("cards").as_array().size() > 1) shared = &runout;
   }
+  // The first node of the street stands for the deal before it.
+  const auto cards_of = [](const json::value& shown) {
+    std::vector<json::value> lines;
+    for (const json::value& runout : shown.at("runouts").as_array()) lines.push_back(runout.at("cards"));
+    return lines;
+  };
+  EXPECT_EQ(cards_of(QuandrelJson({"show", key, "--node", "F:c:c:T", "--by-runout"})), cards_of(dealt));
   EXPECT_EQ(cards.size(), 49);
   EXPECT_EQ(std::set(cards.begin(), cards.end()).size(), 49);
   EXPECT_FALSE(cards.contains("As") || cards.contains("9s") || cards.contains("4h"));
@@ -351,6 +358,23 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
 
   EXPECT_THAT(Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
               FieldsAre(1, "", HasSubstr("quandrel: The library refused to solve on the flops \"Ks7d2c,Th9h\"")));
+}
+
+TEST_F(PlayerViews, SaysWhatAnOptionAddsNothingToAndCountsOneInTheSingular) {
+  const std::string key = Key([](json::object& key) { Task(key)["oopRange"] = "KcKd"; });
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c", "--combos"}),
+              FieldsAre(0, AllOf(HasSubstr("\nOOP     1 combo: KcKd\n"), Not(HasSubstr("\nCombos "))),
+                        "quandrel: warning: a card is dealt at F:c:c, so --combos lists no hand; give the card in "
+                        "--runouts for the node after it\n"));
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c:T:c:c:R", "--runouts", "2d3d5c", "--json"}),
+              FieldsAre(0, HasSubstr("\"board\":\"As9s4h2d3d\""),
+                        "quandrel: warning: --runouts has 5c after the turn and the river, which no node uses\n"));
+
+  const Outcome batch = Quandrel({"solve", key, "--flops", "Ks7d2c"});
+  EXPECT_THAT(batch,
+              FieldsAre(0, AllOf(testing::StartsWith("Batch   1 flop, pot "), HasSubstr("\nSolved  1 flop, ")), ""));
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", ","}),
+              FieldsAre(1, "", "quandrel: --flops \",\" names no flop, so nothing was solved\n"));
 }
 
 TEST_F(PlayerViews, CallsTheTreesMemoryAnEstimateAndGivesThePeakThatTheProcessReached) {
