@@ -415,21 +415,22 @@ TEST_F(PlayerViews, SaysInOneSentenceThatASolveNeedsMoreMemoryThanThereIs) {
   });
   const Outcome outcome =
       station_.Run({"/bin/sh", "-c", "ulimit -v 8000000; exec \"$0\" solve \"$1\"", station_.Quandrel(), key});
-  const std::vector<std::string> errors = Lines(outcome.Errors);
-  ASSERT_EQ(errors.size(), 2) << outcome.Errors;
   EXPECT_EQ(outcome.ExitCode, 1);
-  EXPECT_THAT(errors[1], testing::MatchesRegex("quandrel: Not enough memory: estimateSizeOf: [0-9.]+Gb; "
-                                               "availableMemory: [0-9.]+Gb; .* \\(QD11\\)"));
-  // The sentence gives the report's figures in the units of the tree's line.
-  std::smatch report;
-  ASSERT_TRUE(
-      std::regex_search(errors[1], report, std::regex("estimateSizeOf: ([0-9.]+)Gb; availableMemory: ([0-9.]+)Gb")));
-  const auto in_gigabytes = [](const std::string& gibibytes) { return std::stod(gibibytes) * (1 << 30) / 1e9; };
-  EXPECT_EQ(errors[0],
-            fmt::format("quandrel: The library estimates that the solve needs {:.1f} GB of memory, more than "
-                        "the {:.1f} GB available, so it did not start it",
-                        in_gigabytes(report[1]), in_gigabytes(report[2])));
-  EXPECT_THAT(outcome.Output, HasSubstr("GB of memory by the library's cautious estimate\n"));
+  // One sentence, which names what each figure counts. The tree's estimate is that of its own line, and holds a margin
+  // over the one that the library checks.
+  std::smatch tree, refusal;
+  ASSERT_TRUE(std::regex_search(outcome.Output, tree,
+                                std::regex("\nTree    [0-9]+ nodes, ([0-9.]+) GB of memory by "
+                                           "the library's cautious estimate\n")));
+  ASSERT_TRUE(std::regex_match(
+      outcome.Errors, refusal,
+      std::regex("quandrel: The library did not start the solve: by the estimate that it checks, the solver's data "
+                 "need ([0-9.]+) GB, more than the ([0-9.]+) GB of memory available; the tree's ([0-9.]+) GB is a "
+                 "cautious estimate of the whole solve \\(QD11\\)\n")))
+      << outcome.Errors;
+  EXPECT_EQ(refusal[3], tree[1]);
+  EXPECT_LT(std::stod(refusal[1]), std::stod(refusal[3]));
+  EXPECT_GT(std::stod(refusal[1]), std::stod(refusal[2]));
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
 

@@ -252,10 +252,14 @@ std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flop
 }
 
 std::string RefusalText(const MemoryRefused& refusal) {
+  const std::string tree =
+      std::isnan(refusal.TreeEstimate)
+          ? ""
+          : fmt::format("; the tree's {} is a cautious estimate of the whole solve", Size(refusal.TreeEstimate));
   return fmt::format(
-      "The library estimates that the solve needs {} of memory, more than the {} available, so it "
-      "did not start it",
-      Size(refusal.Estimate), Size(refusal.Available));
+      "The library did not start the solve: by the estimate that it checks, the solver's data need {}, more than the "
+      "{} of memory available{} (QD11)",
+      Size(refusal.Estimate), Size(refusal.Available), tree);
 }
 
 std::string CombosText(const Terminal& terminal, const Place& place, const NodeResult& result) {
