@@ -166,9 +166,11 @@ std::optional<std::string> Service::Unreached() const {
   if (!address_.Url.starts_with(kScheme)) return std::nullopt;
   const std::string authority =
       address_.Url.substr(kScheme.size(), address_.Url.find('/', kScheme.size()) - kScheme.size());
-  const size_t colon = authority.rfind(':');
-  const std::string host = authority.substr(0, colon),
-                    port = colon == authority.npos ? "80" : authority.substr(colon + 1);
+  const size_t colon = authority.rfind(':'), bracket = authority.rfind(']');
+  const bool has_port = colon != authority.npos && (bracket == authority.npos || colon > bracket);
+  std::string host = authority.substr(0, has_port ? colon : authority.size());
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);  // An IPv6 address.
+  const std::string port = has_port ? authority.substr(colon + 1) : "80";
 
   const std::optional<Descriptor> connection = Connect(host, port);
   if (!connection) return fmt::format("Nothing answers at {}, the service's address {}", address_.Url, address_.Source);

@@ -75,9 +75,8 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
   } else {
     for (const LabelledItem& item : reading.WeightLikeLabels) {
       findings.Oversights.push_back(
-          fmt::format("{} has {}, where the library reads {} as a label, so {} is at full "
-                      "weight{}",
-                      whose, Quoted(item.Item), Quoted(item.Label), item.Token, WeightHint(item)));
+          fmt::format("{} has {}, where the library reads {} as a label, so {} is at full weight{}", whose,
+                      Quoted(item.Item), Quoted(item.Label), item.Token, WeightHint(item)));
     }
   }
   if (reading.Unknown) {
@@ -136,8 +135,9 @@ void CheckMembers(const Json& value, const std::string& path, const std::string&
                   std::vector<std::string>& oversights) {
   if (value.is_array()) {
     const boost::json::array& items = value.get_array();
-    for (size_t i = 0; i < items.size(); ++i)
+    for (size_t i = 0; i < items.size(); ++i) {
       CheckMembers(items[i], path, fmt::format("{} #{}", where, i + 1), oversights);
+    }
     return;
   }
   if (!value.is_object()) return;
