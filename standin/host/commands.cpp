@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 #include <fmt/core.h>
 
+#include "host/cards.h"
 #include "host/library/exports.h"
 #include "host/solve/batch.h"
 #include "host/solve/key_check.h"
@@ -46,14 +48,15 @@ class Screen {
   const Terminal& terminal_;
 };
 
-/// The key of the file, once the user has heard what the library would pass over in it.
+/// The key of the file, once the user has heard what the library would pass over in it or refuse.
 std::string CheckedKey(const Library& library, const ShowOptions& options) {
   std::string key = ReadKey(library, options.File);
-  const std::vector<std::string> oversights = FindOversights(library, key);
-  for (const std::string& oversight : oversights) {
+  const KeyFindings findings = CheckKey(library, key);
+  for (const std::string& oversight : findings.Oversights) {
     fmt::print(stderr, "quandrel: {}{}\n", options.IsStrict ? "" : "warning: ", oversight);
   }
-  if (options.IsStrict && !oversights.empty()) throw KeyRefused();
+  for (const std::string& refusal : findings.Refusals) fmt::print(stderr, "quandrel: {}\n", refusal);
+  if (!findings.Refusals.empty() || (options.IsStrict && !findings.Oversights.empty())) throw KeyRefused();
   return key;
 }
 
@@ -62,12 +65,32 @@ Place FindPlace(const Spot& spot, const ShowOptions& options) {
                           : Place::Find(spot, options.Node, options.Runouts);
 }
 
+void Warn(const std::string& text) { fmt::print(stderr, "quandrel: warning: {}\n", text); }
+
+/// Tells of what the node leaves of the options.
+void WarnOfUnused(const ShowOptions& options, const Place& place, const NodeResult& result) {
+  // Cards beyond the node's street are left for the nodes further down, but no node has a card after the river.
+  constexpr size_t kRunoutLength = 2 * kCardLength;
+  if (options.Runouts.size() > kRunoutLength) {
+    Warn(fmt::format("--runouts has {} after the turn and the river, which no node uses",
+                     options.Runouts.substr(kRunoutLength)));
+  }
+  if (options.WithCombos && result.Actor.empty()) {
+    Warn(place.Node.Actions.empty()
+             ? fmt::format("the hand is over at {}, so --combos lists no hand", place.Node.Code)
+             : fmt::format("a card is dealt at {}, so --combos lists no hand; give the card in --runouts for the node "
+                           "after it",
+                           place.Node.Code));
+  }
+}
+
 void ShowJson(const Library& library, const std::string& key, const ShowOptions& options) {
   Solve solve(library, key, [](const Progress&) {});
   const Spot spot = solve.AwaitSpot();
   const Place place = FindPlace(spot, options);
   const Progress progress = solve.AwaitSolution();
   const NodeResult result = NodeResult::Ask(library, solve.Id(), place);
+  WarnOfUnused(options, place, result);
   Json json = ResultJson(solve.Id(), progress, spot, place, result);
   if (options.WithCombos) json.as_object()["combos"] = CombosJson(result);
   if (options.ByRunout) json.as_object()["runouts"] = RunoutsJson(Runout::Ask(library, solve.Id(), place));
@@ -83,6 +106,7 @@ void ShowText(const Library& library, const std::string& key, const ShowOptions&
   screen.Write(SpotText(terminal, spot));
   screen.Write(ProgressText(terminal, solve.AwaitSolution()) + '\n');
   const NodeResult result = NodeResult::Ask(library, solve.Id(), place);
+  WarnOfUnused(options, place, result);
   screen.Write(NodeText(terminal, spot, place, result));
   if (options.WithCombos) screen.Write(CombosText(terminal, place, result));
   if (options.ByRunout) screen.Write(RunoutsText(terminal, spot, place, Runout::Ask(library, solve.Id(), place)));
@@ -95,6 +119,8 @@ void ShowBatch(const Library& library, const std::string& key, const ShowOptions
       SolveBatch(library, key, options.Flops, [&](size_t flop, size_t count, const Progress& progress) {
         screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
       });
+  if (flops.empty())
+    throw std::runtime_error(fmt::format("--flops \"{}\" names no flop, so nothing was solved", options.Flops));
   screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
 }
 

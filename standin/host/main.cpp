@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
   } catch (const KeyRefused&) {
     return EXIT_FAILURE;
   } catch (const MemoryRefused& refusal) {
-    Complain(RefusalText(refusal), EXIT_FAILURE);
-    return Complain(refusal.Report, EXIT_FAILURE);
+    return Complain(RefusalText(refusal), EXIT_FAILURE);
   } catch (const std::exception& error) {
     return Complain(error.what(), EXIT_FAILURE);
   }

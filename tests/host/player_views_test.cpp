@@ -1,5 +1,6 @@
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <regex>
@@ -134,6 +135,53 @@ TEST_F(PlayerViews, SaysWhatTheLibraryWouldPassOverAndRefusesItWhenStrict) {
   EXPECT_THAT(Quandrel({"solve", Key()}), FieldsAre(0, HasSubstr("\nOOP     9.4 combos: "), ""));
 }
 
+TEST_F(PlayerViews, NamesEveryMemberThatTheLibraryDoesNotReadAndEveryLabelThatStandsForAWeight) {
+  using Change = std::function<void(json::object&)>;
+  const std::vector<std::pair<Change, std::string>> cases{
+      {[](json::object& key) { Task(key)["rake"] = json::parse(R"({"amont": 0.05, "cap": 6})"); },
+       R"("amont" in task.rake is no member that the library reads, so it is passed over (did you mean "amount"?))"},
+      {[](json::object& key) { Task(key)["rules"].as_array()[1].as_object()["phse"] = "Flop"; },
+       R"("phse" in task.rules #2 is no member that the library reads, so it is passed over (did you mean "phase"?))"},
+      {[](json::object& key) { key["tsk"] = json::object(); },
+       R"("tsk" in the key is no member that the library reads, so it is passed over (did you mean "task"?))"},
+      {[](json::object& key) { Task(key)["colour"] = "red"; },
+       R"("colour" in task is no member that the library reads, so it is passed over)"},
+      {[](json::object& key) {
+         key["locks"] = json::parse(R"([{"nodeId": "F", "pockets": {"KK": {"strategy": [1, 0], "typ": "user"}}}])");
+       },
+       R"("typ" in locks #1.pockets.KK is no member that the library reads, so it is passed over (did you mean "type"?))"},
+      {[](json::object& key) { Task(key)["oopRange"] = "50%:AKs,QQ"; },
+       R"(OOP's range has "50%:AKs", where the library reads "50%" as a label, so AKs is at full weight; "50%" is no weight: write "50:AKs")"},
+      {[](json::object& key) { Task(key)["ipRange"] = "5O:AKs,TT"; },
+       R"(IP's range has "5O:AKs", where the library reads "5O" as a label, so AKs is at full weight; "5O" is no weight: write "50:AKs")"},
+  };
+  for (const auto& [change, oversight] : cases) {
+    EXPECT_THAT(Quandrel({"solve", Key(change), "--strict"}), FieldsAre(1, "", "quandrel: " + oversight + '\n'));
+  }
+
+  // Without --strict the library solves what it understood, the key in any letter case as it is written.
+  const std::string careless = Key([](json::object& key) {
+    Task(key)["Rake"] = json::parse(R"({"AMOUNT": 0.05, "capp": 6})");
+    Task(key)["ipRange"] = "5O:KcJc," + std::string(Task(key)["ipRange"].as_string());
+  });
+  EXPECT_THAT(Quandrel({"solve", careless}),
+              FieldsAre(0, HasSubstr("\nSolved "),
+                        AllOf(HasSubstr("quandrel: warning: \"capp\" in task.Rake is no member"),
+                              HasSubstr("quandrel: warning: IP's range has \"5O:KcJc\""))));
+
+  // The library refuses a range of two labels, and the host says which, with or without --strict.
+  const std::string two_labels = Key([](json::object& key) { Task(key)["oopRange"] = "AA,KK,75%:QQ"; });
+  const std::string refusal =
+      R"(quandrel: OOP's range has a second label, "75%" at "75%:QQ", and the library refuses a range with two; )"
+      R"("75%" is no weight: write "75:QQ")"
+      "\n";
+  EXPECT_THAT(Quandrel({"solve", two_labels}), FieldsAre(1, "", refusal));
+  std::ifstream file(station_.Folder() / two_labels);
+  EXPECT_THAT(Quandrel({"call", "Calculate", std::string(std::istreambuf_iterator<char>(file), {})}),
+              FieldsAre(1, "", HasSubstr("more than one element")));
+  EXPECT_EQ(station_.SavedSolutions(), 1);
+}
+
 TEST_F(PlayerViews, ReadsEveryFormOfRangeItemThatTheLibraryKnowsWithoutAWord) {
   // A hand named twice keeps its larger weight, so the forms may overlap; 0: names nothing, but is read.
   const std::string items =
@@ -229,6 +277,13 @@ TEST_F(PlayerViews, ListsEachCardThatANodeDealsWithTheCardsItStandsFor) {
     for (const json::value& card : runout.at("cards").as_array()) cards.emplace(card.as_string());
     if (runout.at("cards").as_array().size() > 1) shared = &runout;
   }
+  // The first node of the street stands for the deal before it.
+  const auto cards_of = [](const json::value& shown) {
+    std::vector<json::value> lines;
+    for (const json::value& runout : shown.at("runouts").as_array()) lines.push_back(runout.at("cards"));
+    return lines;
+  };
+  EXPECT_EQ(cards_of(QuandrelJson({"show", key, "--node", "F:c:c:T", "--by-runout"})), cards_of(dealt));
   EXPECT_EQ(cards.size(), 49);
   EXPECT_EQ(std::set(cards.begin(), cards.end()).size(), 49);
   EXPECT_FALSE(cards.contains("As") || cards.contains("9s") || cards.contains("4h"));
@@ -305,6 +360,23 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
               FieldsAre(1, "", HasSubstr("quandrel: The library refused to solve on the flops \"Ks7d2c,Th9h\"")));
 }
 
+TEST_F(PlayerViews, SaysWhatAnOptionAddsNothingToAndCountsOneInTheSingular) {
+  const std::string key = Key([](json::object& key) { Task(key)["oopRange"] = "KcKd"; });
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c", "--combos"}),
+              FieldsAre(0, AllOf(HasSubstr("\nOOP     1 combo: KcKd\n"), Not(HasSubstr("\nCombos "))),
+                        "quandrel: warning: a card is dealt at F:c:c, so --combos lists no hand; give the card in "
+                        "--runouts for the node after it\n"));
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c:T:c:c:R", "--runouts", "2d3d5c", "--json"}),
+              FieldsAre(0, HasSubstr("\"board\":\"As9s4h2d3d\""),
+                        "quandrel: warning: --runouts has 5c after the turn and the river, which no node uses\n"));
+
+  const Outcome batch = Quandrel({"solve", key, "--flops", "Ks7d2c"});
+  EXPECT_THAT(batch,
+              FieldsAre(0, AllOf(testing::StartsWith("Batch   1 flop, pot "), HasSubstr("\nSolved  1 flop, ")), ""));
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", ","}),
+              FieldsAre(1, "", "quandrel: --flops \",\" names no flop, so nothing was solved\n"));
+}
+
 TEST_F(PlayerViews, CallsTheTreesMemoryAnEstimateAndGivesThePeakThatTheProcessReached) {
   const std::string key = Key();
   const double estimate = Number(Tree(key).at("memoryRequired"));
@@ -343,21 +415,22 @@ TEST_F(PlayerViews, SaysInOneSentenceThatASolveNeedsMoreMemoryThanThereIs) {
   });
   const Outcome outcome =
       station_.Run({"/bin/sh", "-c", "ulimit -v 8000000; exec \"$0\" solve \"$1\"", station_.Quandrel(), key});
-  const std::vector<std::string> errors = Lines(outcome.Errors);
-  ASSERT_EQ(errors.size(), 2) << outcome.Errors;
   EXPECT_EQ(outcome.ExitCode, 1);
-  EXPECT_THAT(errors[1], testing::MatchesRegex("quandrel: Not enough memory: estimateSizeOf: [0-9.]+Gb; "
-                                               "availableMemory: [0-9.]+Gb; .* \\(QD11\\)"));
-  // The sentence gives the report's figures in the units of the tree's line.
-  std::smatch report;
-  ASSERT_TRUE(
-      std::regex_search(errors[1], report, std::regex("estimateSizeOf: ([0-9.]+)Gb; availableMemory: ([0-9.]+)Gb")));
-  const auto in_gigabytes = [](const std::string& gibibytes) { return std::stod(gibibytes) * (1 << 30) / 1e9; };
-  EXPECT_EQ(errors[0],
-            fmt::format("quandrel: The library estimates that the solve needs {:.1f} GB of memory, more than "
-                        "the {:.1f} GB available, so it did not start it",
-                        in_gigabytes(report[1]), in_gigabytes(report[2])));
-  EXPECT_THAT(outcome.Output, HasSubstr("GB of memory by the library's cautious estimate\n"));
+  // One sentence, which names what each figure counts. The tree's estimate is that of its own line, and holds a margin
+  // over the one that the library checks.
+  std::smatch tree, refusal;
+  ASSERT_TRUE(std::regex_search(outcome.Output, tree,
+                                std::regex("\nTree    [0-9]+ nodes, ([0-9.]+) GB of memory by "
+                                           "the library's cautious estimate\n")));
+  ASSERT_TRUE(std::regex_match(
+      outcome.Errors, refusal,
+      std::regex("quandrel: The library did not start the solve: by the estimate that it checks, the solver's data "
+                 "need ([0-9.]+) GB, more than the ([0-9.]+) GB of memory available; the tree's ([0-9.]+) GB is a "
+                 "cautious estimate of the whole solve \\(QD11\\)\n")))
+      << outcome.Errors;
+  EXPECT_EQ(refusal[3], tree[1]);
+  EXPECT_LT(std::stod(refusal[1]), std::stod(refusal[3]));
+  EXPECT_GT(std::stod(refusal[1]), std::stod(refusal[2]));
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "domain/settings/settings.h"
@@ -205,6 +206,30 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
   for (const auto& [arguments, reason] : cases) EXPECT_THAT(Quandrel(arguments), FailedWith(reason));
   EXPECT_THAT(Quandrel({"solve"}), FailedWith("--help", 2));
   EXPECT_EQ(station_.SavedSolutions(), 0);
+}
+
+TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
+  const std::string address_file = (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
+  Program other(station_, {"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", station_.Port()});
+  other.AwaitOutput("Serving HTTP");
+  const std::string not_the_service = fmt::format(
+      "What answers at http://127.0.0.1:{}, the service's address from the file {}, is not quandrel-service: it "
+      "answers "
+      "/QuandrelInternalApi/GetAllNetworks with \"HTTP/1.0 404 File not found\"",
+      station_.Port(), address_file);
+  EXPECT_THAT(Quandrel({"call", "Poll"}), FailedWith(not_the_service));
+  EXPECT_THAT(Quandrel({"solve", Key()}), FailedWith(not_the_service));
+  other.Finish(SIGTERM);
+
+  // Nothing listens on this loopback address, which the host does not take for one where it may start the service.
+  const std::string elsewhere = "http://127.0.0.2:" + station_.Port();
+  station_.Write(std::filesystem::path("bin") / QuandrelSettings::kAddressFile, elsewhere);
+  EXPECT_THAT(Quandrel({"--session", Guid::New().ToString(), "call", "Poll"}),
+              FailedWith(fmt::format("Nothing answers at {}, the service's address from the file {}", elsewhere,
+                                     address_file)));
+  EXPECT_THAT(Quandrel({"call", "Poll"}),
+              FailedWith(fmt::format("The service's address, {}, from the file {}, is not 127.0.0.1 or localhost",
+                                     elsewhere, address_file)));
 }
 
 TEST_F(TerminalHost, FailsWhenItCannotWriteItsOutput) {

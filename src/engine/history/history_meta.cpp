@@ -53,7 +53,10 @@ void AddStatus(const HistoryMeta& meta, const SolverStatistics& statistics, Hist
   if (statistics.RequestedMode) dto.RequestedMode = ToStringSafe(*statistics.RequestedMode);
   const std::optional<ErrorReport>& report = meta.ErrorReport ? meta.ErrorReport : statistics.ErrorReport;
   if (report && report->ErrorReportDto) dto.ErrorCode = report->ErrorReportDto->ErrorCode;
-  if (report && report->Exception) dto.Exception = std::string(Trim(ToStringWithData(report->Exception)));
+  // Only a finished solution that could not be saved tells its failure here; any other's is in its report.
+  if (report && report->Exception && meta.Status == HistoryStatus::Finished) {
+    dto.Exception = std::string(Trim(ToStringWithData(report->Exception)));
+  }
   if (const auto sizing = meta.Data().AutoBuilderActivityReference.lock()) {
     dto.AutoBuilderProgress = sizing->Log().ToDto();
   }

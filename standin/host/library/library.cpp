@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 constexpr const char* kSettingsFile = "F3B4D6ED-DFF6-4C86-8E99-947C5E33F452";
 constexpr int kOk = 200;
 constexpr int kInternalError = 500;
+constexpr std::string_view kInvalidSession = "QD04";
+constexpr std::string_view kNetworkError = "QD2005";
 
 /// A new folder that is the working one for as long as this object lasts.
 class ScratchFolder {
@@ -84,7 +86,13 @@ std::optional<std::string> Library::Call(std::string_view name, const std::vecto
   if (status == kOk) return Member(reply, "content").is_null() ? std::nullopt : std::optional(content);
 
   const bool is_exception = status == kInternalError && !content.starts_with('{');
-  throw std::runtime_error(is_exception ? ReasonOfException(content) : ReasonOfReport(boost::json::parse(content)));
+  if (is_exception) throw std::runtime_error(ReasonOfException(content));
+  const Json report = boost::json::parse(content);
+  // The library tells a service that it cannot reach, or that is another program, as a session it does not know.
+  if (const std::string code = Text(report, "errorCode"); code == kInvalidSession || code == kNetworkError) {
+    if (const std::optional<std::string> reason = service_.Unreached()) throw std::runtime_error(*reason);
+  }
+  throw std::runtime_error(ReasonOfReport(report));
 }
 
 Json Library::Ask(std::string_view name, const std::vector<std::string>& arguments) const {

@@ -27,6 +27,15 @@ class ServiceProcess {
   int output_ = -1;
 };
 
+/// Where the library looks for the service.
+struct ServiceAddress {
+  std::string Url;
+  std::string Source;  ///< Where the address comes from, as a phrase after the address.
+
+  /// As the library finds it: in the address file beside the program, or else the built-in default.
+  static ServiceAddress Find();
+};
+
 /// A service at the address that the library will use: the one that answers there already, or else a child.
 class Service {
  public:
@@ -35,7 +44,12 @@ class Service {
 
   const std::string& Session() const { return session_; }
 
+  /// A sentence that says why the library could not reach the service at its address: nothing answers there, or what
+  /// answers is not the service. None where the service answers, or its address is not plain HTTP.
+  std::optional<std::string> Unreached() const;
+
  private:
+  ServiceAddress address_ = ServiceAddress::Find();
   std::optional<ServiceProcess> child_;
   std::string session_;
 };

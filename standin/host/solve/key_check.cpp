@@ -3,12 +3,15 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "host/solve/key_members.h"
 #include "host/solve/range_notation.h"
 
 namespace quandrel::host {
@@ -42,15 +45,115 @@ const Json& Find(const Json& parent, std::string_view name) {
 
 std::string Quoted(std::string_view text) { return ToText(Json(text)); }
 
-std::optional<std::string> RangeOversight(const std::string& whose, const Json& range) {
-  if (!range.is_string()) return std::nullopt;
-  const std::optional<UnknownItem> unknown = FindUnknownItem(range.get_string());
-  if (!unknown) return std::nullopt;
-  const std::string dropped = unknown->Left == 1 ? "it is left out"
-                              : unknown->Left == 2
-                                  ? "it and the item after it are left out"
-                                  : fmt::format("it and the {} items after it are left out", unknown->Left - 1);
-  return fmt::format("{} stops before {}, which is no range item, so {}", whose, Quoted(unknown->Item), dropped);
+std::string Dropped(size_t left) {
+  if (left == 1) return "it is left out";
+  if (left == 2) return "it and the item after it are left out";
+  return fmt::format("it and the {} items after it are left out", left - 1);
+}
+
+/// Empty unless the label looks like a weight.
+std::string WeightHint(const LabelledItem& item) {
+  if (!item.Weighted) return "";
+  return fmt::format("; {} is no weight: write {}", Quoted(item.Label), Quoted(*item.Weighted));
+}
+
+/// Where the library refuses a range, as it does a player's, or passes over it, as it does a lock's.
+enum class LabelClash { Refused, PassedOver };
+
+void CheckRange(const std::string& whose, const Json& range, LabelClash clash, KeyFindings& findings) {
+  if (!range.is_string()) return;
+  const RangeReading reading = ReadRange(range.get_string());
+  if (reading.SecondLabel) {
+    const LabelledItem& second = *reading.SecondLabel;
+    const std::string text =
+        fmt::format("{} has a second label, {} at {}", whose, Quoted(second.Label), Quoted(second.Item));
+    if (clash == LabelClash::Refused) {
+      findings.Refusals.push_back(text + ", and the library refuses a range with two" + WeightHint(second));
+    } else {
+      findings.Oversights.push_back(text + ", and a lock's range with two locks nothing" + WeightHint(second));
+    }
+  } else {
+    for (const LabelledItem& item : reading.WeightLikeLabels) {
+      findings.Oversights.push_back(
+          fmt::format("{} has {}, where the library reads {} as a label, so {} is at full weight{}", whose,
+                      Quoted(item.Item), Quoted(item.Label), item.Token, WeightHint(item)));
+    }
+  }
+  if (reading.Unknown) {
+    findings.Oversights.push_back(fmt::format("{} stops before {}, which is no range item, so {}", whose,
+                                              Quoted(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
+  }
+}
+
+/// The smallest number of letters to change, add or drop, in any letter case.
+size_t Distance(std::string_view one, std::string_view other) {
+  std::vector<size_t> row(other.size() + 1);
+  for (size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= one.size(); ++i) {
+    size_t diagonal = std::exchange(row[0], i);
+    for (size_t j = 1; j <= other.size(); ++j) {
+      const bool is_same = std::tolower(static_cast<unsigned char>(one[i - 1])) ==
+                           std::tolower(static_cast<unsigned char>(other[j - 1]));
+      diagonal = std::exchange(row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (is_same ? 0 : 1)}));
+    }
+  }
+  return row.back();
+}
+
+/// The names that the library reads in the record at `path`, empty for the key itself.
+std::vector<std::string_view> MembersAt(std::string_view path) {
+  std::vector<std::string_view> names;
+  for (std::string_view member : kKeyMembers) {
+    if (!path.empty() && !(member.starts_with(path) && member.substr(path.size()).starts_with('.'))) continue;
+    member.remove_prefix(path.empty() ? 0 : path.size() + 1);
+    if (member.find('.') == member.npos) names.push_back(member);
+  }
+  return names;
+}
+
+/// A member that the library reads at `path`, written `name` in any letter case, or else the closest one.
+struct Match {
+  std::string_view Member;
+  bool IsExact = false;
+};
+
+std::optional<Match> MatchMember(std::string_view path, std::string_view name) {
+  std::optional<Match> match;
+  size_t closest = std::max<size_t>(1, name.size() / 3) + 1;
+  for (const std::string_view member : MembersAt(path)) {
+    if (member == "*" || EqualsIgnoringCase(member, name)) return Match{member, true};
+    if (const size_t distance = Distance(member, name); distance < closest) {
+      closest = distance;
+      match = Match{member};
+    }
+  }
+  return match;
+}
+
+/// `value` lies at `path` in the key, and is told to the user as `where`, such as "task.rules #2", empty for the key.
+void CheckMembers(const Json& value, const std::string& path, const std::string& where,
+                  std::vector<std::string>& oversights) {
+  if (value.is_array()) {
+    const boost::json::array& items = value.get_array();
+    for (size_t i = 0; i < items.size(); ++i) {
+      CheckMembers(items[i], path, fmt::format("{} #{}", where, i + 1), oversights);
+    }
+    return;
+  }
+  if (!value.is_object()) return;
+  for (const auto& [name, member] : value.get_object()) {
+    const std::optional<Match> match = MatchMember(path, name);
+    if (match && match->IsExact) {
+      const std::string inner = path.empty() ? std::string(match->Member) : path + "." + std::string(match->Member);
+      const std::string inner_where = where.empty() ? std::string(name) : where + "." + std::string(name);
+      if (!MembersAt(inner).empty()) CheckMembers(member, inner, inner_where, oversights);
+      continue;
+    }
+    std::string text = fmt::format("{} in {} is no member that the library reads, so it is passed over", Quoted(name),
+                                   where.empty() ? "the key" : where);
+    if (match) text += fmt::format(" (did you mean {}?)", Quoted(match->Member));
+    oversights.push_back(std::move(text));
+  }
 }
 
 void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
@@ -96,7 +199,7 @@ class CategoryNames {
   std::set<std::string> names_;
 };
 
-void CheckLocks(const Json& locks, CategoryNames& categories, std::vector<std::string>& oversights) {
+void CheckLocks(const Json& locks, CategoryNames& categories, KeyFindings& findings) {
   if (!locks.is_array()) return;
   for (const Json& lock : locks.get_array()) {
     const Json &node = Find(lock, "nodeId"), &runouts = Find(lock, "runouts"), &pockets = Find(lock, "pockets");
@@ -106,38 +209,37 @@ void CheckLocks(const Json& locks, CategoryNames& categories, std::vector<std::s
 
     for (const auto& [key, strategy] : pockets.get_object()) {
       const std::optional<std::string> category = categories.Closest(key);
-      const std::optional<UnknownItem> unknown = FindUnknownItem(key);
-      if (category == key || !unknown) continue;
-      if (unknown->Read > 0) {
-        oversights.push_back(*RangeOversight("the range " + Quoted(key) + " of " + where, Json(key)));
+      if (category == key) continue;
+      const std::optional<UnknownItem> unknown = ReadRange(key).Unknown;
+      if (!unknown || unknown->Read > 0) {
+        CheckRange("the range " + Quoted(key) + " of " + where, Json(key), LabelClash::PassedOver, findings);
         continue;
       }
       std::string text = fmt::format("{} names {}, which is no range, hand category or group, so it locks nothing",
                                      where, Quoted(key));
       if (category) text += fmt::format(" (did you mean {}?)", Quoted(*category));
-      oversights.push_back(std::move(text));
+      findings.Oversights.push_back(std::move(text));
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> FindOversights(const Library& library, const std::string& key) {
+KeyFindings CheckKey(const Library& library, const std::string& key) {
   boost::json::error_code error;
   const Json root = boost::json::parse(key, error, {}, {.allow_trailing_commas = true});
   if (error) return {};
 
-  std::vector<std::string> oversights;
+  KeyFindings findings;
+  CheckMembers(root, "", "", findings.Oversights);
   const Json& task = Find(root, "task");
   for (const auto& [player, name] : {std::pair{"OOP", "oopRange"}, std::pair{"IP", "ipRange"}}) {
-    if (auto oversight = RangeOversight(std::string(player) + "'s range", Find(task, name))) {
-      oversights.push_back(*oversight);
-    }
+    CheckRange(std::string(player) + "'s range", Find(task, name), LabelClash::Refused, findings);
   }
-  CheckRules(Find(task, "rules"), oversights);
+  CheckRules(Find(task, "rules"), findings.Oversights);
   CategoryNames categories(library);
-  CheckLocks(Find(root, "locks"), categories, oversights);
-  return oversights;
+  CheckLocks(Find(root, "locks"), categories, findings);
+  return findings;
 }
 
 }  // namespace quandrel::host

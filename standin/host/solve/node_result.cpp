@@ -59,11 +59,14 @@ Place Place::Find(const Spot& spot, const std::string& code, const std::string& 
 }
 
 Place Place::FindDeal(const Spot& spot, const std::string& code, const std::string& runouts) {
-  const host::Node& node = spot.Find(code);
+  const host::Node* found = &spot.Find(code);
+  // The first node of a street stands for the deal before it, as the library's own code for that deal does.
+  if (found != &spot.Nodes.front() && spot.LineTo(*found).back().IsDeal()) found = &spot.Nodes[found->Parent];
+  const host::Node& node = *found;
   if (node.Actions.empty() || !node.Actions.front().IsDeal()) {
     throw std::runtime_error(fmt::format("No card is dealt at {}; --by-runout needs a node such as F:c:c", code));
   }
-  const Place place = Find(spot, code, runouts);
+  const Place place = Find(spot, node.Code, runouts);
   return {node, place.Runouts.substr(0, kCardLength * std::ranges::count_if(spot.LineTo(node), &Action::IsDeal))};
 }
 

@@ -27,7 +27,8 @@ struct Place {
   /// Raises unless the spot has such a place.
   static Place Find(const Spot& spot, const std::string& code, const std::string& runouts);
 
-  /// The same for a node where a card is dealt, which stays that node whatever `runouts` holds beyond its street.
+  /// The same for a node where a card is dealt, or the first node of the street that it deals, which stands for it.
+  /// It stays the node where the card is dealt whatever `runouts` holds beyond its street.
   static Place FindDeal(const Spot& spot, const std::string& code, const std::string& runouts);
 };
 

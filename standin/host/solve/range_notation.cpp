@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace quandrel::host {
@@ -29,16 +31,21 @@ std::string_view Trim(std::string_view text) {
 }
 
 /// As the library reads a weight: a sign, digits with a point and an exponent, or NaN and Infinity in any case.
-bool IsNumber(std::string_view text) {
+std::optional<double> NumberOf(std::string_view text) {
   text = Trim(text);
-  if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+  const bool is_negative = text.starts_with('-');
+  if (is_negative || text.starts_with('+')) text.remove_prefix(1);
   for (const std::string_view word : {"NaN", "Infinity"}) {
-    if (text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0) return true;
+    if (text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0) {
+      const double value = word == "NaN" ? std::numeric_limits<double>::quiet_NaN() : HUGE_VAL;
+      return is_negative ? -value : value;
+    }
   }
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return std::nullopt;
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error != std::errc::invalid_argument && end == text.data() + text.size();
+  if (error == std::errc::invalid_argument || end != text.data() + text.size()) return std::nullopt;
+  return is_negative ? -value : value;
 }
 
 bool IsCard(std::string_view text) { return RankOf(text[0]) >= 0 && kSuitLetters.find(text[1]) != kSuitLetters.npos; }
@@ -102,14 +109,33 @@ bool IsToken(std::string_view text) {
   return IsPocket(text) || IsClass(text) || IsPairRun(text) || IsKickerRun(text) || IsHighCardRun(text);
 }
 
-/// The word of an item: without the weight that stands before it as a percentage or after it as a fraction, or the
-/// label before it.
-std::string_view TokenOf(std::string_view item) {
+/// An item split as the library splits it: the weight that stands before it as a percentage or after it as a
+/// fraction, or the label before it, and its word.
+struct Item {
+  std::string_view Token;
+  std::optional<double> Weight;
+  std::optional<std::string_view> Label;
+};
+
+Item Split(std::string_view item) {
   const size_t colon = item.find(':');
-  if (colon == item.npos) return item;
+  if (colon == item.npos) return {item};
   const std::string_view left = item.substr(0, colon), right = item.substr(colon + 1);
-  if (right.find('.') != right.npos && IsNumber(right)) return Trim(left);
-  return IsNumber(left) ? Trim(right) : right;
+  if (const std::optional<double> fraction = NumberOf(right); fraction && right.find('.') != right.npos) {
+    return {Trim(left), fraction};
+  }
+  if (const std::optional<double> percentage = NumberOf(left)) return {Trim(right), *percentage / 100};
+  return {right, std::nullopt, Trim(left)};
+}
+
+/// "50%" or "5O" (a letter O) as the weight that it looks like, if it does.
+std::optional<std::string> AsWeight(std::string_view label) {
+  std::string text(label);
+  std::erase(text, '%');
+  std::ranges::replace(text, 'O', '0');
+  std::ranges::replace(text, 'o', '0');
+  if (!std::ranges::any_of(text, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) return {};
+  return NumberOf(text) ? std::optional(text) : std::nullopt;
 }
 
 std::vector<std::string_view> Items(std::string_view range) {
@@ -123,12 +149,30 @@ std::vector<std::string_view> Items(std::string_view range) {
 
 }  // namespace
 
-std::optional<UnknownItem> FindUnknownItem(std::string_view range) {
+RangeReading ReadRange(std::string_view range) {
   const std::vector<std::string_view> items = Items(range);
+  RangeReading reading;
+  double current_weight = 1;
+  std::string_view label;
+  std::optional<std::string_view> first_label;  // Of the first item that the library keeps.
   for (size_t i = 0; i < items.size(); ++i) {
-    if (!IsToken(TokenOf(items[i]))) return UnknownItem{std::string(items[i]), i, items.size() - i};
+    const Item item = Split(items[i]);
+    current_weight = item.Weight.value_or(current_weight);
+    label = item.Label.value_or(label);
+    if (!IsToken(item.Token)) {
+      reading.Unknown = UnknownItem{std::string(items[i]), i, items.size() - i};
+      break;
+    }
+    if (current_weight == 0) continue;  // The library drops the item, and its label with it.
+    const std::optional<std::string> weight = AsWeight(label);
+    const std::string token(item.Token);
+    const LabelledItem labelled{std::string(items[i]), std::string(label), token,
+                                weight ? std::optional(*weight + ":" + token) : std::nullopt};
+    if (!first_label) first_label = label;
+    if (label != *first_label && !reading.SecondLabel) reading.SecondLabel = labelled;
+    if (weight && item.Label) reading.WeightLikeLabels.push_back(labelled);
   }
-  return std::nullopt;
+  return reading;
 }
 
 }  // namespace quandrel::host

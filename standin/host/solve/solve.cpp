@@ -154,11 +154,9 @@ void Solve::Fail(const Json& entry) const {
   if (reason.empty()) reason = Text(entry, "historyStatus");
   const std::string code = Text(entry, "errorCode");
   if (code == kNotEnoughMemory) {
-    const std::string description = Between(report, "ErrorDescription = ", ", Message = ");
-    throw MemoryRefused{
-        .Estimate = SizeAfter(reason, "estimateSizeOf: "),
-        .Available = SizeAfter(reason, "availableMemory: "),
-        .Report = fmt::format("{}: {} ({})", description, reason.substr(0, reason.find_last_not_of("; ") + 1), code)};
+    throw MemoryRefused{.Estimate = SizeAfter(reason, "estimateSizeOf: "),
+                        .Available = SizeAfter(reason, "availableMemory: "),
+                        .TreeEstimate = Number(Member(solution_, "historyRecord"), "memoryRequired")};
   }
   throw std::runtime_error("The solve did not finish: " + reason + (code.empty() ? "" : " (" + code + ")"));
 }

@@ -13,11 +13,12 @@ namespace quandrel::host {
 /// The user pressed Ctrl-C.
 struct Interrupted {};
 
-/// The library would not start a solve, since its estimate of the memory needed exceeds what is available.
+/// The library would not start a solve, since its estimate of the memory needed exceeds what is available. All are in
+/// bytes, NaN where the library does not say.
 struct MemoryRefused {
-  double Estimate = 0;   ///< In bytes, NaN where the report does not say.
-  double Available = 0;  ///< The same.
-  std::string Report;    ///< The library's own, on one line.
+  double Estimate = 0;      ///< What the library checks before it starts: the solver's data.
+  double Available = 0;     ///< Free, and what this process holds already.
+  double TreeEstimate = 0;  ///< The tree's cautious estimate, which adds a margin to `Estimate`.
 };
 
 /// The text of a file that holds a key, or the key of the history of one hand in it.

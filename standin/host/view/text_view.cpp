@@ -33,6 +33,11 @@ std::string Fixed(double number, int decimals, std::string_view unit = "") {
 
 std::string Percent(double share) { return Fixed(100 * share, 1, "%"); }
 
+/// Such as "1 flop" and "147.5 combos".
+std::string Counted(double count, std::string_view noun) {
+  return fmt::format("{:.5g} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
 std::string Size(double bytes) {
   return bytes < 1e9 ? Fixed(std::ceil(bytes / 1e6), 0, " MB") : Fixed(bytes / 1e9, 1, " GB");
 }
@@ -64,7 +69,7 @@ struct Columns {
 std::string RangeText(const Terminal& terminal, std::string_view player, const Range& range, std::string_view flop) {
   double combos = 0;
   for (const auto& [pocket, weight] : range) combos += weight;
-  std::string text = fmt::format("{:.5g} combos:", combos);
+  std::string text = Counted(combos, "combo") + ':';
   size_t line_start = 0;
   for (const std::string& item : RangeItems(range, flop)) {
     const bool fits = std::cmp_less(kLabelWidth + text.size() - line_start + item.size() + 1, terminal.Width);
@@ -180,7 +185,6 @@ std::string NodeText(const Terminal& terminal, const Spot& spot, const Place& pl
 }
 
 std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flops) {
-  if (flops.empty()) return Line(terminal, "Batch", "no flops");
   const Node& root = flops.front().Spot.Nodes.at(0);
   // Flops may differ in their first actions where equal bets merge.
   Columns columns;
@@ -201,7 +205,8 @@ std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flop
 
   std::string text =
       Line(terminal, "Batch",
-           fmt::format("{} flops, pot {}, {} behind", flops.size(), Amount(root.Pot), Amount(root.AllinBet))) +
+           fmt::format("{}, pot {}, {} behind", Counted(flops.size(), "flop"), Amount(root.Pot),
+                       Amount(root.AllinBet))) +
       '\n' +
       terminal.Bold(fmt::format("{:<10}{:>10}{:>10}{:>8}{}", "Flop", "OOP EV", "IP EV", "OOP eq", columns.Header())) +
       '\n';
@@ -240,17 +245,21 @@ std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flop
   }
   const std::string exploitability = last.Target.ends_with('%') ? Fixed(100 * worst, 2, "%") : Fixed(worst, 3);
   return text + Line(terminal, "Solved",
-                     fmt::format("{} flops, exploitability at most {} (target {}), {}{}{}", flops.size(),
+                     fmt::format("{}, exploitability at most {} (target {}), {}{}{}", Counted(flops.size(), "flop"),
                                  terminal.Bold(exploitability), last.Target,
                                  is_from_disk ? "from disk" : Fixed(last.Seconds, 1, " s"),
                                  is_saved ? "" : ", not all saved", PeakText(last)));
 }
 
 std::string RefusalText(const MemoryRefused& refusal) {
+  const std::string tree =
+      std::isnan(refusal.TreeEstimate)
+          ? ""
+          : fmt::format("; the tree's {} is a cautious estimate of the whole solve", Size(refusal.TreeEstimate));
   return fmt::format(
-      "The library estimates that the solve needs {} of memory, more than the {} available, so it "
-      "did not start it",
-      Size(refusal.Estimate), Size(refusal.Available));
+      "The library did not start the solve: by the estimate that it checks, the solver's data need {}, more than the "
+      "{} of memory available{} (QD11)",
+      Size(refusal.Estimate), Size(refusal.Available), tree);
 }
 
 std::string CombosText(const Terminal& terminal, const Place& place, const NodeResult& result) {

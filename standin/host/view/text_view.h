@@ -21,6 +21,7 @@ std::string ProgressText(const Terminal& terminal, const Progress& progress);
 std::string NodeText(const Terminal& terminal, const Spot& spot, const Place& place, const NodeResult& result);
 
 /// A line for each flop, their average, and how far the solves came: the most iterations and exploitability of any.
+/// There is at least one flop.
 std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flops);
 
 /// One sentence, without its end.

@@ -231,6 +231,7 @@ TEST_F(EngineSolving, FailAtEndsFailedWithItsReportUntilTheNextTry) {
   const Guid failed_solution = Meta(id).Solution->Id();
   EXPECT_EQ(Dto(id).ClientStatus, "Failed");
   EXPECT_EQ(MessageOf(Meta(id).ErrorReport.value().Exception), "3 not allowed: Time");
+  EXPECT_EQ(Dto(id).Exception, std::nullopt);  // Poll tells only a failed save's.
 
   EXPECT_NE(Meta(WaitFor(Calculate(key), Failed)).Solution->Id(), failed_solution);
 
