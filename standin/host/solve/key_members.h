@@ -107,6 +107,7 @@ inline constexpr std::string_view kKeyMembers[] = {
     "mttSettings.players",
     "pure",
     "sizing",
+    "sourceId",
     "targetExploitability",
     "task",
     "task.allinThreshold",
