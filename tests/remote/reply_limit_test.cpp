@@ -18,6 +18,7 @@
 #include "domain/errors/http_response_exception.h"
 #include "domain/task/solver_task_dto.h"
 #include "domain/user/poker_network.h"
+#include "domain/user/service_limits.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
 #include "remote/http/curl_transport.h"
@@ -194,16 +195,16 @@ TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
   const std::string outcome = child.Run(server.Address());
 
   const std::string too_large = "400 QD2006: The reply of the Quandrel internal API to ";
-  EXPECT_THAT(outcome,
-              HasSubstr("GetAllUserContents " + too_large + "GetAllUserContents is larger than 67108864 bytes"));
+  const std::string listing = std::to_string(service_limits::kMaxListingBytes + service_limits::kListingReplyRoom);
+  EXPECT_THAT(outcome, HasSubstr("GetAllUserContents " + too_large + "GetAllUserContents is larger than " + listing));
   EXPECT_THAT(outcome, HasSubstr("GetAllNetworks " + too_large + "GetAllNetworks is larger than 67108864 bytes"));
-  EXPECT_THAT(outcome, HasSubstr("GetAllTournaments " + too_large + "GetAllTournaments is larger than 67108864 bytes"));
+  EXPECT_THAT(outcome, HasSubstr("GetAllTournaments " + too_large + "GetAllTournaments is larger than " + listing));
   EXPECT_THAT(outcome,
               HasSubstr("GetStaticBuilders " + too_large + "GetStaticBuilders is larger than 1280000000 bytes"));
-  // The 64 MiB that a reply of user data may take, as its buffer grows, and no more.
+  // The 256 MiB that a listing may take, as its buffer grows, and no more.
   const size_t growth = std::stoul(outcome.substr(outcome.find("grew by ") + 8));
   if (kResidentMemoryCounts) {
-    EXPECT_LT(growth, 128) << outcome;
+    EXPECT_LT(growth, 2 * service_limits::kMaxListingBytes / kMiB + 64) << outcome;
   }
   EXPECT_EQ(server.Requests().size(), 4) << "A reply that is too large is not asked for again";
 }
