@@ -24,6 +24,7 @@
 #include "remote/http/curl_transport.h"
 #include "remote/internal_api_client.h"
 #include "remote/scripted_server.h"
+#include "support/local_service.h"
 
 namespace quandrel {
 namespace {
@@ -207,6 +208,30 @@ TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
     EXPECT_LT(growth, 2 * service_limits::kMaxListingBytes / kMiB + 64) << outcome;
   }
   EXPECT_EQ(server.Requests().size(), 4) << "A reply that is too large is not asked for again";
+}
+
+TEST(ReplyLimit, TheLibraryListsWhatTheServiceStores) {
+  Child child(3 * kGiB, [](const std::string&) {
+    const LocalService service;
+    const QuandrelInternalApiClient client(service.Address(), std::make_shared<CurlTransport>(), Clock::System());
+    const Guid session = service.SessionOf().Id;
+    // The last takes 66 MiB once written.
+    const std::pair<std::string, std::string> stored[] = {
+        {"small", "before"},
+        {"first", std::string(30'000'000, 'a')},
+        {"second", std::string(30'000'000, 'b')},
+        {"third", std::string(30'000'000, 'c')},
+        {"controls", std::string(11 * kMiB, '\x01')},
+    };
+    for (const auto& [name, content] : stored) client.UpsertUserContent(name, "t", content, session);
+    std::string text;
+    const std::vector<QuandrelUserContentDto> listed = client.GetAllUserContents(session).value();
+    for (size_t i = 0; i < listed.size(); ++i) {
+      text += *listed[i].Name + (listed[i].Content == stored[i].second ? " whole\n" : " changed\n");
+    }
+    return text;
+  });
+  EXPECT_EQ(child.Run(""), "small whole\nfirst whole\nsecond whole\nthird whole\ncontrols whole\n");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "service/store/listing.h"
 
-#include "domain/user/service_limits.h"
 #include "utilities/failure.h"
 
 namespace quandrel {
 
-Listing::Listing(std::string& out, size_t records, size_t stub_bytes)
-    : out_(out), start_(out.size()), records_left_(records), reserved_(stub_bytes + records + 1) {
+Listing::Listing(std::string& out, size_t records, size_t stub_bytes, size_t max_bytes)
+    : out_(out),
+      max_bytes_(max_bytes),
+      start_(out.size()),
+      records_left_(records),
+      reserved_(stub_bytes + records + 1) {
   out_ += '[';
 }
 
@@ -16,7 +19,7 @@ bool Listing::Next(size_t bytes, size_t stub_bytes) {
   reserved_ -= stub_bytes + 1;
   if (out_.size() > start_ + 1) out_ += ',';
   const size_t used = out_.size() - start_;
-  return used + bytes + reserved_ <= service_limits::kMaxListingBytes;
+  return used + bytes + reserved_ <= max_bytes_;
 }
 
 void Listing::Close() {
