@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <string_view>
 #include <system_error>
 
 #include <httplib.h>
@@ -55,6 +56,23 @@ int ReadBody(const httplib::Request& request, const httplib::ContentReader& read
   return whole ? kOk : refusal;
 }
 
+/// The call of a request line, as httplib reads it; an empty one when it cannot be read.
+HttpCall CallOf(std::string_view head) {
+  const std::string_view line = head.substr(0, head.find("\r\n"));
+  const size_t method_end = line.find(' '), target_end = line.rfind(' ');
+  if (method_end == std::string_view::npos || target_end <= method_end) return {};
+  const std::string target(line.substr(method_end + 1, target_end - method_end - 1));
+  const size_t query = target.find('?');
+  HttpCall call{.Method = std::string(line.substr(0, method_end)),
+                .Path = httplib::detail::decode_url(target.substr(0, query), false)};
+  if (query != std::string::npos) httplib::detail::parse_query_text(target.substr(query + 1), call.Query);
+  return call;
+}
+
+// What the body of the call that this thread serves holds of the budget, when the reception read that body. The
+// handlers of a call run on the thread that serves it.
+thread_local ByteBudget::Share* served_body = nullptr;
+
 /// Runs each task at once, on the thread that gives it: httplib's accepting thread, which only hands a new connection
 /// to the reception.
 class InlineQueue final : public httplib::TaskQueue {
@@ -87,9 +105,12 @@ class HttpServer::Listener : httplib::Server {
       : handler_(std::move(handler)),
         screen_(std::move(screen)),
         bodies_(limits.BodyBytes),
-        reception_(limits.RequestTime, [this](Reception::Arrival arrival) {
-          workers_.enqueue([this, arrival = std::move(arrival)]() mutable { Serve(std::move(arrival)); });
-        }) {
+        reception_(
+            limits.RequestTime,
+            [this](Reception::Arrival arrival) {
+              workers_.enqueue([this, arrival = std::move(arrival)]() mutable { Serve(std::move(arrival)); });
+            },
+            [this](std::string_view head, size_t length) { return HoldBody(head, length); }) {
     new_task_queue = [] { return new InlineQueue; };
     Configure();
     Bind(port);
@@ -113,13 +134,23 @@ class HttpServer::Listener : httplib::Server {
     return true;
   }
 
+  /// The reception reads the body too, unless the call is to be refused anyway, or the body does not fit.
+  std::shared_ptr<void> HoldBody(std::string_view head, size_t length) {
+    if (length > kMaxBodyBytes || Screened(CallOf(head))) return nullptr;
+    auto share = std::make_shared<ByteBudget::Share>(bodies_);
+    if (!share->Hold(length)) return nullptr;
+    return share;
+  }
+
   // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
   // cheap on loopback.
   void Serve(Reception::Arrival arrival) {
     ConnectionStream stream(arrival.Socket, std::move(arrival.Received), arrival.Deadline,
                             std::chrono::seconds(write_timeout_sec_));
+    served_body = static_cast<ByteBudget::Share*>(arrival.Held.get());
     bool closed = false;
     process_request(stream, true, closed, {});
+    served_body = nullptr;
     shutdown(arrival.Socket, SHUT_RDWR);
     close(arrival.Socket);
   }
@@ -152,17 +183,21 @@ class HttpServer::Listener : httplib::Server {
     Post(".*", [this](const auto& request, auto& response, const httplib::ContentReader& read) {
       // The body is left unread: the caller still gets the refusal, and the connection is closed after it.
       if (std::optional<HttpAnswer> refusal = Screened(request)) return Fill(response, *std::move(refusal));
-      ByteBudget::Share share(bodies_);
+      ByteBudget::Share own(bodies_);
       std::string body;
-      const int status = ReadBody(request, read, share, body);
+      const int status = ReadBody(request, read, served_body ? *served_body : own, body);
       if (status == kOk) return Answer(request, std::move(body), response);
       if (status != 0) response.status = status;
     });
   }
 
   std::optional<HttpAnswer> Screened(const httplib::Request& request) const {
+    return Screened(HttpCall{request.method, request.path, request.params, {}});
+  }
+
+  std::optional<HttpAnswer> Screened(const HttpCall& head) const {
     if (!screen_) return std::nullopt;
-    return screen_({request.method, request.path, request.params, {}});
+    return screen_(head);
   }
 
   void Bind(int port) {

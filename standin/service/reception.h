@@ -2,28 +2,36 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace quandrel {
 
-/// Reads the head of each new call, its request line and headers, on a thread of its own, so that a slow caller holds
-/// no worker. A call whose head is complete goes on with what was read of it. A connection is closed when it closes,
-/// when its head passes `service_limits::kMaxHeadBytes`, or when its head has not ended by its deadline.
+/// Reads each new call on a thread of its own, so that a slow caller holds no worker: its request line and headers, and
+/// the body that they announce by its length if `hold_body` lets it. A call goes on once that much of it is read, with
+/// what was read. A connection is closed when it closes, when its head passes `service_limits::kMaxHeadBytes`, or when
+/// it has not been read by its deadline.
 class Reception {
  public:
   struct Arrival {
     int Socket = -1;
-    std::string Received;                            ///< The head, and perhaps the start of the body.
+    std::string Received;                            ///< The head, and the start of the body or all of it.
     std::chrono::steady_clock::time_point Deadline;  ///< For the head and the body together.
+    std::shared_ptr<void> Held;                      ///< What `hold_body` gave; `Received` then holds the whole body.
   };
-  /// Runs on the reception's thread, and must neither throw nor wait.
+  /// Both run on the reception's thread, and must neither throw nor wait.
   using Forward = std::function<void(Arrival)>;
+  /// Decides whether the reception also reads the body that `head` announces, of `length` bytes, and holds what that
+  /// body needs: null to leave the body to whoever serves the call. "Expect: 100-continue" is then answered here and
+  /// taken out of the head.
+  using HoldBody = std::function<std::shared_ptr<void>(std::string_view head, size_t length)>;
 
-  Reception(std::chrono::milliseconds request_time, Forward forward);
-  /// Closes the connections whose heads are still awaited.
+  Reception(std::chrono::milliseconds request_time, Forward forward, HoldBody hold_body);
+  /// Closes the connections that are still being read.
   ~Reception();
 
   Reception(const Reception&) = delete;
@@ -33,13 +41,18 @@ class Reception {
   void Admit(int socket);
 
  private:
+  struct Waiting;
+
   void Run(const std::stop_token& stop);
   /// Whether the connection is done with here: forwarded or closed.
-  bool Receive(Arrival& arrival);
+  bool Receive(Waiting& waiting);
+  /// Once the head is complete: sets where the call ends, after its body if that is to be awaited too.
+  void AwaitBody(Waiting& waiting, size_t head_bytes);
   void Wake() const;
 
   const std::chrono::milliseconds request_time_;
   const Forward forward_;
+  const HoldBody hold_body_;
   const int wake_;  ///< An eventfd.
   std::mutex mutex_;
   std::vector<Arrival> admitted_;  ///< Not yet seen by the thread.

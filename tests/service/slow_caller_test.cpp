@@ -14,13 +14,14 @@ HttpAnswer Empty(const HttpCall&) { return {.Body = "{}"}; }
 
 int PortOf(const HttpServer& server) { return std::stoi(server.Address().substr(server.Address().rfind(':') + 1)); }
 
-TEST(SlowCallerTest, CallersWhoseHeadsAreSlowKeepNoOtherCallerWaiting) {
+TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
   const HttpServer server(0, Empty, {}, {.RequestTime = 1h});
-  // More than there are workers.
+  // Each kind more than there are workers.
   std::vector<std::unique_ptr<Connection>> slow;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 60; ++i) {
     slow.push_back(std::make_unique<Connection>(PortOf(server)));
-    slow.back()->Send("POST /slow HTTP/1.1\r\nHost: x\r\n");
+    slow.back()->Send(i % 2 == 0 ? "POST /slow HTTP/1.1\r\nHost: x\r\n"
+                                 : "POST /slow HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"partly\":");
   }
   for (int i = 0; i < 30; ++i) EXPECT_EQ(Fetch("GET", server.Address() + "/other").Status, 200) << i;
   for (const auto& connection : slow) EXPECT_FALSE(connection->ClosedWithin(0ms));
