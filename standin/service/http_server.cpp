@@ -8,6 +8,7 @@
 #include <future>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <httplib.h>
 
@@ -85,9 +86,16 @@ class InlineQueue final : public httplib::TaskQueue {
 class Workers final : public httplib::ThreadPool {
  public:
   Workers() : ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT) {}
-  ~Workers() override { shutdown(); }
+  ~Workers() override { Finish(); }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
+
+  void Finish() {
+    if (!std::exchange(finished_, true)) shutdown();
+  }
+
+ private:
+  bool finished_ = false;
 };
 
 void Fill(httplib::Response& response, HttpAnswer answer) {
@@ -120,10 +128,12 @@ class HttpServer::Listener : httplib::Server {
     }
   }
 
-  // The reception goes before the workers, and they before the handlers.
+  // The reception hands on no more calls, then the calls under way end, and only then do the handlers go.
   ~Listener() override {
     stop();
     accepting_.wait();
+    reception_.Stop();
+    workers_.Finish();
   }
 
   int Port() const { return port_; }
@@ -151,8 +161,7 @@ class HttpServer::Listener : httplib::Server {
     bool closed = false;
     process_request(stream, true, closed, {});
     served_body = nullptr;
-    shutdown(arrival.Socket, SHUT_RDWR);
-    close(arrival.Socket);
+    reception_.Linger(arrival.Socket, std::chrono::steady_clock::now() + kLinger);
   }
 
   void Configure() {
@@ -215,6 +224,8 @@ class HttpServer::Listener : httplib::Server {
   }
 
   static constexpr int kContinue = 100;
+  /// For the caller to take its answer and close, once it is given.
+  static constexpr std::chrono::seconds kLinger{5};
 
   HttpServer::Handler handler_;
   HttpServer::Screen screen_;

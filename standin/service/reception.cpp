@@ -21,7 +21,8 @@ namespace quandrel {
 
 struct Reception::Waiting {
   Arrival Call;
-  size_t End = 0;  ///< Of the head, or of the body once it is awaited; 0 until the head is complete.
+  size_t End = 0;        ///< Of the head, or of the body once it is awaited; 0 until the head is complete.
+  bool Lingers = false;  ///< What comes is dropped.
 };
 
 namespace {
@@ -72,17 +73,37 @@ Reception::Reception(std::chrono::milliseconds request_time, Forward forward, Ho
       thread_([this](const std::stop_token& stop) { Run(stop); }) {}
 
 Reception::~Reception() {
-  thread_.request_stop();
-  Wake();
-  thread_.join();
-  for (const Arrival& arrival : admitted_) close(arrival.Socket);
+  Stop();
   close(wake_);
 }
 
-void Reception::Admit(int socket) {
+void Reception::Stop() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    Wake();
+    thread_.join();
+  }
+  const std::scoped_lock lock(mutex_);
+  stopped_ = true;
+  for (const Waiting& each : admitted_) close(each.Call.Socket);
+  admitted_.clear();
+}
+
+void Reception::Admit(int socket) { Add({.Call = {.Socket = socket, .Deadline = Clock::now() + request_time_}}); }
+
+void Reception::Linger(int socket, std::chrono::steady_clock::time_point deadline) {
+  shutdown(socket, SHUT_WR);
+  Add({.Call = {.Socket = socket, .Deadline = deadline}, .Lingers = true});
+}
+
+void Reception::Add(Waiting waiting) {
   {
     const std::scoped_lock lock(mutex_);
-    admitted_.push_back({.Socket = socket, .Deadline = Clock::now() + request_time_});
+    if (stopped_) {
+      close(waiting.Call.Socket);
+      return;
+    }
+    admitted_.push_back(std::move(waiting));
   }
   Wake();
 }
@@ -98,7 +119,7 @@ void Reception::Run(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     {
       const std::scoped_lock lock(mutex_);
-      for (Arrival& arrival : admitted_) waiting.push_back({std::move(arrival)});
+      std::ranges::move(admitted_, std::back_inserter(waiting));
       admitted_.clear();
     }
     watched.assign(1, {.fd = wake_, .events = POLLIN});
@@ -132,6 +153,7 @@ bool Reception::Receive(Waiting& waiting) {
     close(waiting.Call.Socket);
     return true;
   }
+  if (waiting.Lingers) return false;
   const size_t searched_from = received.size() - std::min(received.size(), kHeadEnd.size() - 1);
   received.append(buffer.data(), static_cast<size_t>(got));
   if (waiting.End == 0) {

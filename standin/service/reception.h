@@ -31,14 +31,22 @@ class Reception {
   using HoldBody = std::function<std::shared_ptr<void>(std::string_view head, size_t length)>;
 
   Reception(std::chrono::milliseconds request_time, Forward forward, HoldBody hold_body);
-  /// Closes the connections that are still being read.
+  /// Stops.
   ~Reception();
 
   Reception(const Reception&) = delete;
   Reception& operator=(const Reception&) = delete;
 
+  /// Hands on no more calls, and closes the connections that are still being read. A socket given after is closed.
+  void Stop();
+
   /// Takes over the socket of a new connection.
   void Admit(int socket);
+
+  /// Takes back the socket of an answered call, whose caller may still be sending a body that was not read, and
+  /// closes it once the caller has closed its end, or at `deadline`: closed at once, the socket would reset the
+  /// connection, and the caller could lose the answer.
+  void Linger(int socket, std::chrono::steady_clock::time_point deadline);
 
  private:
   struct Waiting;
@@ -48,6 +56,7 @@ class Reception {
   bool Receive(Waiting& waiting);
   /// Once the head is complete: sets where the call ends, after its body if that is to be awaited too.
   void AwaitBody(Waiting& waiting, size_t head_bytes);
+  void Add(Waiting waiting);
   void Wake() const;
 
   const std::chrono::milliseconds request_time_;
@@ -55,8 +64,9 @@ class Reception {
   const HoldBody hold_body_;
   const int wake_;  ///< An eventfd.
   std::mutex mutex_;
-  std::vector<Arrival> admitted_;  ///< Not yet seen by the thread.
-  std::jthread thread_;            // Last: it uses all of the above.
+  std::vector<Waiting> admitted_;  ///< Not yet seen by the thread.
+  bool stopped_ = false;
+  std::jthread thread_;  // Last: it uses all of the above.
 };
 
 }  // namespace quandrel
