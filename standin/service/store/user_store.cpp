@@ -122,25 +122,31 @@ void UserStore::ContentStubs(int user, const std::function<void(std::span<const 
 }
 
 void UserStore::ListContents(int user, std::string& out) {
+  static constexpr const char* kContents =
+      "SELECT id, name, type, created, content FROM contents WHERE user = ?1 ORDER BY rowid";
   const Database::Transaction snapshot(database_);
-  size_t records = 0, stub_bytes = 0;
-  ContentStubs(user, [&](std::span<const std::string_view> row) {
+  // A first pass measures, so that the text is made once, at its size: growing, it would be copied.
+  size_t records = 0, stub_bytes = 0, whole_bytes = 0;
+  database_.Each(kContents, {user}, [&](std::span<const std::string_view> row) {
+    const std::string stub = ContentStub(row.first(4));
     ++records;
-    stub_bytes += ContentStub(row).size();
+    stub_bytes += stub.size();
+    whole_bytes += ContentBytes(stub, row[4]) + 1;
   });
+  out.reserve(out.size() + std::min(whole_bytes + 1, service_limits::kMaxListingBytes) +
+              service_limits::kListingReplyRoom);
   Listing listing(out, records, stub_bytes);
-  database_.Each("SELECT id, name, type, created, content FROM contents WHERE user = ?1 ORDER BY rowid", {user},
-                 [&](std::span<const std::string_view> row) {
-                   std::string stub = ContentStub(row.first(4));
-                   if (!listing.Next(ContentBytes(stub, row[4]), stub.size())) {
-                     listing.Text() += stub;
-                     return;
-                   }
-                   stub.pop_back();
-                   listing.Text().append(stub).append(kContentKey);
-                   AppendJsonText(listing.Text(), row[4]);
-                   listing.Text() += '}';
-                 });
+  database_.Each(kContents, {user}, [&](std::span<const std::string_view> row) {
+    std::string stub = ContentStub(row.first(4));
+    if (!listing.Next(ContentBytes(stub, row[4]), stub.size())) {
+      listing.Text() += stub;
+      return;
+    }
+    stub.pop_back();
+    listing.Text().append(stub).append(kContentKey);
+    AppendJsonText(listing.Text(), row[4]);
+    listing.Text() += '}';
+  });
   listing.Close();
 }
 
