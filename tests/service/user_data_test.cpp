@@ -67,6 +67,10 @@ TEST_F(UserDataTest, AContentThatCouldNotBeListedIsRefusedAndOneStoredBeforeHide
 
   Post("DeleteUserContent?name=large&contentType=t");
   EXPECT_EQ(Contents().size(), 2);
+
+  const std::string tournament = R"({"name":)" + body + "}";
+  EXPECT_THAT(*RefusalOf("UpsertTournament", tournament).Message, testing::HasSubstr("The tournament would take"));
+  EXPECT_THAT(Tournaments(), IsEmpty());
 }
 
 TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {
