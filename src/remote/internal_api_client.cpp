@@ -21,6 +21,7 @@
 #include "domain/user/history_item.h"
 #include "domain/user/poker_network.h"
 #include "domain/user/result_with_meta.h"
+#include "domain/user/service_limits.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
 #include "remote/binary_reply.h"
@@ -46,18 +47,23 @@ constexpr size_t kTreeNodeBytes = 2560;
 constexpr size_t kDataReplyBytes = size_t{64} << 20;
 constexpr size_t kRequestEchoFactor = 32;
 
-// The service reads a request line of up to 8 KiB. A name and a type of this length leave room for the rest, even
-// when each character takes four bytes, and each byte three once encoded.
-constexpr size_t kMaxQueryTextCharacters = 256;
-
-/// Refuses, before it is sent, a text that would make the request line too long for the service.
-void RequireQueryText(std::optional<std::string_view> text, std::string_view field) {
-  const auto starts_character = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
-  if (!text || static_cast<size_t>(std::ranges::count_if(*text, starts_character)) <= kMaxQueryTextCharacters) return;
+/// Refuses, before it is sent, a request whose request line the service would not read. A content's name and type
+/// travel in it, and whatever the service stored through it can be deleted through it, the two paths being as long.
+void RequireReadableRequestLine(std::string_view operation, const HttpRequest& request) {
+  constexpr std::string_view kScheme = "://", kVersion = " HTTP/1.1\r\n";
+  const size_t authority = request.Url.find(kScheme);
+  const size_t target = request.Url.find('/', authority == std::string::npos ? 0 : authority + kScheme.size());
+  const size_t method = request.Method == HttpMethod::Get ? 4 : 5;  // With its space.
+  const size_t bytes = method + (request.Url.size() - std::min(target, request.Url.size())) + kVersion.size();
+  if (bytes <= service_limits::kMaxRequestLineBytes) return;
   ErrorReportDto report = errors::kInvalidRequest;
-  report.Message = fmt::format("The {} has more than {} characters", field, kMaxQueryTextCharacters);
+  report.Message = fmt::format("The request line of {} would take {} bytes, of at most {}: its texts are too long",
+                               operation, bytes, service_limits::kMaxRequestLineBytes);
   throw HttpResponseException(report, *report.Message);
 }
+
+// A listing holds at most what the service stores.
+constexpr size_t kListingReplyBytes = service_limits::kMaxListingBytes + service_limits::kListingReplyRoom;
 
 size_t DataReplyLimit(const std::optional<HttpContent>& content) {
   const size_t echo = kRequestEchoFactor * (content ? content->Bytes.size() : 0);
@@ -135,6 +141,7 @@ HttpContent QuandrelInternalApiClient::Get(std::string_view operation, const Que
                                            std::optional<size_t> max_reply_bytes) const {
   const size_t limit = max_reply_bytes.value_or(DataReplyLimit({}));
   const HttpRequest request{HttpMethod::Get, BuildUrl(base_address_, operation, query), {}, limit};
+  RequireReadableRequestLine(operation, request);
   return EnsureSuccess(SendWithRetries(operation, request, stop));
 }
 
@@ -143,6 +150,7 @@ HttpContent QuandrelInternalApiClient::Post(std::string_view operation, const Qu
                                             std::optional<size_t> max_reply_bytes) const {
   const size_t limit = max_reply_bytes.value_or(DataReplyLimit(content));
   const HttpRequest request{HttpMethod::Post, BuildUrl(base_address_, operation, query), std::move(content), limit};
+  RequireReadableRequestLine(operation, request);
   return EnsureSuccess(SendWithRetries(operation, request, stop));
 }
 
@@ -249,8 +257,6 @@ std::optional<Session> QuandrelInternalApiClient::GetSession(const Guid& session
 void QuandrelInternalApiClient::DeleteUserContent(std::optional<std::string_view> name,
                                                   std::optional<std::string_view> content_type, const Guid& session,
                                                   std::stop_token stop) const {
-  RequireQueryText(name, "name");
-  RequireQueryText(content_type, "content type");
   const Query query{{"name", name}, {"contentType", content_type}, {"sessionId", session}};
   ReadWrapped(Post("DeleteUserContent", query, std::nullopt, stop));
 }
@@ -259,15 +265,14 @@ void QuandrelInternalApiClient::UpsertUserContent(std::optional<std::string_view
                                                   std::optional<std::string_view> content_type,
                                                   std::optional<std::string_view> content, const Guid& session,
                                                   std::stop_token stop) const {
-  RequireQueryText(name, "name");
-  RequireQueryText(content_type, "content type");
   const Query query{{"name", name}, {"contentType", content_type}, {"sessionId", session}};
   ReadWrapped(Post("UpsertUserContent", query, TextContent(content), stop));
 }
 
 std::optional<std::vector<QuandrelUserContentDto>> QuandrelInternalApiClient::GetAllUserContents(
     const Guid& session, std::stop_token stop) const {
-  return ReadWrapped<std::vector<QuandrelUserContentDto>>(Get("GetAllUserContents", {{"sessionId", session}}, stop));
+  return ReadWrapped<std::vector<QuandrelUserContentDto>>(
+      Get("GetAllUserContents", {{"sessionId", session}}, stop, kListingReplyBytes));
 }
 
 std::optional<std::vector<HistoryItemDto>> QuandrelInternalApiClient::GetAllHistoryItems(const Guid& session,
@@ -289,7 +294,8 @@ void QuandrelInternalApiClient::UpsertHistoryItem(const HistoryItemDto& item, co
 
 std::optional<std::vector<TournamentDto>> QuandrelInternalApiClient::GetAllTournaments(const Guid& session,
                                                                                        std::stop_token stop) const {
-  return ReadWrapped<std::vector<TournamentDto>>(Get("GetAllTournaments", {{"sessionId", session}}, stop));
+  return ReadWrapped<std::vector<TournamentDto>>(
+      Get("GetAllTournaments", {{"sessionId", session}}, stop, kListingReplyBytes));
 }
 
 std::optional<TournamentDto> QuandrelInternalApiClient::UpsertTournament(const std::optional<TournamentDto>& tournament,
@@ -310,7 +316,7 @@ std::optional<std::vector<PokerNetworkDto>> QuandrelInternalApiClient::GetAllNet
 std::optional<std::vector<BlindStructureTournamentDto>> QuandrelInternalApiClient::GetBlinds(
     const Guid& tournament_id, const Guid& session, std::stop_token stop) const {
   const Query query{{"tournamentId", tournament_id}, {"sessionId", session}};
-  return ReadWrapped<std::vector<BlindStructureTournamentDto>>(Get("GetBlinds", query, stop));
+  return ReadWrapped<std::vector<BlindStructureTournamentDto>>(Get("GetBlinds", query, stop, kListingReplyBytes));
 }
 
 std::optional<BlindStructureTournamentDto> QuandrelInternalApiClient::UpsertBlind(

@@ -92,7 +92,8 @@ class QuandrelInternalApiClient {
   std::optional<Session> GetSession(const Guid& session, std::stop_token stop = {}) const;
 
   // The user's stored data. An upsert with a result gives the record as the service stored it. A content's name and
-  // type go into the address, so one of more than 256 characters is refused with status 400 and QD3000 unsent.
+  // type go into the address: a request whose request line the service would not read is refused with status 400 and
+  // QD3000 unsent. A listing may name a record without its text (see `service_limits::kMaxListingBytes`).
 
   void DeleteUserContent(std::optional<std::string_view> name, std::optional<std::string_view> content_type,
                          const Guid& session, std::stop_token stop = {}) const;

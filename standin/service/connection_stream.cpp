@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <string_view>
 
 namespace quandrel {
 namespace {
-
-constexpr std::string_view kHeadEnd = "\r\n\r\n";
-constexpr int kHeadEnded = static_cast<int>(kHeadEnd.size());
 
 using AddressOf = int (*)(int, sockaddr*, socklen_t*);
 
@@ -30,24 +27,34 @@ void Describe(socket_t socket, AddressOf address_of, std::string& ip, int& port)
 
 }  // namespace
 
-bool ConnectionStream::Wait(short events) const {
+bool ConnectionStream::Wait(short events, std::chrono::milliseconds timeout) const {
   pollfd watched{.fd = socket_, .events = events};
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count();
   int ready = 0;
   do {
-    ready = poll(&watched, 1, static_cast<int>(milliseconds));
+    ready = poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(timeout.count(), 0)));
   } while (ready < 0 && errno == EINTR);
   return ready > 0;
 }
 
-bool ConnectionStream::is_readable() const { return buffered_from_ < buffered_to_ || Wait(POLLIN); }
+bool ConnectionStream::WaitToRead() const {
+  const auto left = read_deadline_ - std::chrono::steady_clock::now();
+  return Wait(POLLIN, std::chrono::ceil<std::chrono::milliseconds>(left));
+}
 
-bool ConnectionStream::is_writable() const { return Wait(POLLOUT); }
+bool ConnectionStream::is_readable() const {
+  return received_from_ < received_.size() || buffered_from_ < buffered_to_ || WaitToRead();
+}
+
+bool ConnectionStream::is_writable() const { return Wait(POLLOUT, write_timeout_); }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
-  if (line_ends_seen_ < kHeadEnded && head_bytes_ >= kMaxHeadBytes) return -1;
+  if (received_from_ < received_.size()) {
+    const size_t taken = received_.copy(ptr, size, received_from_);
+    received_from_ += taken;
+    return static_cast<ssize_t>(taken);
+  }
   if (buffered_from_ == buffered_to_) {
-    if (!Wait(POLLIN)) return -1;
+    if (!WaitToRead()) return -1;
     const ssize_t received = recv(socket_, buffer_.data(), buffer_.size(), 0);
     if (received <= 0) return received;
     buffered_from_ = 0;
@@ -56,18 +63,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
   const size_t taken = std::min(size, buffered_to_ - buffered_from_);
   std::memcpy(ptr, buffer_.data() + buffered_from_, taken);
   buffered_from_ += taken;
-  Count(ptr, taken);
   return static_cast<ssize_t>(taken);
-}
-
-void ConnectionStream::Count(const char* data, size_t size) {
-  for (size_t i = 0; i < size && line_ends_seen_ < kHeadEnded; ++i, ++head_bytes_) {
-    if (data[i] == kHeadEnd[line_ends_seen_]) {
-      ++line_ends_seen_;
-    } else {
-      line_ends_seen_ = data[i] == kHeadEnd[0] ? 1 : 0;
-    }
-  }
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {

@@ -3,19 +3,20 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 #include <httplib.h>
 
 namespace quandrel {
 
-/// The socket of one call, for httplib, which on its own reads any number of header lines and keeps them all. Reading
-/// fails once the request line and the headers together pass `kMaxHeadBytes`; the body is not counted.
+/// The socket of one call, for httplib, after its head was read: httplib reads `received` first, then the rest of the
+/// body until `read_deadline`, whatever the pace of the caller.
 class ConnectionStream final : public httplib::Stream {
  public:
-  static constexpr size_t kMaxHeadBytes = size_t{64} << 10;
-
-  /// Each wait for the socket lasts `timeout` at most. The socket stays open.
-  ConnectionStream(socket_t socket, std::chrono::seconds timeout) : socket_(socket), timeout_(timeout) {}
+  /// Each wait to write lasts `write_timeout` at most. The socket stays open.
+  ConnectionStream(socket_t socket, std::string received, std::chrono::steady_clock::time_point read_deadline,
+                   std::chrono::seconds write_timeout)
+      : socket_(socket), received_(std::move(received)), read_deadline_(read_deadline), write_timeout_(write_timeout) {}
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -26,17 +27,17 @@ class ConnectionStream final : public httplib::Stream {
   socket_t socket() const override { return socket_; }
 
  private:
-  bool Wait(short events) const;
-  /// Follows the head up to its blank line.
-  void Count(const char* data, size_t size);
+  bool WaitToRead() const;
+  bool Wait(short events, std::chrono::milliseconds timeout) const;
 
   socket_t socket_;
-  std::chrono::seconds timeout_;
-  std::array<char, 4096> buffer_{};  // httplib reads the head a byte at a time.
+  std::string received_;
+  size_t received_from_ = 0;  ///< The next byte of `received_` to hand out.
+  std::chrono::steady_clock::time_point read_deadline_;
+  std::chrono::seconds write_timeout_;
+  std::array<char, 4096> buffer_{};  // httplib reads a chunked body's lines a byte at a time.
   size_t buffered_from_ = 0;
   size_t buffered_to_ = 0;
-  size_t head_bytes_ = 0;
-  int line_ends_seen_ = 0;  ///< Of "\r\n\r\n", in a row.
 };
 
 }  // namespace quandrel

@@ -4,17 +4,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <httplib.h>
 
+#include "service/byte_budget.h"
 #include "service/connection_stream.h"
+#include "service/reception.h"
 
 namespace quandrel {
 namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
+
+// The client refuses, unsent, a request whose line passes the shared limit, so httplib must read every other one.
+static_assert(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH == service_limits::kMaxRequestLineBytes);
 
 /// httplib's default, SO_REUSEPORT, would let a second service share the port with the first.
 void ReuseAddressOnly(socket_t socket) {
@@ -27,12 +35,68 @@ bool HasBody(const httplib::Request& request) {
   return request.has_header("Content-Length") || request.has_header("Transfer-Encoding");
 }
 
-/// httplib's own limit does not cover a chunked or compressed body.
-bool ReadBody(const httplib::Request& request, const httplib::ContentReader& read, std::string& body) {
-  if (!HasBody(request)) return true;
-  return read(
-      [&](const char* data, size_t size) { return body.append(data, size).size() <= HttpServer::kMaxBodyBytes; });
+constexpr int kOk = 200;
+constexpr int kPayloadTooLarge = 413;
+constexpr int kServiceUnavailable = 503;
+
+/// The status that the body's reading calls for: `kOk` when it was read whole. httplib's own limit does not cover a
+/// chunked or compressed body. The body holds `share` from its declared length on, or as it grows.
+int ReadBody(const httplib::Request& request, const httplib::ContentReader& read, ByteBudget::Share& share,
+             std::string& body) {
+  if (!HasBody(request)) return kOk;
+  const auto declared = request.get_header_value<uint64_t>("Content-Length");
+  if (declared > HttpServer::kMaxBodyBytes) return kPayloadTooLarge;
+  if (!share.Hold(declared)) return kServiceUnavailable;
+  int refusal = 0;  // None for a caller that is gone or too slow.
+  const bool whole = read([&](const char* data, size_t size) {
+    const size_t bytes = body.size() + size;
+    refusal = bytes > HttpServer::kMaxBodyBytes ? kPayloadTooLarge : share.Hold(bytes) ? 0 : kServiceUnavailable;
+    if (refusal == 0) body.append(data, size);
+    return refusal == 0;
+  });
+  return whole ? kOk : refusal;
 }
+
+/// The call of a request line, as httplib reads it; an empty one when it cannot be read.
+HttpCall CallOf(std::string_view head) {
+  const std::string_view line = head.substr(0, head.find("\r\n"));
+  const size_t method_end = line.find(' '), target_end = line.rfind(' ');
+  if (method_end == std::string_view::npos || target_end <= method_end) return {};
+  const std::string target(line.substr(method_end + 1, target_end - method_end - 1));
+  const size_t query = target.find('?');
+  HttpCall call{.Method = std::string(line.substr(0, method_end)),
+                .Path = httplib::detail::decode_url(target.substr(0, query), false)};
+  if (query != std::string::npos) httplib::detail::parse_query_text(target.substr(query + 1), call.Query);
+  return call;
+}
+
+// What the body of the call that this thread serves holds of the budget, when the reception read that body. The
+// handlers of a call run on the thread that serves it.
+thread_local ByteBudget::Share* served_body = nullptr;
+
+/// Runs each task at once, on the thread that gives it: httplib's accepting thread, which only hands a new connection
+/// to the reception.
+class InlineQueue final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> task) override { task(); }
+  void shutdown() override {}
+};
+
+/// Finishes the calls given to it before it goes.
+class Workers final : public httplib::ThreadPool {
+ public:
+  Workers() : ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT) {}
+  ~Workers() override { Finish(); }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  void Finish() {
+    if (!std::exchange(finished_, true)) shutdown();
+  }
+
+ private:
+  bool finished_ = false;
+};
 
 void Fill(httplib::Response& response, HttpAnswer answer) {
   response.status = answer.Status;
@@ -45,8 +109,17 @@ void Fill(httplib::Response& response, HttpAnswer answer) {
 
 class HttpServer::Listener : httplib::Server {
  public:
-  Listener(int port, HttpServer::Handler handler, HttpServer::Screen screen)
-      : handler_(std::move(handler)), screen_(std::move(screen)) {
+  Listener(int port, HttpServer::Handler handler, HttpServer::Screen screen, const HttpServerLimits& limits)
+      : handler_(std::move(handler)),
+        screen_(std::move(screen)),
+        bodies_(limits.BodyBytes),
+        reception_(
+            limits.RequestTime,
+            [this](Reception::Arrival arrival) {
+              workers_.enqueue([this, arrival = std::move(arrival)]() mutable { Serve(std::move(arrival)); });
+            },
+            [this](std::string_view head, size_t length) { return HoldBody(head, length); }) {
+    new_task_queue = [] { return new InlineQueue; };
     Configure();
     Bind(port);
     accepting_ = std::async(std::launch::async, [this] { listen_after_bind(); });
@@ -55,23 +128,40 @@ class HttpServer::Listener : httplib::Server {
     }
   }
 
+  // The reception hands on no more calls, then the calls under way end, and only then do the handlers go.
   ~Listener() override {
     stop();
     accepting_.wait();
+    reception_.Stop();
+    workers_.Finish();
   }
 
   int Port() const { return port_; }
 
  private:
-  // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
-  // cheap on loopback. It is read through a stream that bounds its head.
   bool process_and_close_socket(socket_t socket) override {
-    ConnectionStream stream(socket, std::chrono::seconds(read_timeout_sec_));
+    reception_.Admit(socket);
+    return true;
+  }
+
+  /// The reception reads the body too, unless the call is to be refused anyway, or the body does not fit.
+  std::shared_ptr<void> HoldBody(std::string_view head, size_t length) {
+    if (length > kMaxBodyBytes || Screened(CallOf(head))) return nullptr;
+    auto share = std::make_shared<ByteBudget::Share>(bodies_);
+    if (!share->Hold(length)) return nullptr;
+    return share;
+  }
+
+  // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
+  // cheap on loopback.
+  void Serve(Reception::Arrival arrival) {
+    ConnectionStream stream(arrival.Socket, std::move(arrival.Received), arrival.Deadline,
+                            std::chrono::seconds(write_timeout_sec_));
+    served_body = static_cast<ByteBudget::Share*>(arrival.Held.get());
     bool closed = false;
-    const bool processed = process_request(stream, true, closed, {});
-    shutdown(socket, SHUT_RDWR);
-    close(socket);
-    return processed;
+    process_request(stream, true, closed, {});
+    served_body = nullptr;
+    reception_.Linger(arrival.Socket, std::chrono::steady_clock::now() + kLinger);
   }
 
   void Configure() {
@@ -102,15 +192,21 @@ class HttpServer::Listener : httplib::Server {
     Post(".*", [this](const auto& request, auto& response, const httplib::ContentReader& read) {
       // The body is left unread: the caller still gets the refusal, and the connection is closed after it.
       if (std::optional<HttpAnswer> refusal = Screened(request)) return Fill(response, *std::move(refusal));
+      ByteBudget::Share own(bodies_);
       std::string body;
-      if (ReadBody(request, read, body)) return Answer(request, std::move(body), response);
-      if (body.size() > kMaxBodyBytes) response.status = kPayloadTooLarge;
+      const int status = ReadBody(request, read, served_body ? *served_body : own, body);
+      if (status == kOk) return Answer(request, std::move(body), response);
+      if (status != 0) response.status = status;
     });
   }
 
   std::optional<HttpAnswer> Screened(const httplib::Request& request) const {
+    return Screened(HttpCall{request.method, request.path, request.params, {}});
+  }
+
+  std::optional<HttpAnswer> Screened(const HttpCall& head) const {
     if (!screen_) return std::nullopt;
-    return screen_({request.method, request.path, request.params, {}});
+    return screen_(head);
   }
 
   void Bind(int port) {
@@ -128,16 +224,20 @@ class HttpServer::Listener : httplib::Server {
   }
 
   static constexpr int kContinue = 100;
-  static constexpr int kPayloadTooLarge = 413;
+  /// For the caller to take its answer and close, once it is given.
+  static constexpr std::chrono::seconds kLinger{5};
 
   HttpServer::Handler handler_;
   HttpServer::Screen screen_;
+  ByteBudget bodies_;
+  Workers workers_;
+  Reception reception_;
   int port_ = 0;
   std::future<void> accepting_;
 };
 
-HttpServer::HttpServer(int port, Handler handler, Screen screen)
-    : listener_(std::make_unique<Listener>(port, std::move(handler), std::move(screen))) {}
+HttpServer::HttpServer(int port, Handler handler, Screen screen, HttpServerLimits limits)
+    : listener_(std::make_unique<Listener>(port, std::move(handler), std::move(screen), limits)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "domain/user/service_limits.h"
 
 namespace quandrel {
 
@@ -22,7 +25,18 @@ struct HttpAnswer {
   bool IsBinary = false;  ///< JSON otherwise.
 };
 
+struct HttpServerLimits {
+  /// For a call's request line, headers and body together, from its connection on. The call is then dropped.
+  std::chrono::milliseconds RequestTime = std::chrono::seconds(30);
+  /// For all bodies held at once, each from its declared length on until its answer is given. A body that does not fit
+  /// gets status 503.
+  size_t BodyBytes = 2 * service_limits::kMaxBodyBytes;
+};
+
 /// Serves GET and POST on the loopback address from its construction on. Destruction waits for the calls under way.
+///
+/// The heads of new calls are read on a thread of their own, and only a call whose head is complete takes one of the
+/// workers, so slow callers do not keep the others waiting.
 class HttpServer {
  public:
   /// Runs on many threads at once, and must not throw.
@@ -33,11 +47,11 @@ class HttpServer {
   using Screen = std::function<std::optional<HttpAnswer>(const HttpCall&)>;
 
   /// A larger body gets status 413.
-  static constexpr size_t kMaxBodyBytes = size_t{256} << 20;
+  static constexpr size_t kMaxBodyBytes = service_limits::kMaxBodyBytes;
 
   /// Port 0 picks a free one. Raises `std::system_error` when the port cannot be had. The body of a call that
   /// `screen` refuses is not read.
-  HttpServer(int port, Handler handler, Screen screen = {});
+  HttpServer(int port, Handler handler, Screen screen = {}, HttpServerLimits limits = {});
   ~HttpServer();
 
   /// "http://127.0.0.1:PORT".

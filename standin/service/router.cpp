@@ -88,6 +88,11 @@ HttpAnswer Router::Wrapped(Json content, const Session& session) {
   return {.Body = Json{std::move(reply)}.ToString()};
 }
 
+HttpAnswer Router::Wrapped(WrappedJson content, const Session& session) {
+  content.Text.append(R"(,"session":)").append(ToJsonText(session)) += '}';
+  return {.Body = std::move(content.Text)};
+}
+
 HttpAnswer Router::Binary(const google::protobuf::MessageLite& payload, const Session& session) {
   ::SessionJson header;
   header.set_json(ToJsonText(session));

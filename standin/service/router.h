@@ -15,10 +15,16 @@ class MessageLite;
 
 namespace quandrel {
 
+/// An operation's result as JSON text, written into the text of its reply, so that a large listing is held once.
+struct WrappedJson {
+  std::string Text = R"({"content":)";  ///< The content goes after this.
+};
+
 /// Finds a call's operation, checks its session, and puts the result or the failure into the form of a reply.
 ///
 /// An operation is a function of a `const Request&` that runs on many threads at once. Its result picks the reply: a
-/// protobuf message follows the session in binary form; a record, a list or nothing is wrapped with it in JSON. An
+/// protobuf message follows the session in binary form; a record, a list, a `WrappedJson` or nothing is wrapped with it
+/// in JSON. An
 /// `HttpResponseException` is answered as it stands, and any other `Failure` with status 400 and its message.
 class Router {
  public:
@@ -54,7 +60,9 @@ class Router {
       using Result = decltype(operation(request));
       if constexpr (std::is_void_v<Result>) {
         operation(request);
-        return Wrapped({}, request.Caller());
+        return Wrapped(Json(), request.Caller());
+      } else if constexpr (std::is_same_v<Result, WrappedJson>) {
+        return Wrapped(operation(request), request.Caller());
       } else if constexpr (std::is_convertible_v<Result*, const google::protobuf::MessageLite*>) {
         return Binary(operation(request), request.Caller());
       } else {
@@ -64,6 +72,7 @@ class Router {
   }
 
   static HttpAnswer Wrapped(Json content, const Session& session);
+  static HttpAnswer Wrapped(WrappedJson content, const Session& session);
   static HttpAnswer Binary(const google::protobuf::MessageLite& payload, const Session& session);
 
   HttpAnswer Dispatch(const HttpCall& call) const;

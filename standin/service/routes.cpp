@@ -24,8 +24,16 @@ void AddUnwrappedRoutes(Router& router) {
              {.Run = [=](const Request&) { return HttpAnswer{.Body = networks}; }, .IsPublic = true});
 }
 
+template <class List, class... Arguments>
+WrappedJson Listed(List list, UserStore& store, const Arguments&... arguments) {
+  WrappedJson reply;
+  (store.*list)(arguments..., reply.Text);
+  return reply;
+}
+
 void AddUserDataRoutes(Router& router, UserStore& store) {
-  router.Get("GetAllUserContents", [&](const Request& r) { return store.Contents(r.UserId()); });
+  router.Get("GetAllUserContents",
+             [&](const Request& r) { return Listed(&UserStore::ListContents, store, r.UserId()); });
   router.Post("UpsertUserContent", [&](const Request& r) {
     store.UpsertContent(r.UserId(), r.Text("name"), r.Text("contentType"), r.Body<std::string>());
   });
@@ -38,12 +46,14 @@ void AddUserDataRoutes(Router& router, UserStore& store) {
   router.Post("UpsertHistoryItem",
               [&](const Request& r) { store.UpsertHistoryItem(r.UserId(), r.Body<HistoryItemDto>()); });
 
-  router.Get("GetAllTournaments", [&](const Request& r) { return store.Tournaments(r.UserId()); });
+  router.Get("GetAllTournaments",
+             [&](const Request& r) { return Listed(&UserStore::ListTournaments, store, r.UserId()); });
   router.Post("UpsertTournament",
               [&](const Request& r) { return store.UpsertTournament(r.UserId(), r.Body<TournamentDto>()); });
   router.Post("DeleteTournament", [&](const Request& r) { store.DeleteTournament(r.UserId(), r.Id("id")); });
 
-  router.Get("GetBlinds", [&](const Request& r) { return store.Blinds(r.UserId(), r.Id("tournamentId")); });
+  router.Get("GetBlinds",
+             [&](const Request& r) { return Listed(&UserStore::ListBlinds, store, r.UserId(), r.Id("tournamentId")); });
   router.Post("UpsertBlind",
               [&](const Request& r) { return store.UpsertBlind(r.UserId(), r.Body<BlindStructureTournamentDto>()); });
   router.Post("DeleteBlind", [&](const Request& r) { store.DeleteBlind(r.UserId(), r.Integer("id")); });

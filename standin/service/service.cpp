@@ -33,6 +33,6 @@ Service::Service(const ServiceOptions& options)
       router_(MakeRouter(store_, sessions_)),
       server_(
           options.Port, [this](const HttpCall& call) { return router_.Answer(call); },
-          [this](const HttpCall& head) { return router_.Screen(head); }) {}
+          [this](const HttpCall& head) { return router_.Screen(head); }, options.Limits) {}
 
 }  // namespace quandrel

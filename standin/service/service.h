@@ -14,6 +14,7 @@ struct ServiceOptions {
   int Port = 47474;  ///< 0 picks a free one.
   std::filesystem::path DataFolder;
   std::vector<std::string> Users = {"local@localhost"};  ///< E-mail addresses.
+  HttpServerLimits Limits;
 };
 
 /// The internal API for one machine. It answers from its construction to its destruction.

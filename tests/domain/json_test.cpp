@@ -92,6 +92,23 @@ TEST(Json, KeysAreCamelCase) {
   for (const auto& [name, key] : cases) EXPECT_EQ(CamelCase(name), key);
 }
 
+TEST(Json, ATextIsMeasuredAsItIsWritten) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("")"},
+      {"plain é 😀", R"("plain é 😀")"},
+      {"\"\\\n\r\t\b\f", R"("\"\\\n\r\t\b\f")"},
+      {std::string("\0\x01\x1F\x7F", 4), R"("\u0000\u0001\u001F\u007F")"},
+      {"caf\xE9\x01", "\"caf\uFFFD\\u0001\""},  // Bytes that are not UTF-8 are replaced first.
+  };
+  for (const auto& [text, written] : cases) {
+    EXPECT_EQ(Json{text}.ToString(), written) << text;
+    std::string appended = "<";
+    AppendJsonText(appended, text);
+    EXPECT_EQ(appended, "<" + written) << text;
+    EXPECT_EQ(JsonTextBytes(text), written.size()) << text;
+  }
+}
+
 TEST(Json, IndentsOnRequest) {
   EXPECT_EQ(Json::ParseNode(R"({"a":[1,{}]})")->ToString(true), "{\n  \"a\": [\n    1,\n    {}\n  ]\n}");
 }

@@ -11,6 +11,7 @@
 #include "domain/user/histories_with_meta.h"
 #include "domain/user/history_item.h"
 #include "domain/user/poker_network.h"
+#include "domain/user/service_limits.h"
 #include "domain/user/session.h"
 #include "domain/user/user_content.h"
 #include "remote/binary_reply.h"
@@ -168,6 +169,7 @@ TEST_F(InternalApiClient, RefusesBrokenBinaryRepliesSilently) {
 
 TEST_F(InternalApiClient, TakesNoLargerReplyThanTheOperationCanMeanAndDoesNotAskAgain) {
   constexpr size_t kData = size_t{64} << 20;
+  constexpr size_t kListing = service_limits::kMaxListingBytes + service_limits::kListingReplyRoom;
   constexpr size_t kTree = size_t{500'000} * 2560;  // The service's most nodes, each at its longest.
   const std::string histories(1000, 'h');
   const SolverTaskDto task{.Flop = "AhKd2c"};
@@ -176,7 +178,9 @@ TEST_F(InternalApiClient, TakesNoLargerReplyThanTheOperationCanMeanAndDoesNotAsk
   const std::vector<std::tuple<std::string, std::function<void()>, size_t>> cases = {
       {"GetAllHistoryItems", [&] { c.GetAllHistoryItems(s); }, kTree},
       {"GetHistoryItemsByParent", [&] { c.GetHistoryItemsByParent(Guid(), s); }, kTree},
-      {"GetAllUserContents", [&] { c.GetAllUserContents(s); }, kData},
+      {"GetAllUserContents", [&] { c.GetAllUserContents(s); }, kListing},
+      {"GetAllTournaments", [&] { c.GetAllTournaments(s); }, kListing},
+      {"GetBlinds", [&] { c.GetBlinds(Guid(), s); }, kListing},
       {"DeleteBlind", [&] { c.DeleteBlind(1, s); }, kData},
       {"ParseHistories", [&] { c.ParseHistories({.Histories = histories}, s); }, kData + 32 * (histories.size() + 16)},
       {"BuildTree", [&] { c.BuildTree(task, false, s); }, kTree},

@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "Proto/Domain.pb.h"
@@ -7,6 +8,7 @@
 #include "domain/task/solver_task_dto.h"
 #include "domain/user/history_item.h"
 #include "domain/user/poker_network.h"
+#include "domain/user/service_limits.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
 #include "remote/http/curl_transport.h"
@@ -78,37 +80,33 @@ TEST_F(RealService, KeepsAwkwardTextsIntact) {
   EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
 }
 
-TEST_F(RealService, TakesTheLongestNameAndTypeAndRefusesLongerOnesUnsent) {
-  std::string longest;
-  for (int i = 0; i < 256; ++i) longest += "😀";  // Four bytes, and twelve in the address.
-  client_.UpsertUserContent(longest, longest, "text", session_);
-  EXPECT_EQ(client_.GetAllUserContents(session_).value().at(0).ContentType, longest);
-  client_.DeleteUserContent(longest, longest, session_);
-  EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
-
-  const std::string too_long_name = "The name has more than 256 characters";
-  const std::string too_long_type = "The content type has more than 256 characters";
-  const struct {
-    std::string Name, Type, Message;
-    bool Deletes;
-  } cases[] = {
-      {std::string(100'000, 'n'), "range", too_long_name, false},
-      {"name", std::string(100'000, 't'), too_long_type, false},
-      {std::string(400'000, 'n'), "range", too_long_name, true},
-      {"name", longest + "x", too_long_type, true},
-  };
-  for (const auto& [name, type, message, deletes] : cases) {
-    const auto call = [&] {
-      if (deletes) return client_.DeleteUserContent(name, type, session_);
-      client_.UpsertUserContent(name, type, "text", session_);
-    };
-    EXPECT_THAT(
-        call,
-        testing::Throws<HttpResponseException>(AllOf(
-            testing::Field(&HttpResponseException::StatusCode, 400),
-            testing::Field(&HttpResponseException::Content, ErrorReportDto{"QD3000", "Invalid request", message}))))
-        << message << (deletes ? " on deleting" : " on storing");
+TEST_F(RealService, StoresListsAndDeletesTheLongestNameThatTheServiceReadsAndRefusesLongerOnesUnsent) {
+  const std::string line =
+      "POST /QuandrelInternalApi/UpsertUserContent?name=&contentType=t&sessionId=" + session_.ToString() +
+      " HTTP/1.1\r\n";
+  const std::string longest(service_limits::kMaxRequestLineBytes - line.size(), 'n');
+  std::string wide;  // Four bytes, and twelve in the address.
+  for (int i = 0; i < 300; ++i) wide += "\U0001F600";
+  for (const auto& [name, type] : {std::pair{longest, std::string("t")}, std::pair{wide, wide}}) {
+    client_.UpsertUserContent(name, type, "text", session_);
+    EXPECT_THAT(client_.GetAllUserContents(session_).value(),
+                ElementsAre(AllOf(testing::Field(&QuandrelUserContentDto::Name, name),
+                                  testing::Field(&QuandrelUserContentDto::ContentType, type))));
+    client_.DeleteUserContent(name, type, session_);
+    EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
   }
+
+  const auto refused = [](const std::string& operation) {
+    const std::string message = fmt::format(
+        "The request line of {} would take {} bytes, of at most {}: its texts are "
+        "too long",
+        operation, service_limits::kMaxRequestLineBytes + 1, service_limits::kMaxRequestLineBytes);
+    return testing::Throws<HttpResponseException>(
+        AllOf(testing::Field(&HttpResponseException::StatusCode, 400),
+              testing::Field(&HttpResponseException::Content, ErrorReportDto{"QD3000", "Invalid request", message})));
+  };
+  EXPECT_THAT([&] { client_.UpsertUserContent(longest + "n", "t", "text", session_); }, refused("UpsertUserContent"));
+  EXPECT_THAT([&] { client_.DeleteUserContent(longest, "tt", session_); }, refused("DeleteUserContent"));
   EXPECT_THAT(client_.GetAllUserContents(session_), Optional(IsEmpty()));
 }
 

@@ -18,11 +18,13 @@
 #include "domain/errors/http_response_exception.h"
 #include "domain/task/solver_task_dto.h"
 #include "domain/user/poker_network.h"
+#include "domain/user/service_limits.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
 #include "remote/http/curl_transport.h"
 #include "remote/internal_api_client.h"
 #include "remote/scripted_server.h"
+#include "support/local_service.h"
 
 namespace quandrel {
 namespace {
@@ -194,18 +196,42 @@ TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
   const std::string outcome = child.Run(server.Address());
 
   const std::string too_large = "400 QD2006: The reply of the Quandrel internal API to ";
-  EXPECT_THAT(outcome,
-              HasSubstr("GetAllUserContents " + too_large + "GetAllUserContents is larger than 67108864 bytes"));
+  const std::string listing = std::to_string(service_limits::kMaxListingBytes + service_limits::kListingReplyRoom);
+  EXPECT_THAT(outcome, HasSubstr("GetAllUserContents " + too_large + "GetAllUserContents is larger than " + listing));
   EXPECT_THAT(outcome, HasSubstr("GetAllNetworks " + too_large + "GetAllNetworks is larger than 67108864 bytes"));
-  EXPECT_THAT(outcome, HasSubstr("GetAllTournaments " + too_large + "GetAllTournaments is larger than 67108864 bytes"));
+  EXPECT_THAT(outcome, HasSubstr("GetAllTournaments " + too_large + "GetAllTournaments is larger than " + listing));
   EXPECT_THAT(outcome,
               HasSubstr("GetStaticBuilders " + too_large + "GetStaticBuilders is larger than 1280000000 bytes"));
-  // The 64 MiB that a reply of user data may take, as its buffer grows, and no more.
+  // The 256 MiB that a listing may take, as its buffer grows, and no more.
   const size_t growth = std::stoul(outcome.substr(outcome.find("grew by ") + 8));
   if (kResidentMemoryCounts) {
-    EXPECT_LT(growth, 128) << outcome;
+    EXPECT_LT(growth, 2 * service_limits::kMaxListingBytes / kMiB + 64) << outcome;
   }
   EXPECT_EQ(server.Requests().size(), 4) << "A reply that is too large is not asked for again";
+}
+
+TEST(ReplyLimit, TheLibraryListsWhatTheServiceStores) {
+  Child child(3 * kGiB, [](const std::string&) {
+    const LocalService service;
+    const QuandrelInternalApiClient client(service.Address(), std::make_shared<CurlTransport>(), Clock::System());
+    const Guid session = service.SessionOf().Id;
+    // The last takes 66 MiB once written.
+    const std::pair<std::string, std::string> stored[] = {
+        {"small", "before"},
+        {"first", std::string(30'000'000, 'a')},
+        {"second", std::string(30'000'000, 'b')},
+        {"third", std::string(30'000'000, 'c')},
+        {"controls", std::string(11 * kMiB, '\x01')},
+    };
+    for (const auto& [name, content] : stored) client.UpsertUserContent(name, "t", content, session);
+    std::string text;
+    const std::vector<QuandrelUserContentDto> listed = client.GetAllUserContents(session).value();
+    for (size_t i = 0; i < listed.size(); ++i) {
+      text += *listed[i].Name + (listed[i].Content == stored[i].second ? " whole\n" : " changed\n");
+    }
+    return text;
+  });
+  EXPECT_EQ(child.Run(""), "small whole\nfirst whole\nsecond whole\nthird whole\ncontrols whole\n");
 }
 
 }  // namespace

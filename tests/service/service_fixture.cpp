@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include <curl/curl.h>
 #include <fmt/core.h>
@@ -18,41 +20,6 @@ size_t Append(char* data, size_t, size_t size, void* text) {
   static_cast<std::string*>(text)->append(data, size);
   return size;
 }
-
-/// A connected socket, which stops at the first failure.
-class Connection {
- public:
-  explicit Connection(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port))};
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Connection() { close(socket_); }
-
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  void Send(std::string_view bytes) {
-    while (ok_ && !bytes.empty()) {
-      const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      ok_ = sent > 0;
-      if (ok_) bytes.remove_prefix(static_cast<size_t>(sent));
-    }
-  }
-
-  /// Until the other end closes.
-  std::string ReceiveAll() const {
-    std::string received;
-    std::array<char, 1 << 16> buffer;
-    for (ssize_t size = 0; (size = recv(socket_, buffer.data(), buffer.size(), 0)) > 0;)
-      received.append(buffer.data(), size);
-    return received;
-  }
-
- private:
-  int socket_;
-  bool ok_ = false;
-};
 
 /// Sends the request line of `method`, `headers` bytes of headers in lines of 1000, and a body of `head`, `filler`
 /// times 'x' and `tail`; then gives the reply.
@@ -81,6 +48,40 @@ Reply Stream(const std::string& method, const std::string& url, size_t headers, 
 }
 
 }  // namespace
+
+Connection::Connection(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port))};
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ok_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+Connection::~Connection() { close(socket_); }
+
+void Connection::Send(std::string_view bytes) {
+  while (ok_ && !bytes.empty()) {
+    const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ok_ = sent > 0;
+    if (ok_) bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+}
+
+std::string Connection::ReceiveAll() const {
+  std::string received;
+  std::array<char, 1 << 16> buffer;
+  for (ssize_t size = 0; (size = recv(socket_, buffer.data(), buffer.size(), 0)) > 0;)
+    received.append(buffer.data(), size);
+  return received;
+}
+
+bool Connection::ClosedWithin(std::chrono::milliseconds wait) const {
+  pollfd watched{.fd = socket_, .events = POLLIN};
+  if (poll(&watched, 1, static_cast<int>(wait.count())) <= 0) return false;
+  std::array<char, 4096> buffer;
+  ssize_t size = 0;
+  while ((size = recv(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0) {
+  }
+  return size == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+}
 
 Reply StreamUpload(const std::string& url, const std::string& head, size_t filler, const std::string& tail,
                    const std::string& method) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 
 #include <gmock/gmock.h>
 
@@ -14,6 +16,28 @@ namespace quandrel {
 struct Reply {
   long Status = 0;  ///< 0 when nobody answered.
   std::string Body;
+};
+
+/// A connected loopback socket, which stops sending at the first failure.
+class Connection {
+ public:
+  explicit Connection(int port);
+  ~Connection();
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void Send(std::string_view bytes);
+
+  /// Until the other end closes.
+  std::string ReceiveAll() const;
+
+  /// Whether the other end closes within `wait`; what it sends before is dropped.
+  bool ClosedWithin(std::chrono::milliseconds wait) const;
+
+ private:
+  int socket_;
+  bool ok_ = false;
 };
 
 /// One HTTP request, made without the library's client.

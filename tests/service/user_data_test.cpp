@@ -1,6 +1,7 @@
 #include "domain/user/history_item.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
+#include "service/store/database.h"
 #include "service_fixture.h"
 
 namespace quandrel {
@@ -42,6 +43,34 @@ TEST_F(UserDataTest, AContentIsKnownByNameAndType) {
 TEST_F(UserDataTest, ANameThatIsNotUtf8LeavesTheListReadable) {
   Post("UpsertUserContent?contentType=range&name=caf%E9+x", R"("text")");
   EXPECT_EQ(Contents().at(0).Name, "caf\uFFFD x");
+}
+
+TEST_F(UserDataTest, AContentThatCouldNotBeListedIsRefusedAndOneStoredBeforeHidesNoOther) {
+  // Each character takes six bytes once written: about 300 MiB in all.
+  const std::string content(size_t{50} << 20, '\x7F');
+  const std::string body = '"' + content + '"';
+  Post("UpsertUserContent?name=small&contentType=t", R"("first")");
+  const ErrorReportDto refusal = RefusalOf("UpsertUserContent?name=large&contentType=t", body);
+  EXPECT_THAT(*refusal.Message, testing::HasSubstr("The content would take 314572"));
+  ASSERT_EQ(Contents().size(), 1);
+
+  Database(service_.DataFolder() / "service.db")
+      .Run("INSERT INTO contents VALUES (?1, 'large', 't', ?2, '2031-01-02T03:04:05Z', ?3)",
+           {service_.SessionOf(user_).User->IdUser, Guid::New().ToString(), content});
+  Post("UpsertUserContent?name=later&contentType=t", R"("last")");
+  const std::vector<QuandrelUserContentDto> listed = Contents();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(listed[0].Content, "first");
+  EXPECT_EQ(listed[1].Name, "large");
+  EXPECT_EQ(listed[1].Content, std::nullopt) << "Named, without its text";
+  EXPECT_EQ(listed[2].Content, "last");
+
+  Post("DeleteUserContent?name=large&contentType=t");
+  EXPECT_EQ(Contents().size(), 2);
+
+  const std::string tournament = R"({"name":)" + body + "}";
+  EXPECT_THAT(*RefusalOf("UpsertTournament", tournament).Message, testing::HasSubstr("The tournament would take"));
+  EXPECT_THAT(Tournaments(), IsEmpty());
 }
 
 TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <fmt/core.h>
 #include <utf8.h>
 
 #include "utilities/text/strings.h"
@@ -13,6 +12,39 @@ namespace {
 // Defines a node's destructor before anything below uses the pair of an object's member. Clang, which weighs that
 // pair's constructors as soon as it meets the pair, would otherwise need the destructor while the pair is incomplete.
 [[maybe_unused]] void DefineNodeDestructor() { const Json node; }
+
+constexpr std::string_view kEscaped = "\"\\\n\r\t\b\f", kEscapes = "\"\\nrtbf";
+constexpr size_t kUnicodeEscapeBytes = 6;  // \u007F
+
+bool IsPlain(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 0x20 && code != 0x7F && c != '"' && c != '\\';
+}
+
+size_t ValidTextBytes(std::string_view text) {
+  size_t bytes = 2;
+  for (const char c : text) {
+    bytes += IsPlain(c) ? 1 : kEscaped.find(c) != std::string_view::npos ? 2 : kUnicodeEscapeBytes;
+  }
+  return bytes;
+}
+
+void AppendValidText(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (IsPlain(c)) {
+      out += c;
+    } else if (const size_t at = kEscaped.find(c); at != std::string_view::npos) {
+      out += {'\\', kEscapes[at]};
+    } else {
+      // Only control characters are left, all below U+0080.
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      const auto code = static_cast<unsigned char>(c);
+      out.append("\\u00").append(1, kHex[code >> 4]).append(1, kHex[code & 0xF]);
+    }
+  }
+  out += '"';
+}
 
 class Writer {
  public:
@@ -31,26 +63,7 @@ class Writer {
   void WriteValue(const Json::Array& array) { WriteItems('[', array, ']'); }
   void WriteValue(const Json::Object& object) { WriteItems('{', object, '}'); }
 
-  // One stray byte, from a query or a file name, would make the whole document unreadable.
-  void WriteValue(const std::string& value) {
-    utf8::is_valid(value) ? WriteText(value) : WriteText(utf8::replace_invalid(value));
-  }
-
-  void WriteText(std::string_view value) {
-    constexpr std::string_view kEscaped = "\"\\\n\r\t\b\f", kEscapes = "\"\\nrtbf";
-    text_ += '"';
-    for (const char c : value) {
-      const auto code = static_cast<unsigned char>(c);
-      if (code >= 0x20 && code != 0x7F && c != '"' && c != '\\') {
-        text_ += c;
-      } else if (const size_t at = kEscaped.find(c); at != std::string_view::npos) {
-        text_ += {'\\', kEscapes[at]};
-      } else {
-        text_ += fmt::format("\\u{:04X}", code);
-      }
-    }
-    text_ += '"';
-  }
+  void WriteValue(const std::string& value) { AppendJsonText(text_, value); }
 
   void Write(const Json::Object::value_type& member) {
     WriteValue(member.first);
@@ -118,6 +131,15 @@ const Json& FindMember(const Json::Object& object, std::string_view key) {
     if (EqualsIgnoreCase(name, key)) return value;
   }
   return null;
+}
+
+// One stray byte, from a query or a file name, would make the whole document unreadable.
+void AppendJsonText(std::string& out, std::string_view text) {
+  utf8::is_valid(text) ? AppendValidText(out, text) : AppendValidText(out, utf8::replace_invalid(std::string(text)));
+}
+
+size_t JsonTextBytes(std::string_view text) {
+  return utf8::is_valid(text) ? ValidTextBytes(text) : ValidTextBytes(utf8::replace_invalid(std::string(text)));
 }
 
 }  // namespace quandrel

@@ -46,6 +46,12 @@ struct Json {
   std::string ToString(bool indented = false) const;
 };
 
+/// Appends `text` as a JSON string, as `Json::ToString` writes it.
+void AppendJsonText(std::string& out, std::string_view text);
+
+/// What `AppendJsonText` would append.
+size_t JsonTextBytes(std::string_view text);
+
 /// The member of this key, whatever its letter case; a null node when there is none.
 const Json& FindMember(const Json::Object& object, std::string_view key);
 

@@ -35,15 +35,6 @@ int Bind(sqlite3_stmt* statement, int index, const Database::Parameter& paramete
                              SQLITE_UTF8);
 }
 
-Database::Row ReadRow(sqlite3_stmt* statement) {
-  Database::Row row;
-  for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    row.emplace_back(text, text + sqlite3_column_bytes(statement, column));
-  }
-  return row;
-}
-
 }  // namespace
 
 Database::Database(const std::filesystem::path& file) : connection_(nullptr, sqlite3_close) {
@@ -58,6 +49,13 @@ Database::Database(const std::filesystem::path& file) : connection_(nullptr, sql
 }
 
 std::vector<Database::Row> Database::Run(const char* sql, std::initializer_list<Parameter> parameters) {
+  std::vector<Row> rows;
+  Each(sql, parameters, [&](std::span<const std::string_view> row) { rows.emplace_back(row.begin(), row.end()); });
+  return rows;
+}
+
+void Database::Each(const char* sql, std::initializer_list<Parameter> parameters,
+                    const std::function<void(std::span<const std::string_view>)>& take) {
   const std::scoped_lock lock(mutex_);
   sqlite3_stmt* statement = nullptr;
   Check(sqlite3_prepare_v2(connection_.get(), sql, -1, &statement, nullptr) == SQLITE_OK);
@@ -66,11 +64,16 @@ std::vector<Database::Row> Database::Run(const char* sql, std::initializer_list<
   int index = 0;
   for (const Parameter& parameter : parameters) Check(Bind(statement, ++index, parameter) == SQLITE_OK);
 
-  std::vector<Row> rows;
+  std::vector<std::string_view> row(static_cast<size_t>(sqlite3_column_count(statement)));
   int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) rows.push_back(ReadRow(statement));
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      row[column] = {text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+    }
+    take(row);
+  }
   Check(step == SQLITE_DONE);
-  return rows;
 }
 
 void Database::Check(bool succeeded) const {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +27,10 @@ class Database {
 
   /// Runs one statement with `parameters` bound to ?1, ?2... and returns its rows, every column as text.
   std::vector<Row> Run(const char* sql, std::initializer_list<Parameter> parameters = {});
+
+  /// As `Run`, but hands each row to `take` as it is read, its texts valid only during that call.
+  void Each(const char* sql, std::initializer_list<Parameter> parameters,
+            const std::function<void(std::span<const std::string_view>)>& take);
 
   /// Keeps other threads and processes from writing. What was run is undone unless `Commit` is reached.
   class Transaction {

@@ -1,9 +1,15 @@
 #include "service/store/user_store.h"
 
+#include <array>
 #include <chrono>
+#include <limits>
 #include <set>
 
+#include <fmt/core.h>
+
 #include "domain/json/dto.h"
+#include "domain/user/service_limits.h"
+#include "service/store/listing.h"
 #include "utilities/text/number_text.h"
 
 namespace quandrel {
@@ -27,6 +33,9 @@ constexpr const char* kSchema[] = {
     " FOREIGN KEY (user, tournament) REFERENCES tournaments ON DELETE CASCADE)",
 };
 
+constexpr const char* kBlindsOf =
+    "SELECT json_set(record, '$.id', id) FROM blinds WHERE user = ?1 AND tournament = ?2 ORDER BY id";
+
 /// Sessions do not expire. The date is fixed because the library drops a user's engine when the session changes.
 constexpr std::chrono::sys_days kSessionEnd = std::chrono::year(9000) / 1 / 1;
 
@@ -45,6 +54,36 @@ std::vector<T> RecordsOf(const std::vector<Database::Row>& rows) {
 
 int IdOf(const std::string& column) { return ParseInteger<int>(column).value(); }
 
+constexpr std::string_view kContentKey = R"(,"content":)";
+
+/// A content as listed without its text: all but the closing brace is also the start of the whole record.
+std::string ContentStub(std::span<const std::string_view> row) {
+  return ToJsonText(QuandrelUserContentDto{.Id = Guid::Parse(row[0]),
+                                           .Name = std::string(row[1]),
+                                           .ContentType = std::string(row[2]),
+                                           .CreationDate = DateTime::TryParse(row[3]).value()});
+}
+
+size_t ContentBytes(const std::string& stub, std::string_view content) {
+  return stub.size() + kContentKey.size() + JsonTextBytes(content);
+}
+
+// The ids alone. A blind level's id is a number, so its stub is given room for the longest.
+TournamentDto TournamentStub(const Guid& id) { return {.Id = id}; }
+BlindStructureTournamentDto BlindStub(int id, const Guid& tournament) {
+  return {.Id = id, .TsTournamentId = tournament};
+}
+const size_t kTournamentStubBytes = ToJsonText(TournamentStub({})).size();
+const size_t kBlindStubBytes = ToJsonText(BlindStub(std::numeric_limits<int>::min(), {})).size();
+
+/// A record that could not be listed even among the stubs of all others is not stored.
+void RequireListable(size_t bytes, size_t others_stub_bytes, std::string_view what) {
+  const size_t room = service_limits::kMaxListingBytes - 2;
+  if (others_stub_bytes < room && bytes <= room - others_stub_bytes) return;
+  throw ArgumentException(fmt::format("The {} would take {} bytes in a listing, which holds at most {}", what, bytes,
+                                      room - std::min(room, others_stub_bytes)));
+}
+
 }  // namespace
 
 UserStore::UserStore(const std::filesystem::path& file) : database_(file) {
@@ -61,21 +100,54 @@ Session UserStore::SessionOf(const std::string& email) {
 
 void UserStore::UpsertContent(int user, const std::string& name, const std::string& type, const std::string& content) {
   const std::string now = DateTime::FromUtc(std::chrono::system_clock::now()).ToString();
+  const std::string id = Guid::New().ToString();
+  Database::Transaction transaction(database_);
+  size_t others = 0;
+  ContentStubs(user, [&](std::span<const std::string_view> row) {
+    if (row[1] != name || row[2] != type) others += ContentStub(row).size() + 1;
+  });
+  RequireListable(ContentBytes(ContentStub(std::array<std::string_view, 4>{id, name, type, now}), content), others,
+                  "content");
   database_.Run("INSERT INTO contents VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET content = ?6",
-                {user, name, type, Guid::New().ToString(), now, content});
+                {user, name, type, id, now, content});
+  transaction.Commit();
 }
 
 void UserStore::DeleteContent(int user, const std::string& name, const std::string& type) {
   database_.Run("DELETE FROM contents WHERE user = ?1 AND name = ?2 AND type = ?3", {user, name, type});
 }
 
-std::vector<QuandrelUserContentDto> UserStore::Contents(int user) {
-  std::vector<QuandrelUserContentDto> contents;
-  for (const Database::Row& row :
-       database_.Run("SELECT id, name, type, content, created FROM contents WHERE user = ?1 ORDER BY rowid", {user})) {
-    contents.push_back({Guid::Parse(row[0]), row[1], row[2], row[3], DateTime::TryParse(row[4]).value()});
-  }
-  return contents;
+void UserStore::ContentStubs(int user, const std::function<void(std::span<const std::string_view>)>& take) {
+  database_.Each("SELECT id, name, type, created FROM contents WHERE user = ?1 ORDER BY rowid", {user}, take);
+}
+
+void UserStore::ListContents(int user, std::string& out) {
+  static constexpr const char* kContents =
+      "SELECT id, name, type, created, content FROM contents WHERE user = ?1 ORDER BY rowid";
+  const Database::Transaction snapshot(database_);
+  // A first pass measures, so that the text is made once, at its size: growing, it would be copied.
+  size_t records = 0, stub_bytes = 0, whole_bytes = 0;
+  database_.Each(kContents, {user}, [&](std::span<const std::string_view> row) {
+    const std::string stub = ContentStub(row.first(4));
+    ++records;
+    stub_bytes += stub.size();
+    whole_bytes += ContentBytes(stub, row[4]) + 1;
+  });
+  out.reserve(out.size() + std::min(whole_bytes + 1, service_limits::kMaxListingBytes) +
+              service_limits::kListingReplyRoom);
+  Listing listing(out, records, stub_bytes);
+  database_.Each(kContents, {user}, [&](std::span<const std::string_view> row) {
+    std::string stub = ContentStub(row.first(4));
+    if (!listing.Next(ContentBytes(stub, row[4]), stub.size())) {
+      listing.Text() += stub;
+      return;
+    }
+    stub.pop_back();
+    listing.Text().append(stub).append(kContentKey);
+    AppendJsonText(listing.Text(), row[4]);
+    listing.Text() += '}';
+  });
+  listing.Close();
 }
 
 void UserStore::UpsertHistoryItem(int user, const HistoryItemDto& item) {
@@ -103,6 +175,8 @@ TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {
                 {user, stored.Id.ToString(), ToJsonText(stored)});
   if (tournament.BlindStructures) ReplaceBlinds(user, tournament);
   stored = WithStoredBlinds(user, std::move(stored));
+  const size_t others = Count("SELECT count(*) - 1 FROM tournaments WHERE user = ?1", {user});
+  RequireListable(ToJsonText(stored).size(), others * (kTournamentStubBytes + 1), "tournament");
   transaction.Commit();
   return stored;
 }
@@ -124,13 +198,19 @@ void UserStore::DeleteTournament(int user, const Guid& id) {
   database_.Run("DELETE FROM tournaments WHERE user = ?1 AND id = ?2", {user, id.ToString()});
 }
 
-std::vector<TournamentDto> UserStore::Tournaments(int user) {
-  std::vector<TournamentDto> tournaments;
-  for (const Database::Row& row :
-       database_.Run("SELECT record FROM tournaments WHERE user = ?1 ORDER BY rowid", {user})) {
-    tournaments.push_back(WithStoredBlinds(user, RecordOf<TournamentDto>(row)));
-  }
-  return tournaments;
+void UserStore::ListTournaments(int user, std::string& out) {
+  const Database::Transaction snapshot(database_);
+  const size_t records = Count("SELECT count(*) FROM tournaments WHERE user = ?1", {user});
+  Listing listing(out, records, records * kTournamentStubBytes);
+  database_.Each("SELECT record FROM tournaments WHERE user = ?1 ORDER BY rowid", {user},
+                 [&](std::span<const std::string_view> row) {
+                   const TournamentDto tournament = WithStoredBlinds(user, FromJsonText<TournamentDto>(row[0]).value());
+                   const std::string text = ToJsonText(tournament);
+                   listing.Text() += listing.Next(text.size(), kTournamentStubBytes)
+                                         ? text
+                                         : ToJsonText(TournamentStub(tournament.Id));
+                 });
+  listing.Close();
 }
 
 TournamentDto UserStore::WithStoredBlinds(int user, TournamentDto tournament) {
@@ -156,9 +236,24 @@ void UserStore::DeleteBlind(int user, int id) {
 }
 
 std::vector<BlindStructureTournamentDto> UserStore::Blinds(int user, const Guid& tournament) {
-  return RecordsOf<BlindStructureTournamentDto>(
-      database_.Run("SELECT json_set(record, '$.id', id) FROM blinds WHERE user = ?1 AND tournament = ?2 ORDER BY id",
-                    {user, tournament.ToString()}));
+  return RecordsOf<BlindStructureTournamentDto>(database_.Run(kBlindsOf, {user, tournament.ToString()}));
+}
+
+void UserStore::ListBlinds(int user, const Guid& tournament, std::string& out) {
+  const Database::Transaction snapshot(database_);
+  const std::string id = tournament.ToString();
+  const size_t records = Count("SELECT count(*) FROM blinds WHERE user = ?1 AND tournament = ?2", {user, id});
+  Listing listing(out, records, records * kBlindStubBytes);
+  database_.Each(kBlindsOf, {user, id}, [&](std::span<const std::string_view> row) {
+    const auto blind = FromJsonText<BlindStructureTournamentDto>(row[0]).value();
+    const std::string text = ToJsonText(blind);
+    listing.Text() += listing.Next(text.size(), kBlindStubBytes) ? text : ToJsonText(BlindStub(blind.Id, tournament));
+  });
+  listing.Close();
+}
+
+size_t UserStore::Count(const char* sql, std::initializer_list<Database::Parameter> parameters) {
+  return ParseInteger<size_t>(database_.Run(sql, parameters).at(0).at(0)).value();
 }
 
 }  // namespace quandrel

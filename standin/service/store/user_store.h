@@ -1,7 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/user/history_item.h"
@@ -14,6 +18,10 @@ namespace quandrel {
 
 /// The users and all that they keep with the service. `user` is a `VelboUser::IdUser`, and no operation reaches another
 /// user's data. Lists are oldest first. Deleting what is not there succeeds, since the client repeats requests.
+///
+/// The listings of contents, tournaments and blind levels are appended to a text as JSON arrays within
+/// `service_limits::kMaxListingBytes`; a record that does not fit is listed without its text (see there), and one that
+/// could not be listed is refused before it is stored.
 class UserStore {
  public:
   explicit UserStore(const std::filesystem::path& file);
@@ -24,7 +32,7 @@ class UserStore {
   /// A content is known by its name and type. Replacing it keeps its id and creation date.
   void UpsertContent(int user, const std::string& name, const std::string& type, const std::string& content);
   void DeleteContent(int user, const std::string& name, const std::string& type);
-  std::vector<QuandrelUserContentDto> Contents(int user);
+  void ListContents(int user, std::string& out);
 
   void UpsertHistoryItem(int user, const HistoryItemDto& item);
   std::vector<HistoryItemDto> HistoryItems(int user);
@@ -34,14 +42,19 @@ class UserStore {
   TournamentDto UpsertTournament(int user, TournamentDto tournament);
   /// Its blinds go with it.
   void DeleteTournament(int user, const Guid& id);
-  std::vector<TournamentDto> Tournaments(int user);
+  void ListTournaments(int user, std::string& out);
 
   /// Adds the blind under a new id unless the user has one with its id. Its tournament must be stored.
   BlindStructureTournamentDto UpsertBlind(int user, BlindStructureTournamentDto blind);
   void DeleteBlind(int user, int id);
-  std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
+  void ListBlinds(int user, const Guid& tournament, std::string& out);
 
  private:
+  /// Id, name, type and creation date of each content, oldest first.
+  void ContentStubs(int user, const std::function<void(std::span<const std::string_view>)>& take);
+  std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
+  size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
+
   void ReplaceBlinds(int user, const TournamentDto& tournament);
   TournamentDto WithStoredBlinds(int user, TournamentDto tournament);
 

@@ -1,0 +1,78 @@
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "service/http_server.h"
+#include "service_fixture.h"
+
+namespace quandrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+HttpAnswer Empty(const HttpCall&) { return {.Body = "{}"}; }
+
+int PortOf(const HttpServer& server) { return std::stoi(server.Address().substr(server.Address().rfind(':') + 1)); }
+
+TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h});
+  // Each kind more than there are workers.
+  std::vector<std::unique_ptr<Connection>> slow;
+  for (int i = 0; i < 60; ++i) {
+    slow.push_back(std::make_unique<Connection>(PortOf(server)));
+    slow.back()->Send(i % 2 == 0 ? "POST /slow HTTP/1.1\r\nHost: x\r\n"
+                                 : "POST /slow HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"partly\":");
+  }
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(Fetch("GET", server.Address() + "/other").Status, 200) << i;
+  for (const auto& connection : slow) EXPECT_FALSE(connection->ClosedWithin(0ms));
+}
+
+TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
+  const HttpServer server(0, Empty, {}, {.RequestTime = 200ms});
+  const struct {
+    std::string Start, Piece;
+  } cases[] = {
+      {"GET /head HTTP/1.1\r\n", "X-Line: 1\r\n"},
+      {"POST /body HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n", "x"},
+  };
+  for (const auto& [start, piece] : cases) {
+    Connection connection(PortOf(server));
+    connection.Send(start);
+    // Each piece comes well within any bound that applies to one read alone; the head would pass its size limit
+    // only after thousands of pieces.
+    bool closed = false;
+    for (int pieces = 0; pieces < 1000 && !closed; ++pieces) {
+      closed = connection.ClosedWithin(20ms);
+      connection.Send(piece);
+    }
+    EXPECT_TRUE(closed) << start;
+  }
+  EXPECT_EQ(Fetch("GET", server.Address() + "/other").Status, 200);
+}
+
+TEST(SlowCallerTest, TheBodiesHeldAtOnceShareOneBudget) {
+  constexpr size_t kBudget = size_t{1} << 20;
+  std::promise<void> entered, released;
+  const std::shared_future<void> release = released.get_future().share();
+  const HttpServer server(0,
+                          [&](const HttpCall& call) {
+                            if (call.Path == "/hold") {
+                              entered.set_value();
+                              release.wait();
+                            }
+                            return Empty(call);
+                          },
+                          {}, {.BodyBytes = kBudget});
+  const std::string most(kBudget * 3 / 5, 'x'), less(kBudget / 3, 'x');
+
+  auto held = std::async(std::launch::async, [&] { return Fetch("POST", server.Address() + "/hold", most); });
+  entered.get_future().wait();
+  EXPECT_EQ(Fetch("POST", server.Address() + "/other", most).Status, 503);
+  EXPECT_EQ(Fetch("POST", server.Address() + "/other", less).Status, 200);
+  released.set_value();
+  EXPECT_EQ(held.get().Status, 200);
+  EXPECT_EQ(Fetch("POST", server.Address() + "/other", most).Status, 200) << "The held body gave its share back";
+}
+
+}  // namespace
+}  // namespace quandrel
