@@ -9,6 +9,7 @@
 #include "domain/api/get_aggregated_node_info.h"
 #include "domain/api/get_history.h"
 #include "host_fixture.h"
+#include "support/sanitizers.h"
 
 namespace quandrel::harness {
 namespace {
@@ -134,6 +135,7 @@ class LargeFilesTest : public HostTest {
 };
 
 TEST_F(LargeFilesTest, AreLeftOutWithoutReadingWhatTheirHeadersClaim) {
+  if (kIsSanitized) GTEST_SKIP() << "A sanitizer's shadow needs more address space than the limit of growth leaves";
   const uint64_t without = PeakOfAFirstSolve();
   PutLargeFiles();
   const uint64_t with = PeakOfAFirstSolve();

@@ -2,6 +2,7 @@
 
 #include "host/workstation.h"
 #include "source_folder.h"
+#include "support/sanitizers.h"
 
 namespace quandrel::harness {
 namespace {
@@ -10,12 +11,6 @@ namespace fs = std::filesystem;
 using testing::ContainsRegex;
 using testing::FieldsAre;
 using testing::HasSubstr;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kIsSanitized = true;
-#else
-constexpr bool kIsSanitized = false;
-#endif
 
 const fs::path kExamples = QUANDREL_SOURCE_FOLDER "/examples";
 

@@ -13,6 +13,7 @@
 
 #include "domain/task/compound_task_key_dto.h"
 #include "host/workstation.h"
+#include "support/sanitizers.h"
 #include "support/spots.h"
 #include "utilities/function_ref.h"
 
@@ -28,12 +29,6 @@ using testing::FieldsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kIsSanitized = true;
-#else
-constexpr bool kIsSanitized = false;
-#endif
 
 bool Stronger(char rank, char other) {
   constexpr std::string_view kRanks = "23456789TJQKA";

@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "harness/host.h"
+#include "support/sanitizers.h"
 
 namespace quandrel::harness {
 
 /// Under the sanitizers freed memory is held back on purpose, so there the resident memory tells nothing.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kResidentMemoryCounts = false;
-#else
-constexpr bool kResidentMemoryCounts = true;
-#endif
+constexpr bool kResidentMemoryCounts = !kIsSanitized;
 
 constexpr auto kMemoryPatience = std::chrono::minutes(1);
 

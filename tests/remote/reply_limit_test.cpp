@@ -25,6 +25,7 @@
 #include "remote/internal_api_client.h"
 #include "remote/scripted_server.h"
 #include "support/local_service.h"
+#include "support/sanitizers.h"
 
 namespace quandrel {
 namespace {
@@ -160,11 +161,7 @@ class Child {
 };
 
 /// Under the sanitizers freed memory is held back on purpose, so there the resident memory tells nothing.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kResidentMemoryCounts = false;
-#else
-constexpr bool kResidentMemoryCounts = true;
-#endif
+constexpr bool kResidentMemoryCounts = !kIsSanitized;
 
 TEST(ReplyLimit, AReplyThatSwellsOrFloodsIsRefusedAtOnceAndTakesLittleMemory) {
   const auto bomb = std::make_shared<const std::string>(GzipOfZeros(kGiB + kGiB / 2));
