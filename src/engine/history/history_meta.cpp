@@ -53,8 +53,9 @@ void AddStatus(const HistoryMeta& meta, const SolverStatistics& statistics, Hist
   if (statistics.RequestedMode) dto.RequestedMode = ToStringSafe(*statistics.RequestedMode);
   const std::optional<ErrorReport>& report = meta.ErrorReport ? meta.ErrorReport : statistics.ErrorReport;
   if (report && report->ErrorReportDto) dto.ErrorCode = report->ErrorReportDto->ErrorCode;
-  // Only a finished solution that could not be saved tells its failure here; any other's is in its report.
-  if (report && report->Exception && meta.Status == HistoryStatus::Finished) {
+  // Only a finished solution that could not be saved, and a record that was not kept, tell their failure here; any
+  // other's is in its report.
+  if (report && report->Exception && (meta.Status == HistoryStatus::Finished || meta.IsRecordUnkept)) {
     dto.Exception = std::string(Trim(ToStringWithData(report->Exception)));
   }
   if (const auto sizing = meta.Data().AutoBuilderActivityReference.lock()) {

@@ -24,6 +24,7 @@ ClientStatus ToClientStatus(HistoryStatus status, std::optional<SolverMode> mode
 struct HistoryMeta {
   HistoryStatus Status = HistoryStatus::Unknown;
   std::optional<quandrel::ErrorReport> ErrorReport;
+  bool IsRecordUnkept = false;  ///< `ErrorReport` says that the internal API has not kept the entry's record.
   std::shared_ptr<HistoryDescriptor> Descriptor;
   HistoryDescriptor::State State;
   std::shared_ptr<SolutionDescriptor> Solution;  ///< The live one of the normalised key, if any.

@@ -77,6 +77,7 @@ HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<Histo
   if (!meta.ErrorReport) {
     if (const std::exception_ptr unkept = engine.Publisher->Failure(meta.Id())) {
       meta.ErrorReport = ReportUnkept(unkept, engine.Settings());
+      meta.IsRecordUnkept = true;
     }
   }
   return meta;

@@ -237,6 +237,17 @@ TEST_F(EngineHistoryUnkept, AnEntryTellsThatItsRecordIsNotKeptUntilARetryLandsIt
   EXPECT_THAT(Listed(), ElementsAre(solved));
 }
 
+TEST_F(EngineHistoryUnkept, AnEntryOnlyOnDiskTellsWhyItsRecordIsNotKept) {
+  Solve(SmallKey());
+  Shutdown();
+  Engine().RequireHistory();
+  const std::vector<HistoryMeta> back = Engine().GetHistoryMetas();
+  ASSERT_EQ(back.size(), 1);
+  WaitUntil([&] { return Dto(back[0].Id()).ErrorCode == "QD08"; });
+  EXPECT_EQ(Dto(back[0].Id()).HistoryStatus, "File");
+  EXPECT_THAT(Dto(back[0].Id()).Exception, Optional(HasSubstr("Remote error")));
+}
+
 TEST_F(EngineHistoryUnkept, ASavedSolutionWhoseRecordWasLostGetsItBackInItsOwnUsersHistoryOnly) {
   const Guid id = Solve(SmallKey());
   const HistoryRecord solved = Meta(id).History();
