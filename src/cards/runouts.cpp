@@ -103,7 +103,7 @@ std::optional<RunoutsFilter> RunoutsFilter::TryParseExact(std::optional<std::str
 
 std::vector<Runouts> RunoutsFilter::ToRunouts(Phase phase, CardsSet dead) const {
   RequirePostflop(phase);
-  if ((Turn && phase < Phase::Turn) || (River && phase < Phase::River)) return {};
+  if (FixesCardAfter(phase)) return {};
   if (phase == Phase::Flop) return {Runouts{}};
 
   std::vector<Runouts> runouts;

@@ -90,6 +90,11 @@ struct RunoutsFilter {
   /// if the pattern fixes a card of a later street.
   std::vector<Runouts> ToRunouts(Phase phase, CardsSet dead) const;
 
+  /// Whether it fixes a card that is dealt after `phase` begins, and so lets no runout of that street through.
+  constexpr bool FixesCardAfter(Phase phase) const {
+    return (Turn && phase < Phase::Turn) || (River && phase < Phase::River);
+  }
+
   /// Whether it lets through all that `other` does.
   constexpr bool Covers(RunoutsFilter other) const {
     return (!Turn || Turn == other.Turn) && (!River || River == other.River);

@@ -67,10 +67,9 @@ void ValidateLockStreet(const LockEntry& entry, const StructureTree& tree) {
   const StructureNode* node = tree.NodeByKey(entry.NodeKey());
   if (!node) return;
   const Phase phase = node->Meta.Phase;
-  const RunoutsFilter filter = entry.RunoutsFilter;
-  if ((filter.Turn && phase < Phase::Turn) || (filter.River && phase < Phase::River)) {
-    Preconditions::FailWith("locks[" + entry.NodeKey() + "].runouts", "'", filter, "' deals more cards than the ",
-                            phase, " node ", entry.NodeKey(), " has");
+  if (entry.RunoutsFilter.FixesCardAfter(phase)) {
+    Preconditions::FailWith("locks[" + entry.NodeKey() + "].runouts", "'", entry.RunoutsFilter,
+                            "' deals more cards than the ", phase, " node ", entry.NodeKey(), " has");
   }
 }
 
