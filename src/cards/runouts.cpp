@@ -94,9 +94,7 @@ std::optional<RunoutsFilter> RunoutsFilter::TryParseExact(std::optional<std::str
       if (!card) return std::nullopt;
       (position == 0 ? filter.Turn : filter.River) = card;
     }
-    const bool separated = reader.AtDelimiter();
     reader.SkipDelimiter();
-    if (separated && reader.AtEnd()) return std::nullopt;
   }
   return filter;
 }

@@ -81,9 +81,9 @@ struct RunoutsFilter {
   /// Reads the texts of `Runouts::Parse`, where "?", a delimiter or an unknown token in a card's place is any card.
   static RunoutsFilter Parse(std::optional<std::string_view> text);
 
-  /// Reads what `Parse` does, except where it would guess: none for a token that names no card, a third place, a
-  /// single character left, or a delimiter that ends the text ("??" and "Kh|" as much as "kh"). The cards are not
-  /// checked against each other.
+  /// Reads what `Parse` does, except where it would guess: none for a token that names no card ("kh", "Xx"), a third
+  /// place or a single character left. A delimiter that ends the text ends it as it does for `Parse`: "Kh|" is "Kh",
+  /// and "??" and "?|" are any card. The cards are not checked against each other.
   static std::optional<RunoutsFilter> TryParseExact(std::optional<std::string_view> text);
 
   /// The runouts that lead to a postflop street, fit the pattern and hold no dead card, in deck order. There are none

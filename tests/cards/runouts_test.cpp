@@ -61,13 +61,13 @@ TEST(RunoutsFilter, ReadsOpenPositions) {
 
 // The exact reading takes the same texts wherever it keeps every card it is given, and refuses where `Parse` guesses.
 TEST(RunoutsFilter, ReadsExactlyOnlyWhatNamesItsCards) {
-  for (const char* text : {"#", "", "?", "?|?", "???", "?|Kd", "?Kd", "|Kd", "Ac", "Ac|?", "AcKd", "Ac|Kd", "Ac,Kd",
-                           "Ac Kd", "Ac\u2014Kd", "KdKd"}) {
+  for (const char* text : {"#",     "",      "?",     "?|?",        "???",  "?|Kd", "?Kd", "|Kd", "Ac",  "Ac|?", "AcKd",
+                           "Ac|Kd", "Ac,Kd", "Ac Kd", "Ac\u2014Kd", "KdKd", "??",   "?|",  "|",   "Kh|", "Kh,"}) {
     EXPECT_EQ(RunoutsFilter::TryParseExact(text), RunoutsFilter::Parse(text)) << text;
   }
   EXPECT_EQ(RunoutsFilter::TryParseExact(std::nullopt), RunoutsFilter());
-  for (const char* text : {"kh", "KH", "Kx", "Xx", "1h", "??", "?|", "|", "Kh|", "Kh,", "XxKd", "AcXx", "Kd2", "K",
-                           "?|?|2c", "AcKd2c", "Ac||Kd", "\u0141cAc", "\xFF\xFF"}) {
+  for (const char* text : {"kh", "KH", "Kx", "Xx", "1h", "XxKd", "AcXx", "Kd2", "K", "?|?|2c", "AcKd2c", "Ac||Kd",
+                           "\u0141cAc", "\xFF\xFF"}) {
     EXPECT_EQ(RunoutsFilter::TryParseExact(text), std::nullopt) << text;
   }
 }

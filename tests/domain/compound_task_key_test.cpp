@@ -86,7 +86,7 @@ TEST(LockEntry, TakesOnlyRunoutsThatNameCardsOffTheBoard) {
     const NullableList<LockEntryDto> locks{{LockEntryDto{"F:c:c:T", std::move(runouts)}, std::nullopt}};
     LockEntry::ValidateRunouts(locks, board);
   };
-  for (const char* kept : {"Kh", "", "#", "?", "?|2c", "Kh|2c", "Kh2c", "Kh,2c", "Kh|?"}) {
+  for (const char* kept : {"Kh", "", "#", "?", "??", "?|", "?|2c", "Kh|", "Kh|2c", "Kh2c", "Kh,2c", "Kh|?"}) {
     EXPECT_NO_THROW(validate(kept)) << kept;
   }
   EXPECT_NO_THROW(validate(std::nullopt));
@@ -97,7 +97,7 @@ TEST(LockEntry, TakesOnlyRunoutsThatNameCardsOffTheBoard) {
   };
   EXPECT_THAT([&] { validate("kh"); },
               FailsWith("'kh' names no runout: write cards such as Kh, Kh|2c or ?|2c: locks[F:c:c:T].runouts"));
-  for (const char* unread : {"kh", "KH", "Kx", "Xx", "1h", "??", "Kh|", "Kh2c3d"}) refuses(unread, "names no runout");
+  for (const char* unread : {"kh", "KH", "Kx", "Xx", "1h", "Kh2c3d"}) refuses(unread, "names no runout");
   refuses("Kh|Kh", "deals Kh twice");
   refuses("KhKh", "deals Kh twice");
   refuses("9s", "holds 9s, which is on the board");

@@ -11,9 +11,9 @@ using testing::HasSubstr;
 constexpr char kTurnNode[] = "F:c:c:T";
 constexpr char kField[] = "locks[F:c:c:T].runouts";
 
-/// Runouts that would lock every turn or none: a token for no card, a stray wildcard, one card twice, a river card at a
-/// turn node, and a card of the flop Qs7s2s.
-const char* const kWrongRunouts[] = {"kh", "KH", "Kx", "Xx", "1h", "??", "Kh|Kh", "KhKh", "Kh,2c", "7s"};
+/// Runouts that would lock every turn or none: a token for no card, one card twice, a river card at a turn node, and a
+/// card of the flop Qs7s2s.
+const char* const kWrongRunouts[] = {"kh", "KH", "Kx", "Xx", "1h", "Kh|Kh", "KhKh", "Kh,2c", "7s"};
 
 LockEntryDto TurnLock(const std::string& runouts) {
   return {kTurnNode, runouts, {{{"AA", PocketEntryDto{{{1, 0}}, "manual"}}}}};
