@@ -126,8 +126,7 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   void Run();
   std::shared_ptr<const CfrViewer> Solve();
   void Conclude(const std::shared_ptr<const CfrViewer>& viewer);
-  /// The failure's report when the save fails. A cancellation is raised, and so is running out of memory: after a solve
-  /// that fails the entry, while `SaveAgain` reports it as a save that failed.
+  /// The failure's report when the save fails, also for running out of memory; only a cancellation is raised.
   std::optional<quandrel::ErrorReport> Save(const CompoundTaskKey& key, const CfrViewer& viewer) const;
   /// Under the mutex.
   void EndSave(std::optional<quandrel::ErrorReport> unsaved);

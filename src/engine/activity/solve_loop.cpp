@@ -115,7 +115,8 @@ std::optional<ErrorReport> CfrSolverActivity::Save(const CompoundTaskKey& key, c
     store_->Store(key, viewer);
     return std::nullopt;
   } catch (...) {
-    if (!IsFault(std::current_exception())) throw;
+    // Running out of memory here ends the save alone: the solution is whole, and the host has seen it finished.
+    if (Classify(std::current_exception()) == ExceptionKind::Cancellation) throw;
     return ReportUnsaved(std::current_exception(), clarification_->Work()->Settings());
   }
 }

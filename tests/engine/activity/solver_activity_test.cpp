@@ -1,4 +1,5 @@
 #include <atomic>
+#include <new>
 
 #include "domain/errors/http_response_exception.h"
 #include "engine/activity/activity_fixture.h"
@@ -158,6 +159,7 @@ TEST_F(SolverActivity, AFailedSaveKeepsTheSolutionReportsItWithoutItsExceptionAn
        std::make_exception_ptr(
            Failure("Saving failed", std::make_exception_ptr(HttpResponseException(errors::kNoAccess)))),
        errors::kNoAccess},
+      {"running out of memory", std::make_exception_ptr(std::bad_alloc()), unsaved},
   };
   const CompoundTaskKey key = SmallKey();
   const Exploitability solved = *Solve(key)->GetStatistics().Exploitability;
