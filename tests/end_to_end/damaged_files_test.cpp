@@ -135,7 +135,10 @@ class LargeFilesTest : public HostTest {
 };
 
 TEST_F(LargeFilesTest, AreLeftOutWithoutReadingWhatTheirHeadersClaim) {
-  if (kIsSanitized) GTEST_SKIP() << "A sanitizer's shadow needs more address space than the limit of growth leaves";
+  if (kIsSanitized) {
+    player_.Poll();  // Once the host answers, it ends cleanly when the fixture stops it.
+    GTEST_SKIP() << "A sanitizer's shadow needs more address space than the limit of growth leaves";
+  }
   const uint64_t without = PeakOfAFirstSolve();
   PutLargeFiles();
   const uint64_t with = PeakOfAFirstSolve();
