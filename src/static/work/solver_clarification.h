@@ -14,8 +14,8 @@ namespace quandrel {
 class SolverWork;
 
 /// The parts of a key that steer the solver rather than shape the game: its target, its locks and the solution that it
-/// starts inside. They may be replaced
-/// while other threads read them; a reader sees all of the old ones or all of the new.
+/// starts inside. They may be replaced while other threads read them; a reader sees all of the old ones or all of the
+/// new.
 class SolverClarification {
  public:
   /// Raises `ArgumentException` for a target that is neither a number nor a number followed by "%".
