@@ -53,7 +53,9 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
 void Recover(EngineState& engine, const Texts& listed) {
   Keys known;
   for (const SessionHistory::Entry& entry : engine.History.Entries()) {
-    if (const auto& key = entry->Record()->NormalizedKey) known.insert(*key);
+    // The record is held while its key is read: a change of the entry puts another in its place.
+    const std::shared_ptr<const HistoryRecord> record = entry->Record();
+    if (record->NormalizedKey) known.insert(*record->NormalizedKey);
   }
   for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
     if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
