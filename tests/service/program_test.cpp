@@ -152,5 +152,19 @@ TEST(ProgramTest, ConnectionsThatSendNothingLeaveRoomForACall) {
   EXPECT_EQ(program.Stop(SIGTERM), 0);
 }
 
+TEST(ProgramTest, SaysWhyItEndsWhenItsDatabasesSharedMemoryIsCutShort) {
+  const TemporaryFolder folder;
+  Program program("--port 0 --data " + folder.Path().string());
+  const ReadyLine ready = FromJsonText<ReadyLine>(program.ReadLine()).value();
+  const std::string content =
+      ready.Address + "/QuandrelInternalApi/UpsertUserContent?name=a&contentType=t&sessionId=" + ready.Sessions.at(0);
+  ASSERT_EQ(Fetch("POST", content, R"("a")").Status, 200);
+
+  std::filesystem::resize_file(folder.Path() / "service.db-shm", 0);
+  EXPECT_EQ(Fetch("POST", content, R"("b")").Status, 0);
+  EXPECT_THAT(program.ReadLine(), testing::HasSubstr("service.db-shm"));
+  EXPECT_EQ(program.Wait(), -1);
+}
+
 }  // namespace
 }  // namespace quandrel
