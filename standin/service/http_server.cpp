@@ -1,8 +1,10 @@
 #include "service/http_server.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -30,31 +32,38 @@ void ReuseAddressOnly(socket_t socket) {
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-// Without either header there is no body, but httplib would wait for one until the connection closes.
-bool HasBody(const httplib::Request& request) {
-  return request.has_header("Content-Length") || request.has_header("Transfer-Encoding");
+// The reception refuses a body in chunks, so a body has its length.
+uint64_t DeclaredLength(const httplib::Request& request) {
+  return request.get_header_value<uint64_t>("Content-Length");
 }
 
 constexpr int kOk = 200;
 constexpr int kPayloadTooLarge = 413;
 constexpr int kServiceUnavailable = 503;
 
-/// The status that the body's reading calls for: `kOk` when it was read whole. httplib's own limit does not cover a
-/// chunked or compressed body. The body holds `share` from its declared length on, or as it grows.
-int ReadBody(const httplib::Request& request, const httplib::ContentReader& read, ByteBudget::Share& share,
-             std::string& body) {
-  if (!HasBody(request)) return kOk;
-  const auto declared = request.get_header_value<uint64_t>("Content-Length");
+/// The status that the body calls for, 0 for none: `kOk` when it is in `body`. `read_whole` tells whether the reception
+/// read the body whole, which it does for every body that is to be read and that fits into the budget.
+int ReadBody(const httplib::Request& request, const httplib::ContentReader& read, bool read_whole, std::string& body) {
+  const uint64_t declared = DeclaredLength(request);
+  if (declared == 0) return kOk;
   if (declared > HttpServer::kMaxBodyBytes) return kPayloadTooLarge;
-  if (!share.Hold(declared)) return kServiceUnavailable;
-  int refusal = 0;  // None for a caller that is gone or too slow.
+  if (!read_whole) return kServiceUnavailable;
+  body.reserve(declared);
   const bool whole = read([&](const char* data, size_t size) {
-    const size_t bytes = body.size() + size;
-    refusal = bytes > HttpServer::kMaxBodyBytes ? kPayloadTooLarge : share.Hold(bytes) ? 0 : kServiceUnavailable;
-    if (refusal == 0) body.append(data, size);
-    return refusal == 0;
+    body.append(data, size);
+    return true;
   });
-  return whole ? kOk : refusal;
+  return whole ? kOk : 0;  // None for a caller that is gone.
+}
+
+/// What the limit on open files leaves for connections beside the service's database, its other files and its pipes.
+size_t ConnectionsAllowed() {
+  constexpr rlim_t kOwnFiles = 64;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+    return HttpServerLimits::kMaxConnections;
+  const rlim_t left = files.rlim_cur > 2 * kOwnFiles ? files.rlim_cur - kOwnFiles : files.rlim_cur / 2;
+  return static_cast<size_t>(std::clamp<rlim_t>(left, 1, HttpServerLimits::kMaxConnections));
 }
 
 /// The call of a request line, as httplib reads it; an empty one when it cannot be read.
@@ -70,9 +79,9 @@ HttpCall CallOf(std::string_view head) {
   return call;
 }
 
-// What the body of the call that this thread serves holds of the budget, when the reception read that body. The
-// handlers of a call run on the thread that serves it.
-thread_local ByteBudget::Share* served_body = nullptr;
+// Whether the reception read the body of the call that this thread serves whole. The handlers of a call run on the
+// thread that serves it.
+thread_local bool served_body = false;
 
 /// Runs each task at once, on the thread that gives it: httplib's accepting thread, which only hands a new connection
 /// to the reception.
@@ -114,7 +123,9 @@ class HttpServer::Listener : httplib::Server {
         screen_(std::move(screen)),
         bodies_(limits.BodyBytes),
         reception_(
-            limits.RequestTime,
+            {.RequestTime = limits.RequestTime,
+             .IdleTime = limits.IdleTime,
+             .Connections = limits.Connections != 0 ? limits.Connections : ConnectionsAllowed()},
             [this](Reception::Arrival arrival) {
               workers_.enqueue([this, arrival = std::move(arrival)]() mutable { Serve(std::move(arrival)); });
             },
@@ -145,11 +156,9 @@ class HttpServer::Listener : httplib::Server {
   }
 
   /// The reception reads the body too, unless the call is to be refused anyway, or the body does not fit.
-  std::shared_ptr<void> HoldBody(std::string_view head, size_t length) {
+  std::shared_ptr<ByteBudget::Share> HoldBody(std::string_view head, size_t length) {
     if (length > kMaxBodyBytes || Screened(CallOf(head))) return nullptr;
-    auto share = std::make_shared<ByteBudget::Share>(bodies_);
-    if (!share->Hold(length)) return nullptr;
-    return share;
+    return std::make_shared<ByteBudget::Share>(bodies_);
   }
 
   // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
@@ -157,11 +166,11 @@ class HttpServer::Listener : httplib::Server {
   void Serve(Reception::Arrival arrival) {
     ConnectionStream stream(arrival.Socket, std::move(arrival.Received), arrival.Deadline,
                             std::chrono::seconds(write_timeout_sec_));
-    served_body = static_cast<ByteBudget::Share*>(arrival.Held.get());
+    served_body = arrival.Held != nullptr;
     bool closed = false;
     process_request(stream, true, closed, {});
-    served_body = nullptr;
-    reception_.Linger(arrival.Socket, std::chrono::steady_clock::now() + kLinger);
+    served_body = false;
+    reception_.Linger(arrival.Socket);
   }
 
   void Configure() {
@@ -181,7 +190,7 @@ class HttpServer::Listener : httplib::Server {
       std::optional<HttpAnswer> refusal = Screened(request);
       if (refusal) {
         Fill(response, *std::move(refusal));
-      } else if (HasBody(request)) {
+      } else if (DeclaredLength(request) != 0) {
         response.status = kPayloadTooLarge;
       } else {
         return HandlerResponse::Unhandled;
@@ -192,9 +201,8 @@ class HttpServer::Listener : httplib::Server {
     Post(".*", [this](const auto& request, auto& response, const httplib::ContentReader& read) {
       // The body is left unread: the caller still gets the refusal, and the connection is closed after it.
       if (std::optional<HttpAnswer> refusal = Screened(request)) return Fill(response, *std::move(refusal));
-      ByteBudget::Share own(bodies_);
       std::string body;
-      const int status = ReadBody(request, read, served_body ? *served_body : own, body);
+      const int status = ReadBody(request, read, served_body, body);
       if (status == kOk) return Answer(request, std::move(body), response);
       if (status != 0) response.status = status;
     });
@@ -224,8 +232,6 @@ class HttpServer::Listener : httplib::Server {
   }
 
   static constexpr int kContinue = 100;
-  /// For the caller to take its answer and close, once it is given.
-  static constexpr std::chrono::seconds kLinger{5};
 
   HttpServer::Handler handler_;
   HttpServer::Screen screen_;

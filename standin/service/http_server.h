@@ -28,9 +28,18 @@ struct HttpAnswer {
 struct HttpServerLimits {
   /// For a call's request line, headers and body together, from its connection on. The call is then dropped.
   std::chrono::milliseconds RequestTime = std::chrono::seconds(30);
-  /// For all bodies held at once, each from its declared length on until its answer is given. A body that does not fit
+  /// For a call that is not yet read whole, from its connection or the last bytes that came of it on. The call is then
+  /// dropped.
+  std::chrono::milliseconds IdleTime = std::chrono::seconds(10);
+  /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
   /// gets status 503.
   size_t BodyBytes = 2 * service_limits::kMaxBodyBytes;
+  /// For the connections held at once, being read, served or closed. Beyond it the one still being read or closed
+  /// that was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own,
+  /// and `kMaxConnections` at most.
+  size_t Connections = 0;
+
+  static constexpr size_t kMaxConnections = 1024;
 };
 
 /// Serves GET and POST on the loopback address from its construction on. Destruction waits for the calls under way.

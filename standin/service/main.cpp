@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -33,6 +36,22 @@ sigset_t BlockStopSignals() {
   return signals;
 }
 
+/// A file mapped into memory that is cut short or cannot take a write, the database's service.db-shm among them,
+/// raises SIGBUS where the memory is touched, and nothing can go on there. Only the line is added: the program still
+/// ends of the signal.
+void SayWhyOnBusError() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    constexpr std::string_view kLine =
+        "quandrel-service: a file mapped into memory, such as the database's service.db-shm, was cut short or could "
+        "not be written\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine.data(), kLine.size());
+  };
+  // Once back, the access faults again and the signal ends the program as it would have.
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGBUS, &action, nullptr);
+}
+
 void ServeUntilStopped(const ServiceOptions& options) {
   const sigset_t stop_signals = BlockStopSignals();
   const Service service(options);
@@ -60,6 +79,7 @@ int main(int argc, char** argv) {
 
   // A write beyond a limit on the size of files then fails as it does on a full disk, and the request with it.
   std::signal(SIGXFSZ, SIG_IGN);
+  quandrel::SayWhyOnBusError();
   try {
     quandrel::ServeUntilStopped(options);
     return EXIT_SUCCESS;

@@ -11,7 +11,7 @@
 namespace quandrel {
 
 struct ServiceOptions {
-  int Port = 47474;  ///< 0 picks a free one.
+  int Port = 17474;  ///< 0 picks a free one.
   std::filesystem::path DataFolder;
   std::vector<std::string> Users = {"local@localhost"};  ///< E-mail addresses.
   HttpServerLimits Limits;

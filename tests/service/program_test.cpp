@@ -1,20 +1,26 @@
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <memory>
 
 #include "service_fixture.h"
 
 namespace quandrel {
 namespace {
 
+using namespace std::chrono_literals;
+
 /// `quandrel-service` as a child, with both of its outputs in one pipe.
 class Program {
  public:
-  explicit Program(const std::string& arguments)
-      : pipe_(popen(("echo $$; exec '" QUANDREL_SERVICE_PROGRAM "' " + arguments + " 2>&1").c_str(), "r")),
+  /// With `open_files`, the program may have that many files open at once.
+  explicit Program(const std::string& arguments, int open_files = 0)
+      : pipe_(popen((Limit(open_files) + "echo $$; exec '" QUANDREL_SERVICE_PROGRAM "' " + arguments + " 2>&1").c_str(),
+                    "r")),
         id_(std::stoi(ReadLine())) {}
 
   ~Program() {
@@ -49,6 +55,10 @@ class Program {
   }
 
  private:
+  static std::string Limit(int open_files) {
+    return open_files == 0 ? "" : "ulimit -n " + std::to_string(open_files) + " && ";
+  }
+
   FILE* pipe_;
   pid_t id_;
 };
@@ -116,6 +126,44 @@ TEST(ProgramTest, ReadsNoBodyOfACallerWithoutASessionNorAnEndlessHeadButTheWhole
   EXPECT_THAT(listed.Body, testing::HasSubstr(std::string(1000, 'x')));
   EXPECT_GT(listed.Body.size(), kLargeBody);
   EXPECT_EQ(program.Stop(SIGTERM), 0);
+}
+
+TEST(ProgramTest, ConnectionsThatSendNothingLeaveRoomForACall) {
+  constexpr int kOpenFiles = 1024;
+  constexpr int kIdle = 1100;
+  // This process holds the idle connections' other ends, and the call's.
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max < kIdle + 100) GTEST_SKIP() << "May open only " << files.rlim_max << " files";
+  files.rlim_cur = files.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+  const TemporaryFolder folder;
+  Program program("--port 0 --data " + folder.Path().string(), kOpenFiles);
+  const ReadyLine ready = FromJsonText<ReadyLine>(program.ReadLine()).value();
+  const int port = std::stoi(ready.Address.substr(ready.Address.rfind(':') + 1));
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<Connection>(port));
+
+  // The idle ones would be dropped after the bound for a call, well beyond this.
+  const Reply reply =
+      Fetch("POST", ready.Address + "/QuandrelInternalApi/GetSession?sessionId=" + ready.Sessions.at(0), "", 20s);
+  EXPECT_EQ(reply.Status, 200) << reply.Body;
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
+}
+
+TEST(ProgramTest, SaysWhyItEndsWhenItsDatabasesSharedMemoryIsCutShort) {
+  const TemporaryFolder folder;
+  Program program("--port 0 --data " + folder.Path().string());
+  const ReadyLine ready = FromJsonText<ReadyLine>(program.ReadLine()).value();
+  const std::string content =
+      ready.Address + "/QuandrelInternalApi/UpsertUserContent?name=a&contentType=t&sessionId=" + ready.Sessions.at(0);
+  ASSERT_EQ(Fetch("POST", content, R"("a")").Status, 200);
+
+  std::filesystem::resize_file(folder.Path() / "service.db-shm", 0);
+  EXPECT_EQ(Fetch("POST", content, R"("b")").Status, 0);
+  EXPECT_THAT(program.ReadLine(), testing::HasSubstr("service.db-shm"));
+  EXPECT_EQ(program.Wait(), -1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <future>
 
+#include <fmt/core.h>
+
 #include "Proto/Domain.pb.h"
 #include "domain/user/poker_network.h"
 #include "domain/user/user_content.h"
@@ -11,6 +13,10 @@ namespace {
 
 using testing::HasSubstr;
 using ProtocolTest = ServiceTest;
+
+int PortOf(const LocalService& service) {
+  return std::stoi(service.Address().substr(service.Address().rfind(':') + 1));
+}
 
 TEST_F(ProtocolTest, ASessionNeverChanges) {
   const std::string before = Send("POST", "GetSession").Body;
@@ -78,6 +84,48 @@ TEST_F(ProtocolTest, ARefusalBeforeTheBodyStillReachesTheCaller) {
     EXPECT_EQ(Fetch(method, UrlOf(call), body).Status, status) << method << " " << call;
   }
   EXPECT_THAT(RefusalOf("Shuffle", large).Message, testing::Optional(HasSubstr("no such operation")));
+
+  // A GET that announces no body at all is answered.
+  Connection connection(PortOf(service_));
+  connection.Send("GET /QuandrelInternalApi/GetAllUserContents?sessionId=" + service_.SessionOf().Id.ToString() +
+                  " HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(connection.ReceiveReply().Status, 200);
+}
+
+TEST_F(ProtocolTest, BodiesThatAreAnnouncedButNotSentHoldBackNoOtherCall) {
+  const std::string head = "POST /QuandrelInternalApi/UpsertUserContent?name=x&contentType=t&sessionId=" +
+                           service_.SessionOf(0).Id.ToString() +
+                           " HTTP/1.1\r\nContent-Length: 268435456\r\nExpect: 100-continue\r\n\r\n";
+  constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  Connection first(PortOf(service_)), second(PortOf(service_));
+  for (Connection* silent : {&first, &second}) {
+    silent->Send(head);
+    // Asked for their bodies: the reception has read both heads.
+    ASSERT_EQ(silent->Receive(kContinue.size()), kContinue);
+  }
+  user_ = 1;
+  Post("UpsertUserContent?name=small&contentType=t", R"("text")");
+}
+
+TEST_F(ProtocolTest, ALengthThatIsNotDigitsOrABodyInChunksIsRefusedUnread) {
+  const struct {
+    std::string Header;
+    long Status;
+  } cases[] = {
+      {"Content-Length: 1000abc", 400}, {"Content-Length: 4e2", 400}, {"Content-Length: -1", 400},
+      {"Content-Length: +4", 400},      {"Content-Length:", 400},     {"Transfer-Encoding: chunked", 411},
+  };
+  const std::string target =
+      "/QuandrelInternalApi/UpsertUserContent?contentType=t&sessionId=" + service_.SessionOf().Id.ToString() + "&name=";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Connection connection(PortOf(service_));
+    // A body that fits the length as httplib would read it; the answer comes without waiting for the rest.
+    connection.Send(fmt::format("POST {}{} HTTP/1.1\r\n{}\r\n\r\n\"ab\"", target, i, cases[i].Header));
+    const Reply reply = connection.ReceiveReply();
+    EXPECT_EQ(reply.Status, cases[i].Status) << cases[i].Header;
+    EXPECT_EQ(FromJsonText<ErrorReportDto>(reply.Body).value_or(ErrorReportDto{}).ErrorCode, "QD3000") << reply.Body;
+  }
+  EXPECT_THAT(Get<std::vector<QuandrelUserContentDto>>("GetAllUserContents"), testing::IsEmpty());
 }
 
 TEST_F(ProtocolTest, ServesManyCallersAtOnce) {

@@ -40,11 +40,7 @@ Reply Stream(const std::string& method, const std::string& url, size_t headers, 
     connection.Send(std::string_view(chunk).substr(0, left));
   }
   connection.Send(tail);
-
-  const std::string answer = connection.ReceiveAll();
-  const size_t body = answer.find("\r\n\r\n");
-  if (!answer.starts_with("HTTP/1.1 ") || body == std::string::npos) return {};
-  return {std::stol(answer.substr(9, 3)), answer.substr(body + 4)};
+  return connection.ReceiveReply();
 }
 
 }  // namespace
@@ -73,6 +69,21 @@ std::string Connection::ReceiveAll() const {
   return received;
 }
 
+std::string Connection::Receive(size_t bytes) const {
+  std::string received(bytes, '\0');
+  size_t got = 0;
+  for (ssize_t size = 0; got < bytes && (size = recv(socket_, received.data() + got, bytes - got, 0)) > 0;) got += size;
+  received.resize(got);
+  return received;
+}
+
+Reply Connection::ReceiveReply() const {
+  const std::string answer = ReceiveAll();
+  const size_t body = answer.find("\r\n\r\n");
+  if (!answer.starts_with("HTTP/1.1 ") || body == std::string::npos) return {};
+  return {std::stol(answer.substr(9, 3)), answer.substr(body + 4)};
+}
+
 bool Connection::ClosedWithin(std::chrono::milliseconds wait) const {
   pollfd watched{.fd = socket_, .events = POLLIN};
   if (poll(&watched, 1, static_cast<int>(wait.count())) <= 0) return false;
@@ -90,7 +101,7 @@ Reply StreamUpload(const std::string& url, const std::string& head, size_t fille
 
 Reply StreamHeaders(const std::string& url, size_t bytes) { return Stream("POST", url, bytes, "", 0, ""); }
 
-Reply Fetch(const std::string& method, const std::string& url, const std::string& body) {
+Reply Fetch(const std::string& method, const std::string& url, const std::string& body, std::chrono::seconds timeout) {
   [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   Reply reply;
@@ -98,6 +109,7 @@ Reply Fetch(const std::string& method, const std::string& url, const std::string
   curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.Body);
   if (!body.empty()) curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());

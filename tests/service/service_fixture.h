@@ -32,6 +32,12 @@ class Connection {
   /// Until the other end closes.
   std::string ReceiveAll() const;
 
+  /// `bytes` of them, or fewer when the other end closes first.
+  std::string Receive(size_t bytes) const;
+
+  /// The answer, until the other end closes; status 0 when it is not one.
+  Reply ReceiveReply() const;
+
   /// Whether the other end closes within `wait`; what it sends before is dropped.
   bool ClosedWithin(std::chrono::milliseconds wait) const;
 
@@ -40,8 +46,9 @@ class Connection {
   bool ok_ = false;
 };
 
-/// One HTTP request, made without the library's client.
-Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "");
+/// One HTTP request, made without the library's client. With a `timeout`, status 0 if it has not ended by then.
+Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
+            std::chrono::seconds timeout = {});
 
 /// A POST, or another `method`, to a loopback address whose body, `head`, `filler` times 'x' and `tail`, is written as
 /// it goes, never held, and without waiting to be asked for it, as the library sends. Status 0 when the reply was lost.

@@ -15,7 +15,7 @@ HttpAnswer Empty(const HttpCall&) { return {.Body = "{}"}; }
 int PortOf(const HttpServer& server) { return std::stoi(server.Address().substr(server.Address().rfind(':') + 1)); }
 
 TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
-  const HttpServer server(0, Empty, {}, {.RequestTime = 1h});
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h});
   // Each kind more than there are workers.
   std::vector<std::unique_ptr<Connection>> slow;
   for (int i = 0; i < 60; ++i) {
@@ -48,6 +48,15 @@ TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
     EXPECT_TRUE(closed) << start;
   }
   EXPECT_EQ(Fetch("GET", server.Address() + "/other").Status, 200);
+}
+
+TEST(SlowCallerTest, AConnectionThatFallsSilentIsClosedLongBeforeTheBound) {
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 50ms});
+  for (const std::string start : {"", "GET /head HTTP/1.1\r\n", "POST /body HTTP/1.1\r\nContent-Length: 9\r\n\r\n{"}) {
+    Connection connection(PortOf(server));
+    connection.Send(start);
+    EXPECT_TRUE(connection.ClosedWithin(1min)) << start;
+  }
 }
 
 TEST(SlowCallerTest, TheBodiesHeldAtOnceShareOneBudget) {
