@@ -191,8 +191,9 @@ class ListingsUnderWayTest : public UserDataTest {
 };
 
 TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAreUnderWay) {
+  // The gate holds each listing for as long as the test needs, so the contents need not be large.
   for (const std::string name : {"a", "b"}) {
-    Post("UpsertUserContent?contentType=t&name=" + name, '"' + std::string(size_t{8} << 20, '\x7F') + '"');
+    Post("UpsertUserContent?contentType=t&name=" + name, '"' + std::string(size_t{1} << 20, 'x') + '"');
   }
   constexpr size_t kListings = 6;
   ListingGate::Shut();
@@ -211,7 +212,7 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAre
     const auto contents = FromJsonText<ResultWithMetaDto<std::vector<QuandrelUserContentDto>>>(listed.get().Body);
     ASSERT_TRUE(contents && contents->Content);
     ASSERT_EQ(contents->Content->size(), 2);
-    EXPECT_EQ(contents->Content->at(1).Content.value_or("").size(), size_t{8} << 20);
+    EXPECT_EQ(contents->Content->at(1).Content.value_or("").size(), size_t{1} << 20);
   }
   user_ = 1;
   EXPECT_EQ(History().size(), 1);
