@@ -12,11 +12,13 @@
 #include <system_error>
 #include <utility>
 
+#include <fmt/core.h>
 #include <httplib.h>
 
 #include "service/byte_budget.h"
 #include "service/connection_stream.h"
 #include "service/reception.h"
+#include "service/refusal.h"
 
 namespace quandrel {
 namespace {
@@ -177,6 +179,20 @@ class HttpServer::Listener : httplib::Server {
     set_socket_options(ReuseAddressOnly);
     set_tcp_nodelay(true);
     set_payload_max_length(kMaxBodyBytes);
+    // The library shows the report of a refusal whose status is 400 alone, so a body refused for its size gets one.
+    set_error_handler(HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
+      if (request.method != "POST" || !response.body.empty()) return HandlerResponse::Unhandled;
+      if (response.status == kPayloadTooLarge) {
+        Fill(response, Report(Refusal(errors::kInvalidRequest,
+                                      fmt::format("The body is larger than {} MiB", kMaxBodyBytes >> 20))));
+      } else if (response.status == kServiceUnavailable) {
+        Fill(response, Report(Refusal(errors::kNotEnoughMemory,
+                                      "The service holds as many bodies as it can at once: try again shortly")));
+      } else {
+        return HandlerResponse::Unhandled;
+      }
+      return HandlerResponse::Handled;
+    }));
     // So a caller whose call is refused does not send its body at all.
     set_expect_100_continue_handler([this](const auto& request, auto& response) {
       std::optional<HttpAnswer> refusal = Screened(request);

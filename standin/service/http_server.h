@@ -55,7 +55,7 @@ class HttpServer {
   /// on many threads at once, and must not throw.
   using Screen = std::function<std::optional<HttpAnswer>(const HttpCall&)>;
 
-  /// A larger body gets status 413.
+  /// A larger body is refused with status 400 and a report.
   static constexpr size_t kMaxBodyBytes = service_limits::kMaxBodyBytes;
 
   /// Port 0 picks a free one. Raises `std::system_error` when the port cannot be had. The body of a call that

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "domain/errors/http_response_exception.h"
+#include "domain/json/dto.h"
+#include "service/http_server.h"
 
 namespace quandrel {
 
@@ -12,5 +14,8 @@ inline HttpResponseException Refusal(const errors::Entry& error, const std::stri
   report.Message = reason;
   return {std::move(report), reason};
 }
+
+/// The reply that gives `error` to the caller.
+inline HttpAnswer Report(const HttpResponseException& error) { return {error.StatusCode, ToJsonText(error.Content)}; }
 
 }  // namespace quandrel

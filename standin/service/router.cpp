@@ -12,8 +12,6 @@
 namespace quandrel {
 namespace {
 
-HttpAnswer Report(const HttpResponseException& error) { return {error.StatusCode, ToJsonText(error.Content)}; }
-
 /// The failure's message, and the member of the body at which it arose.
 std::string ReasonOf(const Failure& failure) {
   for (const auto& [key, value] : failure.Data()) {

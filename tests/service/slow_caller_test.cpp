@@ -2,6 +2,8 @@
 #include <memory>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "service/http_server.h"
 #include "service_fixture.h"
 
@@ -76,11 +78,23 @@ TEST(SlowCallerTest, TheBodiesHeldAtOnceShareOneBudget) {
 
   auto held = std::async(std::launch::async, [&] { return Fetch("POST", server.Address() + "/hold", most); });
   entered.get_future().wait();
-  EXPECT_EQ(Fetch("POST", server.Address() + "/other", most).Status, 503);
+  const Reply refused = Fetch("POST", server.Address() + "/other", most);
+  EXPECT_EQ(refused.Status, 400);
+  EXPECT_THAT(refused.Body, testing::HasSubstr(R"("errorCode":"QD11")"));
   EXPECT_EQ(Fetch("POST", server.Address() + "/other", less).Status, 200);
   released.set_value();
   EXPECT_EQ(held.get().Status, 200);
   EXPECT_EQ(Fetch("POST", server.Address() + "/other", most).Status, 200) << "The held body gave its share back";
+}
+
+TEST(SlowCallerTest, ABodyRefusedForItsSizeGetsAReport) {
+  const HttpServer server(0, Empty);
+  Connection connection(PortOf(server));
+  connection.Send(fmt::format("POST /large HTTP/1.1\r\nContent-Length: {}\r\n\r\n", HttpServer::kMaxBodyBytes + 1));
+  const std::string reply = connection.ReceiveAll();
+  EXPECT_THAT(reply, testing::StartsWith("HTTP/1.1 400 "));
+  EXPECT_THAT(reply, testing::HasSubstr(R"("errorCode":"QD3000")"));
+  EXPECT_THAT(reply, testing::HasSubstr("The body is larger than 256 MiB"));
 }
 
 }  // namespace

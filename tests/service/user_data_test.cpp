@@ -1,3 +1,9 @@
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include <sqlite3.h>
+
 #include "domain/user/history_item.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
@@ -10,6 +16,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Blind = BlindStructureTournamentDto;
+using namespace std::chrono_literals;
 
 class UserDataTest : public ServiceTest {
  protected:
@@ -40,9 +47,23 @@ TEST_F(UserDataTest, AContentIsKnownByNameAndType) {
   EXPECT_THAT(Contents(), ElementsAre(expected));
 }
 
-TEST_F(UserDataTest, ANameThatIsNotUtf8LeavesTheListReadable) {
-  Post("UpsertUserContent?contentType=range&name=caf%E9+x", R"("text")");
+TEST_F(UserDataTest, ANameOrTypeThatIsNoTextIsRefused) {
+  for (const std::string bytes : {"%ff", "%c0%af", "%ed%a0%80", "nul%00inside"}) {
+    for (const std::string& query : {"contentType=t&name=" + bytes, "name=n&contentType=" + bytes}) {
+      EXPECT_THAT(*RefusalOf("UpsertUserContent?" + query, R"("text")").Message,
+                  testing::AnyOf(testing::HasSubstr("is not UTF-8"), testing::HasSubstr("holds a NUL")))
+          << query;
+    }
+  }
+  EXPECT_THAT(Contents(), IsEmpty());
+
+  // One stored before is still listed readably, and can still be deleted by the bytes it was stored with.
+  Database(service_.DataFolder() / "service.db")
+      .Run("INSERT INTO contents VALUES (?1, ?2, 't', ?3, '2031-01-02T03:04:05Z', 'text')",
+           {service_.SessionOf(user_).User->IdUser, "caf\xE9 x", Guid::New().ToString()});
   EXPECT_EQ(Contents().at(0).Name, "caf\uFFFD x");
+  Post("DeleteUserContent?contentType=t&name=caf%E9+x");
+  EXPECT_THAT(Contents(), IsEmpty());
 }
 
 TEST_F(UserDataTest, AContentThatCouldNotBeListedIsRefusedAndOneStoredBeforeHidesNoOther) {
@@ -71,6 +92,130 @@ TEST_F(UserDataTest, AContentThatCouldNotBeListedIsRefusedAndOneStoredBeforeHide
   const std::string tournament = R"({"name":)" + body + "}";
   EXPECT_THAT(*RefusalOf("UpsertTournament", tournament).Message, testing::HasSubstr("The tournament would take"));
   EXPECT_THAT(Tournaments(), IsEmpty());
+}
+
+TEST_F(UserDataTest, AContentIsRefusedWhenTheListingWouldHoldItOrAnotherWithoutItsText) {
+  // Each character takes six bytes once written: 22 MiB take 132 MiB of the listing's 256.
+  const struct {
+    std::string Name;
+    size_t Mebibytes;
+    bool Stored;
+  } steps[] = {
+      {"a", 22, true}, {"b", 22, false},  // It would be listed without its text for as long as a is there.
+      {"b", 12, true}, {"a", 32, false},  // Replaced so, a would hide b.
+      {"a", 28, true},
+  };
+  for (const auto& [name, mebibytes, stored] : steps) {
+    const std::string call = "UpsertUserContent?contentType=t&name=" + name;
+    const std::string body = '"' + std::string(mebibytes << 20, '\x7F') + '"';
+    if (stored) {
+      Post(call, body);
+    } else {
+      EXPECT_THAT(*RefusalOf(call, body).Message, testing::HasSubstr("The content would take")) << name;
+    }
+  }
+  const std::vector<QuandrelUserContentDto> listed = Contents();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(listed[0].Content.value_or("").size(), size_t{28} << 20);
+  EXPECT_EQ(listed[1].Content.value_or("").size(), size_t{12} << 20);
+}
+
+TEST_F(UserDataTest, ADatabaseRemovedWhileTheServiceRunsAnswersNoCall) {
+  Post("UpsertUserContent?contentType=t&name=n", R"("kept")");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_TRUE(std::filesystem::remove(service_.DataFolder() / (std::string("service.db") + suffix))) << suffix;
+  }
+  EXPECT_EQ(Send("POST", "UpsertUserContent?contentType=t&name=m", R"("lost")").Status, 500);
+  EXPECT_EQ(Send("POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()})).Status, 500);
+  EXPECT_EQ(Send("GET", "GetAllUserContents").Status, 500);
+  EXPECT_EQ(Send("POST", "GetSession").Status, 200) << "What needs no stored data is still answered";
+}
+
+/// While shut, holds every listing of contents in this process at its first row.
+class ListingGate {
+ public:
+  /// On every connection opened from now on.
+  static void Install() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Watch)); }
+  static void Uninstall() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Watch)); }
+
+  static void Shut() {
+    const std::scoped_lock lock(mutex_);
+    shut_ = true;
+  }
+
+  static void Open() {
+    const std::scoped_lock lock(mutex_);
+    shut_ = false;
+    changed_.notify_all();
+  }
+
+  /// Whether `listings` are held at once within a generous bound; false once they are no longer held.
+  static bool Holds(size_t listings) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return !shut_ || held_ >= listings; }) && shut_;
+  }
+
+ private:
+  static int Watch(sqlite3* connection, const char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(connection, SQLITE_TRACE_ROW, &OnRow, nullptr);
+    return SQLITE_OK;
+  }
+
+  static int OnRow(unsigned, void*, void* statement, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (!sql || !std::string_view(sql).starts_with("SELECT id, name, type")) return 0;
+    std::unique_lock lock(mutex_);
+    if (!shut_) return 0;
+    ++held_;
+    changed_.notify_all();
+    changed_.wait(lock, [] { return !shut_; });
+    --held_;
+    return 0;
+  }
+
+  static inline std::mutex mutex_;
+  static inline std::condition_variable changed_;
+  static inline bool shut_ = false;
+  static inline size_t held_ = 0;
+};
+
+class ListingsUnderWayTest : public UserDataTest {
+ protected:
+  static void SetUpTestSuite() { ListingGate::Install(); }
+  static void TearDownTestSuite() { ListingGate::Uninstall(); }
+
+  std::future<Reply> Call(int user, const std::string& method, const std::string& call, std::string body = "") const {
+    const std::string url = UrlOf(call) + "?sessionId=" + service_.SessionOf(user).Id.ToString();
+    return std::async(std::launch::async, [=, body = std::move(body)] { return Fetch(method, url, body); });
+  }
+};
+
+TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAreUnderWay) {
+  // The gate holds each listing for as long as the test needs, so the contents need not be large.
+  for (const std::string name : {"a", "b"}) {
+    Post("UpsertUserContent?contentType=t&name=" + name, '"' + std::string(size_t{1} << 20, 'x') + '"');
+  }
+  constexpr size_t kListings = 6;
+  ListingGate::Shut();
+  std::vector<std::future<Reply>> listings;
+  for (size_t i = 0; i < kListings; ++i) listings.push_back(Call(0, "GET", "GetAllUserContents"));
+  const bool listing = ListingGate::Holds(kListings);
+  std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
+  const bool answered = listing && write.wait_for(60s) == std::future_status::ready;
+  const bool still_listing = ListingGate::Holds(kListings);
+  ListingGate::Open();
+
+  EXPECT_TRUE(listing) << "Each listing reached its first row while the others were under way";
+  EXPECT_TRUE(answered && still_listing) << "The write was answered while all listings were held";
+  EXPECT_EQ(write.get().Status, 200);
+  for (auto& listed : listings) {
+    const auto contents = FromJsonText<ResultWithMetaDto<std::vector<QuandrelUserContentDto>>>(listed.get().Body);
+    ASSERT_TRUE(contents && contents->Content);
+    ASSERT_EQ(contents->Content->size(), 2);
+    EXPECT_EQ(contents->Content->at(1).Content.value_or("").size(), size_t{1} << 20);
+  }
+  user_ = 1;
+  EXPECT_EQ(History().size(), 1);
 }
 
 TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {

@@ -19,7 +19,8 @@ inline constexpr size_t kMaxBodyBytes = size_t{256} << 20;
 
 /// The `content` of a listing of a user's contents, tournaments or blind levels, as written JSON text. A record that
 /// would not fit in what is left is listed without its text: a content without `content`, a tournament or a blind
-/// level with its ids alone. The service refuses to store a record that could not be listed on its own.
+/// level with its ids alone. The service refuses to store a content or a tournament that a listing would then hold
+/// without its text, or that would leave another without its text.
 inline constexpr size_t kMaxListingBytes = size_t{256} << 20;
 
 /// Room beside a listing for the rest of its reply, the session among it.

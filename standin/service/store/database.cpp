@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fmt/core.h>
 #include <sqlite3.h>
 
 namespace quandrel {
@@ -35,17 +36,60 @@ int Bind(sqlite3_stmt* statement, int index, const Database::Parameter& paramete
                              SQLITE_UTF8);
 }
 
+/// Whether the file behind `connection` is no longer the one at its path: removed or replaced.
+bool HasMoved(sqlite3* connection) {
+  int moved = 0;
+  sqlite3_file_control(connection, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+  return moved != 0;
+}
+
+void Check(sqlite3* connection, bool succeeded) {
+  if (!succeeded) throw std::runtime_error(std::string("Database failure: ") + sqlite3_errmsg(connection));
+}
+
 }  // namespace
 
-Database::Database(const std::filesystem::path& file) : connection_(nullptr, sqlite3_close) {
+Database::Database(const std::filesystem::path& file) : file_(file) {
   MakePrivateFile(file);
-  sqlite3* connection = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
-  connection_.reset(connection);
-  Check(opened == SQLITE_OK);
-  sqlite3_busy_timeout(connection, kBusyTimeoutMs);
-  Run("PRAGMA journal_mode = WAL");
-  Run("PRAGMA foreign_keys = ON");
+  Connection first = Open();
+  Check(first.get(), sqlite3_exec(first.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK);
+  idle_.push_back(std::move(first));
+}
+
+Database::~Database() = default;
+
+Database::Connection Database::Open() const {
+  sqlite3* opened = nullptr;
+  const int status = sqlite3_open_v2(file_.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  Connection connection(opened, sqlite3_close);
+  Check(connection.get(), status == SQLITE_OK);
+  sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
+  Check(connection.get(),
+        sqlite3_exec(connection.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) == SQLITE_OK);
+  return connection;
+}
+
+Database::Connection Database::Take() {
+  {
+    const std::scoped_lock lock(mutex_);
+    if (!idle_.empty()) {
+      Connection connection = std::move(idle_.back());
+      idle_.pop_back();
+      return connection;
+    }
+  }
+  return Open();
+}
+
+void Database::GiveBack(Connection connection) {
+  const std::scoped_lock lock(mutex_);
+  idle_.push_back(std::move(connection));
+}
+
+sqlite3* Database::Bound() {
+  const std::scoped_lock lock(mutex_);
+  const auto found = bound_.find(std::this_thread::get_id());
+  return found == bound_.end() ? nullptr : found->second;
 }
 
 std::vector<Database::Row> Database::Run(const char* sql, std::initializer_list<Parameter> parameters) {
@@ -56,13 +100,25 @@ std::vector<Database::Row> Database::Run(const char* sql, std::initializer_list<
 
 void Database::Each(const char* sql, std::initializer_list<Parameter> parameters,
                     const std::function<void(std::span<const std::string_view>)>& take) {
-  const std::scoped_lock lock(mutex_);
+  const auto give_back = [this](sqlite3* taken) { GiveBack(Connection(taken, sqlite3_close)); };
+  std::unique_ptr<sqlite3, decltype(give_back)> own(nullptr, give_back);
+  sqlite3* connection = Bound();
+  if (!connection) {
+    own.reset(Take().release());
+    connection = own.get();
+  }
+  if (HasMoved(connection)) {
+    throw std::runtime_error(
+        fmt::format("The database {} was removed or replaced while the service ran", file_.string()));
+  }
+  std::unique_lock<std::mutex> writing;
   sqlite3_stmt* statement = nullptr;
-  Check(sqlite3_prepare_v2(connection_.get(), sql, -1, &statement, nullptr) == SQLITE_OK);
+  Check(connection, sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK);
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalizer(statement, sqlite3_finalize);
+  if (own && !sqlite3_stmt_readonly(statement)) writing = std::unique_lock(writing_);
 
   int index = 0;
-  for (const Parameter& parameter : parameters) Check(Bind(statement, ++index, parameter) == SQLITE_OK);
+  for (const Parameter& parameter : parameters) Check(connection, Bind(statement, ++index, parameter) == SQLITE_OK);
 
   std::vector<std::string_view> row(static_cast<size_t>(sqlite3_column_count(statement)));
   int step = SQLITE_ROW;
@@ -73,22 +129,29 @@ void Database::Each(const char* sql, std::initializer_list<Parameter> parameters
     }
     take(row);
   }
-  Check(step == SQLITE_DONE);
+  Check(connection, step == SQLITE_DONE);
 }
 
-void Database::Check(bool succeeded) const {
-  if (!succeeded) throw std::runtime_error(std::string("Database failure: ") + sqlite3_errmsg(connection_.get()));
+Database::Binding::Binding(Database& database, const char* begin) : database_(database), connection_(database.Take()) {
+  Check(connection_.get(), sqlite3_exec(connection_.get(), begin, nullptr, nullptr, nullptr) == SQLITE_OK);
+  const std::scoped_lock lock(database_.mutex_);
+  database_.bound_.emplace(std::this_thread::get_id(), connection_.get());
 }
 
-Database::Transaction::Transaction(Database& database) : database_(database), lock_(database.mutex_) {
-  database_.Run("BEGIN IMMEDIATE");
+Database::Binding::~Binding() {
+  {
+    const std::scoped_lock lock(database_.mutex_);
+    database_.bound_.erase(std::this_thread::get_id());
+  }
+  if (!sqlite3_get_autocommit(connection_.get())) {
+    sqlite3_exec(connection_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  database_.GiveBack(std::move(connection_));
 }
 
-Database::Transaction::~Transaction() {
-  sqlite3* connection = database_.connection_.get();
-  if (!sqlite3_get_autocommit(connection)) sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
-}
+Database::Transaction::Transaction(Database& database)
+    : writing_(database.writing_), binding_(database, "BEGIN IMMEDIATE") {}
 
-void Database::Transaction::Commit() { database_.Run("COMMIT"); }
+void Database::Transaction::Commit() { binding_.Owner().Run("COMMIT"); }
 
 }  // namespace quandrel

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <fmt/core.h>
+#include <utf8.h>
 
 #include "domain/json/dto.h"
 #include "domain/user/service_limits.h"
@@ -76,12 +77,30 @@ BlindStructureTournamentDto BlindStub(int id, const Guid& tournament) {
 const size_t kTournamentStubBytes = ToJsonText(TournamentStub({})).size();
 const size_t kBlindStubBytes = ToJsonText(BlindStub(std::numeric_limits<int>::min(), {})).size();
 
-/// A record that could not be listed even among the stubs of all others is not stored.
-void RequireListable(size_t bytes, size_t others_stub_bytes, std::string_view what) {
+/// A change that leaves a listing without the changed record's text, or without that of another record that it holds
+/// whole, is not made. `before` and `after` are the sizes of the records in their order; the change puts the record at
+/// `changed` of `after`, which has one more record when it is new.
+void RequireListable(std::span<const Listing::Size> before, std::span<const Listing::Size> after, size_t changed,
+                     std::string_view what) {
+  const std::vector<bool> was_whole = Listing::Whole(before), is_whole = Listing::Whole(after);
+  bool listable = is_whole[changed];
+  size_t others = 0;  // What the others take in the listing before the change, each with its separator.
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (i == changed) continue;
+    listable = listable && (!was_whole[i] || is_whole[i]);
+    others += (was_whole[i] ? before[i].Bytes : before[i].StubBytes) + 1;
+  }
+  if (listable) return;
   const size_t room = service_limits::kMaxListingBytes - 2;
-  if (others_stub_bytes < room && bytes <= room - others_stub_bytes) return;
-  throw ArgumentException(fmt::format("The {} would take {} bytes in a listing, which holds at most {}", what, bytes,
-                                      room - std::min(room, others_stub_bytes)));
+  throw ArgumentException(
+      fmt::format("The {} would take {} bytes in a listing, which holds at most {} beside the others", what,
+                  after[changed].Bytes, room - std::min(room, others)));
+}
+
+/// A content's name or type, which a listing must give back as it was stored.
+void RequireKey(const std::string& text, std::string_view what) {
+  if (!utf8::is_valid(text.begin(), text.end())) throw ArgumentException(fmt::format("The {} is not UTF-8 text", what));
+  if (text.find('\0') != std::string::npos) throw ArgumentException(fmt::format("The {} holds a NUL character", what));
 }
 
 }  // namespace
@@ -99,15 +118,31 @@ Session UserStore::SessionOf(const std::string& email) {
 }
 
 void UserStore::UpsertContent(int user, const std::string& name, const std::string& type, const std::string& content) {
+  RequireKey(name, "name of a content");
+  RequireKey(type, "type of a content");
   const std::string now = DateTime::FromUtc(std::chrono::system_clock::now()).ToString();
   const std::string id = Guid::New().ToString();
   Database::Transaction transaction(database_);
-  size_t others = 0;
-  ContentStubs(user, [&](std::span<const std::string_view> row) {
-    if (row[1] != name || row[2] != type) others += ContentStub(row).size() + 1;
+  std::vector<Listing::Size> before;
+  size_t changed = std::string::npos;
+  Listing::Size changed_size;
+  EachContent(user, [&](std::span<const std::string_view> row, const std::string& stub) {
+    // A replaced content keeps its id and creation date, and so its stub.
+    if (row[1] == name && row[2] == type) {
+      changed = before.size();
+      changed_size = {ContentBytes(stub, content), stub.size()};
+    }
+    before.push_back({ContentBytes(stub, row[4]), stub.size()});
   });
-  RequireListable(ContentBytes(ContentStub(std::array<std::string_view, 4>{id, name, type, now}), content), others,
-                  "content");
+  std::vector<Listing::Size> after = before;
+  if (changed == std::string::npos) {
+    const std::string stub = ContentStub(std::array<std::string_view, 4>{id, name, type, now});
+    changed = after.size();
+    after.push_back({ContentBytes(stub, content), stub.size()});
+  } else {
+    after[changed] = changed_size;
+  }
+  RequireListable(before, after, changed, "content");
   database_.Run("INSERT INTO contents VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET content = ?6",
                 {user, name, type, id, now, content});
   transaction.Commit();
@@ -117,18 +152,17 @@ void UserStore::DeleteContent(int user, const std::string& name, const std::stri
   database_.Run("DELETE FROM contents WHERE user = ?1 AND name = ?2 AND type = ?3", {user, name, type});
 }
 
-void UserStore::ContentStubs(int user, const std::function<void(std::span<const std::string_view>)>& take) {
-  database_.Each("SELECT id, name, type, created FROM contents WHERE user = ?1 ORDER BY rowid", {user}, take);
+void UserStore::EachContent(int user,
+                            const std::function<void(std::span<const std::string_view>, const std::string&)>& take) {
+  database_.Each("SELECT id, name, type, created, content FROM contents WHERE user = ?1 ORDER BY rowid", {user},
+                 [&](std::span<const std::string_view> row) { take(row, ContentStub(row.first(4))); });
 }
 
 void UserStore::ListContents(int user, std::string& out) {
-  static constexpr const char* kContents =
-      "SELECT id, name, type, created, content FROM contents WHERE user = ?1 ORDER BY rowid";
-  const Database::Transaction snapshot(database_);
+  const Database::Snapshot snapshot(database_);
   // A first pass measures, so that the text is made once, at its size: growing, it would be copied.
   size_t records = 0, stub_bytes = 0, whole_bytes = 0;
-  database_.Each(kContents, {user}, [&](std::span<const std::string_view> row) {
-    const std::string stub = ContentStub(row.first(4));
+  EachContent(user, [&](std::span<const std::string_view> row, const std::string& stub) {
     ++records;
     stub_bytes += stub.size();
     whole_bytes += ContentBytes(stub, row[4]) + 1;
@@ -136,8 +170,7 @@ void UserStore::ListContents(int user, std::string& out) {
   out.reserve(out.size() + std::min(whole_bytes + 1, service_limits::kMaxListingBytes) +
               service_limits::kListingReplyRoom);
   Listing listing(out, records, stub_bytes);
-  database_.Each(kContents, {user}, [&](std::span<const std::string_view> row) {
-    std::string stub = ContentStub(row.first(4));
+  EachContent(user, [&](std::span<const std::string_view> row, std::string stub) {
     if (!listing.Next(ContentBytes(stub, row[4]), stub.size())) {
       listing.Text() += stub;
       return;
@@ -171,12 +204,14 @@ TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {
   stored.BlindStructures.reset();
 
   Database::Transaction transaction(database_);
+  size_t changed = 0;
+  const std::vector<Listing::Size> before = TournamentSizes(user, stored.Id, changed);
   database_.Run("INSERT INTO tournaments VALUES (?1, ?2, ?3) ON CONFLICT DO UPDATE SET record = ?3",
                 {user, stored.Id.ToString(), ToJsonText(stored)});
   if (tournament.BlindStructures) ReplaceBlinds(user, tournament);
+  const std::vector<Listing::Size> after = TournamentSizes(user, stored.Id, changed);
+  RequireListable(before, after, changed, "tournament");
   stored = WithStoredBlinds(user, std::move(stored));
-  const size_t others = Count("SELECT count(*) - 1 FROM tournaments WHERE user = ?1", {user});
-  RequireListable(ToJsonText(stored).size(), others * (kTournamentStubBytes + 1), "tournament");
   transaction.Commit();
   return stored;
 }
@@ -198,18 +233,31 @@ void UserStore::DeleteTournament(int user, const Guid& id) {
   database_.Run("DELETE FROM tournaments WHERE user = ?1 AND id = ?2", {user, id.ToString()});
 }
 
-void UserStore::ListTournaments(int user, std::string& out) {
-  const Database::Transaction snapshot(database_);
-  const size_t records = Count("SELECT count(*) FROM tournaments WHERE user = ?1", {user});
-  Listing listing(out, records, records * kTournamentStubBytes);
+void UserStore::EachTournament(int user, const std::function<void(const TournamentDto&, const std::string&)>& take) {
   database_.Each("SELECT record FROM tournaments WHERE user = ?1 ORDER BY rowid", {user},
                  [&](std::span<const std::string_view> row) {
                    const TournamentDto tournament = WithStoredBlinds(user, FromJsonText<TournamentDto>(row[0]).value());
-                   const std::string text = ToJsonText(tournament);
-                   listing.Text() += listing.Next(text.size(), kTournamentStubBytes)
-                                         ? text
-                                         : ToJsonText(TournamentStub(tournament.Id));
+                   take(tournament, ToJsonText(tournament));
                  });
+}
+
+std::vector<Listing::Size> UserStore::TournamentSizes(int user, const Guid& id, size_t& at) {
+  std::vector<Listing::Size> sizes;
+  EachTournament(user, [&](const TournamentDto& tournament, const std::string& text) {
+    if (tournament.Id == id) at = sizes.size();
+    sizes.push_back({text.size(), kTournamentStubBytes});
+  });
+  return sizes;
+}
+
+void UserStore::ListTournaments(int user, std::string& out) {
+  const Database::Snapshot snapshot(database_);
+  const size_t records = Count("SELECT count(*) FROM tournaments WHERE user = ?1", {user});
+  Listing listing(out, records, records * kTournamentStubBytes);
+  EachTournament(user, [&](const TournamentDto& tournament, const std::string& text) {
+    listing.Text() +=
+        listing.Next(text.size(), kTournamentStubBytes) ? text : ToJsonText(TournamentStub(tournament.Id));
+  });
   listing.Close();
 }
 
@@ -240,7 +288,7 @@ std::vector<BlindStructureTournamentDto> UserStore::Blinds(int user, const Guid&
 }
 
 void UserStore::ListBlinds(int user, const Guid& tournament, std::string& out) {
-  const Database::Transaction snapshot(database_);
+  const Database::Snapshot snapshot(database_);
   const std::string id = tournament.ToString();
   const size_t records = Count("SELECT count(*) FROM blinds WHERE user = ?1 AND tournament = ?2", {user, id});
   Listing listing(out, records, records * kBlindStubBytes);

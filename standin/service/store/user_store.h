@@ -13,6 +13,7 @@
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
 #include "service/store/database.h"
+#include "service/store/listing.h"
 
 namespace quandrel {
 
@@ -20,8 +21,9 @@ namespace quandrel {
 /// user's data. Lists are oldest first. Deleting what is not there succeeds, since the client repeats requests.
 ///
 /// The listings of contents, tournaments and blind levels are appended to a text as JSON arrays within
-/// `service_limits::kMaxListingBytes`; a record that does not fit is listed without its text (see there), and one that
-/// could not be listed is refused before it is stored.
+/// `service_limits::kMaxListingBytes`; a record that does not fit is listed without its text (see there). A content or
+/// a tournament is refused before it is stored when the listing would then hold it, or another that it holds whole,
+/// without its text.
 class UserStore {
  public:
   explicit UserStore(const std::filesystem::path& file);
@@ -29,7 +31,8 @@ class UserStore {
   /// Made on first use, and the same ever after.
   Session SessionOf(const std::string& email);
 
-  /// A content is known by its name and type. Replacing it keeps its id and creation date.
+  /// A content is known by its name and type, which must be UTF-8 texts without NUL. Replacing it keeps its id and
+  /// creation date.
   void UpsertContent(int user, const std::string& name, const std::string& type, const std::string& content);
   void DeleteContent(int user, const std::string& name, const std::string& type);
   void ListContents(int user, std::string& out);
@@ -50,8 +53,12 @@ class UserStore {
   void ListBlinds(int user, const Guid& tournament, std::string& out);
 
  private:
-  /// Id, name, type and creation date of each content, oldest first.
-  void ContentStubs(int user, const std::function<void(std::span<const std::string_view>)>& take);
+  /// Id, name, type, creation date and text of each content, oldest first, with its stub.
+  void EachContent(int user, const std::function<void(std::span<const std::string_view>, const std::string&)>& take);
+  /// Each tournament with its blinds, oldest first, and its text.
+  void EachTournament(int user, const std::function<void(const TournamentDto&, const std::string&)>& take);
+  /// What each tournament takes in a listing, oldest first. The place of `id` among them goes to `at`.
+  std::vector<Listing::Size> TournamentSizes(int user, const Guid& id, size_t& at);
   std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
   size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
 
