@@ -232,6 +232,66 @@ TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
                                      elsewhere, address_file)));
 }
 
+TEST_F(TerminalHost, SaysWhatIsWrongWithEachFormOfTheServicesAddress) {
+  const std::string port = station_.Port(), plain = "http://127.0.0.1:" + port;
+  const std::string from_file = ", the service's address from the file " +
+                                (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
+  const auto address = [&](const std::string& url) {
+    station_.Write(std::filesystem::path("bin") / QuandrelSettings::kAddressFile, url + "\n");
+  };
+  const auto cannot_start_at = [&](const std::string& url) {
+    return "Nothing answers at " + url + from_file +
+           ", and the host can start quandrel-service only with plain http on 127.0.0.1: write " + plain;
+  };
+  const std::vector<std::pair<std::string, std::string>> unusable{
+      {"127.0.0.1:" + port, "does not begin with http:// or https://, which the library needs: write " + plain},
+      {"https://127.0.0.1:" + port, cannot_start_at("https://127.0.0.1:" + port)},
+      {"http://[::1]:" + port, cannot_start_at("http://[::1]:" + port)},
+  };
+  for (const auto& [url, reason] : unusable) {
+    address(url);
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), FailedWith(reason)) << url;
+  }
+
+  // A slash at the end changes nothing, whether the host starts the service or one runs already.
+  address(plain + "/");
+  EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), Printed("[]\n"));
+  {
+    Program service(station_, {station_.Service(), "--port", port});
+    service.AwaitOutput("\n");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), Printed("[]\n"));
+    address("https://127.0.0.1:" + port);
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("quandrel-service answers plain http, not https, at https://127.0.0.1:" + port + from_file +
+                           ": write " + plain));
+  }
+
+  address(plain);
+  {
+    Program elsewhere(station_, {station_.Service(), "--port", port, "--data", station_.Folder() / "elsewhere"});
+    elsewhere.AwaitOutput("\n");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("Invalid session (QD04): the service at " + plain +
+                           " does not know the session of the default user in the default data folder, so it was "
+                           "started with other users or another data folder: give --session one of the sessions"));
+  }
+  {
+    Program silent(station_, {"/usr/bin/python3", "-u", "-c",
+                              "import socket, sys\n"
+                              "s = socket.socket()\n"
+                              "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                              "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+                              "s.listen()\n"
+                              "print('listening')\n"
+                              "held = [s.accept() for _ in iter(int, 1)]\n",
+                              port});
+    silent.AwaitOutput("listening");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("What answers at " + plain + from_file +
+                           ", takes the connection but does not answer /QuandrelInternalApi/GetAllNetworks within"));
+  }
+}
+
 TEST_F(TerminalHost, FailsWhenItCannotWriteItsOutput) {
   const Outcome outcome = station_.Run({"/bin/sh", "-c", "exec \"$0\" call Ping >/dev/full", station_.Quandrel()});
   EXPECT_THAT(outcome, FailedWith("Cannot write the output"));
