@@ -208,6 +208,73 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
 
+/// The key with these locks, in JSON.
+std::function<void(CompoundTaskKeyDto&)> Locked(const std::string& locks) {
+  return [=](CompoundTaskKeyDto& key) { key.Locks = FromJsonText<NullableList<LockEntryDto>::value_type>(locks); };
+}
+
+TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4x"; })},
+       "the flop \"As9s4x\" has \"4x\", which is no card: a card is a rank, one of AKQJT98765432, and a suit, one of "
+       "shdc"},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "as9s4h"; })},
+       "the flop \"as9s4h\" has \"as\", which is no card: write \"As\""},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "AsAs4h"; })}, "the flop \"AsAs4h\" has As twice"},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4h2c"; })},
+       "the flop \"As9s4h2c\" has \"As9s4h2c\", more than the three cards of a flop"},
+      {{"solve", Key([](auto& key) { key.Task->Stacks = 300; })},
+       "\"stacks\", 300, is less than \"preflopBet\", 400, which each player pays out of it before the flop"},
+      {{"solve", Key([](auto& key) {
+          key.Task->StacksArray = {{2400, 300}};
+        })},
+       "OOP's stack in \"stacksArray\", 300, is less than \"preflopBet\", 400"},
+      {{"solve", Key([](auto& key) { key.Task->StacksArray = {{2400}}; })},
+       "\"stacksArray\" has 1 number, where it takes two: IP's stack and OOP's"},
+      {{"solve", Key(Locked(R"([{"nodeId": "F:c", "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
+       "the lock at F:c gives \"TT\" 5 numbers, where F:c has 2 actions, one for each of F:c:c, F:c:500b"},
+      {{"solve", station_.Write("empty.json", "")},
+       "empty.json is empty, where a key in JSON or the history of one hand"},
+      {{"solve", Key(), "--flops", "KsKs2c"}, "--flops \"KsKs2c\" has Ks twice; it takes flops of three cards each"},
+      {{"solve", Key(), "--flops", "Ks7d2c,kh9h8h"}, "--flops \"Ks7d2c,kh9h8h\" has \"kh\", which is no card"},
+      {{"solve", Key(), "--flops", "Ks7d2c,Th9h"}, "--flops \"Ks7d2c,Th9h\" has \"Th9h\", fewer than the three cards"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    EXPECT_THAT(
+        Quandrel(arguments),
+        AllOf(FailedWith(reason),
+              testing::Field(&Outcome::Errors, Not(ContainsRegex("value is null|<>|current\\.|predicate|\\.Length")))));
+  }
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+}
+
+TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
+  // IP acts at F:c, and holds tens but no aces; OOP, at the root, holds KcKd, which a flop with the Kc rules out.
+  const std::string alone = Key(Locked(R"([{"nodeId": "F:c", "pockets": {"AA": {"strategy": [0, 1]},
+                                                                          "TT": {"strategy": [0, 1]}}}])"));
+  const std::string aces =
+      "the lock at F:c names \"AA\", of which IP, who acts there, holds no hand, so it locks nothing";
+  EXPECT_THAT(Quandrel({"show", alone, "--node", "F:c", "--json"}),
+              FieldsAre(0, HasSubstr("\"isLocked\":true"), "quandrel: warning: " + aces + "\n"));
+  EXPECT_THAT(Quandrel({"solve", alone, "--strict"}), FieldsAre(1, "", "quandrel: " + aces + "\n"));
+
+  const std::string batch = Key(Locked(R"([{"nodeId": "F", "pockets": {"KcKd": {"strategy": [0, 1]}}},
+                                           {"nodeId": "F:c:c:T", "runouts": "Ks", "pockets": {"QcQd": {"strategy": [1]}}}])"));
+  const std::vector<std::string> flops{"solve", batch, "--flops", "Ks7d2c,Kc8d3h"};
+  const auto findings = [](const std::string& mark) {
+    return "quandrel: " + mark +
+           "the lock at F names \"KcKd\", of which OOP, who acts there, holds no hand on Kc8d3h, so it locks "
+           "nothing\nquandrel: " +
+           mark + "the lock at F:c:c:T (Ks) deals Ks, which lies on the flop Ks7d2c, so it is left out there\n";
+  };
+  EXPECT_THAT(Quandrel(flops), FieldsAre(0, HasSubstr("Batch   2 flops"), findings("warning: ")));
+  std::vector<std::string> strict = flops;
+  strict.push_back("--strict");
+  EXPECT_THAT(Quandrel(strict), FieldsAre(1, "", findings("")));
+  EXPECT_THAT(Quandrel({"solve", batch, "--flops", "Qh8d3h", "--strict"}),
+              FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
+}
+
 TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
   const std::string address_file = (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
   Program other(station_, {"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", station_.Port()});
