@@ -177,14 +177,14 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
   }
 }
 
+/// The library reads the flop as one run of cards, whatever separates them.
 void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   if (!flop.is_string()) return;
-  const FlopsReading reading = ReadFlops(flop.get_string());
-  std::optional<std::string> fault = reading.Fault;
-  if (!fault && reading.Flops.size() > 1) {
-    fault = fmt::format("{} cards, where a flop has three", kFlopCards * reading.Flops.size());
+  std::string cards(flop.get_string());
+  std::erase_if(cards, [](char c) { return c == ' ' || c == ',' || c == ';'; });
+  if (const std::optional<std::string> fault = ReadFlops(cards).Fault) {
+    refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *fault));
   }
-  if (fault) refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *fault));
 }
 
 /// The stacks are those before the preflop bet, which is paid out of each.
@@ -355,6 +355,8 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
 void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, CategoryNames& categories,
                 KeyFindings& findings) {
   if (!locks.is_array()) return;
+  // A key that the library refuses gets no tree.
+  const bool has_tree = findings.Refusals.empty();
   for (const Json& lock : locks.get_array()) {
     const Json &node = Find(lock, "nodeId"), &runouts = Find(lock, "runouts"), &pockets = Find(lock, "pockets");
     if (!pockets.is_object()) continue;
@@ -374,7 +376,7 @@ void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, Categ
       if (category) text += fmt::format(" (did you mean {}?)", Quoted(*category));
       findings.Oversights.push_back(std::move(text));
     }
-    if (findings.Refusals.empty()) {
+    if (has_tree) {
       CheckLockAtNode(pockets, node.is_string() ? std::string(node.get_string()) : "F", where,
                       CardsOfRunouts(runouts.is_string() ? runouts.get_string() : ""), place, tree, categories,
                       findings);
