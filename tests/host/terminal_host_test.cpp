@@ -301,8 +301,8 @@ TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
 
 TEST_F(TerminalHost, SaysWhatIsWrongWithEachFormOfTheServicesAddress) {
   const std::string port = station_.Port(), plain = "http://127.0.0.1:" + port;
-  const std::string from_file = ", the service's address from the file " +
-                                (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
+  const std::string file = (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
+  const std::string from_file = ", the service's address from the file " + file;
   const auto address = [&](const std::string& url) {
     station_.Write(std::filesystem::path("bin") / QuandrelSettings::kAddressFile, url + "\n");
   };
@@ -314,6 +314,7 @@ TEST_F(TerminalHost, SaysWhatIsWrongWithEachFormOfTheServicesAddress) {
       {"127.0.0.1:" + port, "does not begin with http:// or https://, which the library needs: write " + plain},
       {"https://127.0.0.1:" + port, cannot_start_at("https://127.0.0.1:" + port)},
       {"http://[::1]:" + port, cannot_start_at("http://[::1]:" + port)},
+      {"http://localhost:x", "http://localhost:x, from the file " + file + ", has no port number after its host"},
   };
   for (const auto& [url, reason] : unusable) {
     address(url);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -71,8 +72,8 @@ ServiceAddress Parse(std::string url, std::string source) {
   const size_t colon = authority.rfind(':'), bracket = authority.rfind(']');
   const bool has_port = colon != authority.npos && (bracket == authority.npos || colon > bracket);
   address.Host = authority.substr(0, has_port ? colon : authority.size());
-  if (address.Host.starts_with('[') && address.Host.ends_with(']'))
-    address.Host = address.Host.substr(1, address.Host.size() - 2);
+  const bool is_bracketed = address.Host.starts_with('[') && address.Host.ends_with(']');  // An IPv6 address.
+  if (is_bracketed) address.Host = address.Host.substr(1, address.Host.size() - 2);
   address.Port = has_port ? authority.substr(colon + 1) : address.Scheme == "https" ? "443" : "80";
   address.Path = address.Url.substr(path_start);
   while (address.Path.ends_with('/')) address.Path.pop_back();
@@ -183,8 +184,7 @@ std::string ServiceProcess::AwaitSession() {
 
 ServiceAddress ServiceAddress::Find() {
   const std::filesystem::path file = ProgramFolder() / kAddressFile;
-  if (!exists(file))
-    return Parse(QUANDREL_ENDPOINT, fmt::format("the default, since there is no file {}", file.string()));
+  if (!exists(file)) return Parse(QUANDREL_ENDPOINT, "the default, since there is no file " + file.string());
   std::string url = ReadTextFile(file);
   url.erase(url.find_last_not_of(" \t\r\n") + 1);
   url.erase(0, url.find_first_not_of(" \t\r\n"));
@@ -226,7 +226,13 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
                     "plain http on 127.0.0.1: write {}, or start a service there yourself",
                     address_.Named(), plain));
   } else {
-    session = session.value_or(child_.emplace(std::stoi(address_.Port)).AwaitSession());
+    int port = 0;
+    const char* const end = address_.Port.data() + address_.Port.size();
+    if (std::from_chars(address_.Port.data(), end, port).ptr != end || address_.Port.empty()) {
+      throw std::runtime_error(fmt::format("The service's address, {}, {}, has no port number after its host",
+                                           address_.Url, address_.Source));
+    }
+    session = session.value_or(child_.emplace(port).AwaitSession());
   }
   // Sessions lie in the data folder and are told only at a start, so a second service is started just to tell them.
   session_ = session ? *session : ServiceProcess(kAnyPort).AwaitSession();
