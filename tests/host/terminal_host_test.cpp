@@ -223,6 +223,8 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
       {{"solve", Key([](auto& key) { key.Task->Flop = "AsAs4h"; })}, "the flop \"AsAs4h\" has As twice"},
       {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4h2c"; })},
        "the flop \"As9s4h2c\" has \"As9s4h2c\", more than the three cards of a flop"},
+      {{"solve", Key([](auto& key) { key.Task->Flop.reset(); })}, "the task has no \"flop\", such as \"Qh9h4c\""},
+      {{"solve", Key([](auto& key) { key.Task->Stacks = -5; })}, "\"stacks\", -5, is not above 0"},
       {{"solve", Key([](auto& key) { key.Task->Stacks = 300; })},
        "\"stacks\", 300, is less than \"preflopBet\", 400, which each player pays out of it before the flop"},
       {{"solve", Key([](auto& key) {
@@ -246,6 +248,10 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
               testing::Field(&Outcome::Errors, Not(ContainsRegex("value is null|<>|current\\.|predicate|\\.Length")))));
   }
   EXPECT_EQ(station_.SavedSolutions(), 0);
+
+  // A batch solves the key on its own flops, so the key's flop may be anything.
+  EXPECT_THAT(Quandrel({"solve", Key([](auto& key) { key.Task->Flop = "As9s4x"; }), "--flops", "Ks7d2c"}),
+              FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
 }
 
 TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <optional>
 #include <set>
 #include <span>
@@ -179,6 +178,7 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
 
 /// The library reads the flop as one run of cards, whatever separates them.
 void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
+  if (flop.is_null()) refusals.emplace_back("the task has no \"flop\", such as \"Qh9h4c\"");
   if (!flop.is_string()) return;
   std::string cards(flop.get_string());
   std::erase_if(cards, [](char c) { return c == ' ' || c == ',' || c == ';'; });
@@ -187,7 +187,7 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   }
 }
 
-/// The stacks are those before the preflop bet, which is paid out of each.
+/// The stacks are those before the preflop bet, which is paid out of each. A single stack of 0 stands for none.
 void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   const Json &list = Find(task, "stacksArray"), &single = Find(task, "stacks");
   std::vector<std::pair<std::string, double>> stacks;
@@ -200,16 +200,21 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
     }
     stacks = {{"IP's stack in \"stacksArray\"", Number(values[0])},
               {"OOP's stack in \"stacksArray\"", Number(values[1])}};
-  } else if (list.is_null() && Number(single) != 0) {
+  } else if (list.is_null() && (single.is_null() || Number(single) == 0)) {
+    refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
+  } else if (list.is_null()) {
     stacks = {{"\"stacks\"", Number(single)}};
   }
   const double bet = Number(Find(task, "preflopBet"));
   for (const auto& [name, stack] : stacks) {
-    if (stack >= bet || std::isnan(stack) || stack <= 0) continue;
-    refusals.push_back(
-        fmt::format("{}, {}, is less than \"preflopBet\", {}, which each player pays out of it before "
-                    "the flop",
-                    name, ToText(Json(stack)), ToText(Json(bet))));
+    if (stack <= 0) {
+      refusals.push_back(fmt::format("{}, {}, is not above 0", name, ToText(Json(stack))));
+    } else if (stack < bet) {
+      refusals.push_back(
+          fmt::format("{}, {}, is less than \"preflopBet\", {}, which each player pays out of it "
+                      "before the flop",
+                      name, ToText(Json(stack)), ToText(Json(bet))));
+    }
   }
 }
 
@@ -398,10 +403,11 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
     CheckRange(std::string(player) + "'s range", Find(task, name), LabelClash::Refused, findings);
   }
   CheckRules(Find(task, "rules"), findings.Oversights);
-  CheckFlop(Find(task, "flop"), findings.Refusals);
-  CheckStacks(task, findings.Refusals);
-  CategoryNames categories(library);
   const bool is_batch = !flops.empty();
+  // A batch solves the task on its own flops in place of the key's.
+  if (task.is_object() && !is_batch) CheckFlop(Find(task, "flop"), findings.Refusals);
+  if (task.is_object()) CheckStacks(task, findings.Refusals);
+  CategoryNames categories(library);
   const Json& flop = Find(task, "flop");
   const std::vector<std::string> places = ReadFlops(is_batch           ? flops
                                                     : flop.is_string() ? std::string(flop.get_string())
