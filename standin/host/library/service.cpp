@@ -37,7 +37,8 @@ int Checked(int result, const std::string& action) {
 
 /// What the service answers, and no other program on a port is likely to.
 constexpr std::string_view kProbe = "/QuandrelInternalApi/GetAllNetworks";
-constexpr timeval kProbeTimeout{.tv_sec = 5, .tv_usec = 0};
+/// Long enough for a service on a loaded machine, and a sixth of what the library waits.
+constexpr timeval kProbeTimeout{.tv_sec = 10, .tv_usec = 0};
 constexpr size_t kProbeReplyLimit = 4096;
 
 /// A file descriptor that this object closes.
