@@ -223,7 +223,6 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
       {{"solve", Key([](auto& key) { key.Task->Flop = "AsAs4h"; })}, "the flop \"AsAs4h\" has As twice"},
       {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4h2c"; })},
        "the flop \"As9s4h2c\" has \"As9s4h2c\", more than the three cards of a flop"},
-      {{"solve", Key([](auto& key) { key.Task->Flop.reset(); })}, "the task has no \"flop\", such as \"Qh9h4c\""},
       {{"solve", Key([](auto& key) { key.Task->Stacks = -5; })}, "\"stacks\", -5, is not above 0"},
       {{"solve", Key([](auto& key) { key.Task->Stacks = 300; })},
        "\"stacks\", 300, is less than \"preflopBet\", 400, which each player pays out of it before the flop"},

@@ -178,7 +178,6 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
 
 /// The library reads the flop as one run of cards, whatever separates them.
 void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
-  if (flop.is_null()) refusals.emplace_back("the task has no \"flop\", such as \"Qh9h4c\"");
   if (!flop.is_string()) return;
   std::string cards(flop.get_string());
   std::erase_if(cards, [](char c) { return c == ' ' || c == ',' || c == ';'; });
@@ -200,9 +199,7 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
     }
     stacks = {{"IP's stack in \"stacksArray\"", Number(values[0])},
               {"OOP's stack in \"stacksArray\"", Number(values[1])}};
-  } else if (list.is_null() && (single.is_null() || Number(single) == 0)) {
-    refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
-  } else if (list.is_null()) {
+  } else if (list.is_null() && Number(single) != 0) {
     stacks = {{"\"stacks\"", Number(single)}};
   }
   const double bet = Number(Find(task, "preflopBet"));
