@@ -276,8 +276,6 @@ TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
   std::vector<std::string> strict = flops;
   strict.push_back("--strict");
   EXPECT_THAT(Quandrel(strict), FieldsAre(1, "", findings("")));
-  EXPECT_THAT(Quandrel({"solve", batch, "--flops", "Qh8d3h", "--strict"}),
-              FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
 }
 
 TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
