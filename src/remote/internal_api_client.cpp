@@ -120,12 +120,17 @@ HttpContent EnsureSuccess(HttpResponse response) {
   throw HttpResponseException(errors::kRemoteError, "Quandrel internal API remote error", cause).WithStatus(status);
 }
 
+/// "http://host/" and "http://host" are one address: the route begins with its own slash.
+std::string WithoutEndingSlashes(std::string_view url) {
+  return std::string(url.substr(0, url.find_last_not_of('/') + 1));
+}
+
 }  // namespace
 
 QuandrelInternalApiClient::QuandrelInternalApiClient(std::string_view service_url,
                                                      std::shared_ptr<HttpTransport> transport,
                                                      std::shared_ptr<const Clock> clock, size_t history_reply_bytes)
-    : base_address_(std::string(Trim(service_url)).append(kRoute)),
+    : base_address_(WithoutEndingSlashes(Trim(service_url)).append(kRoute)),
       transport_(std::move(transport)),
       clock_(std::move(clock)),
       history_reply_bytes_(history_reply_bytes) {}

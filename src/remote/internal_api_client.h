@@ -59,7 +59,7 @@ class QuandrelInternalApiClient {
   /// 16 KB an entry, a batch making one of each of its flops, and the service keeps all of it.
   static size_t DefaultHistoryReplyBytes();
 
-  /// `service_url` is the setting `InternalApiUrl`; white space around it is ignored.
+  /// `service_url` is the setting `InternalApiUrl`; white space around it, and a slash at its end, are ignored.
   QuandrelInternalApiClient(std::string_view service_url, std::shared_ptr<HttpTransport> transport,
                             std::shared_ptr<const Clock> clock,
                             size_t history_reply_bytes = DefaultHistoryReplyBytes());

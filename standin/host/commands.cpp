@@ -51,7 +51,11 @@ class Screen {
 /// The key of the file, once the user has heard what the library would pass over in it or refuse.
 std::string CheckedKey(const Library& library, const ShowOptions& options) {
   std::string key = ReadKey(library, options.File);
-  const KeyFindings findings = CheckKey(library, key);
+  if (key.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw std::runtime_error(
+        fmt::format("{} is empty, where a key in JSON or the history of one hand is expected", options.File.string()));
+  }
+  const KeyFindings findings = CheckKey(library, key, options.Flops);
   for (const std::string& oversight : findings.Oversights) {
     fmt::print(stderr, "quandrel: {}{}\n", options.IsStrict ? "" : "warning: ", oversight);
   }

@@ -351,8 +351,9 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   std::ranges::sort(flop);
   EXPECT_EQ(board, flop);
 
-  EXPECT_THAT(Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
-              FieldsAre(1, "", HasSubstr("quandrel: The library refused to solve on the flops \"Ks7d2c,Th9h\"")));
+  EXPECT_THAT(
+      Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
+      FieldsAre(1, "", HasSubstr("quandrel: --flops \"Ks7d2c,Th9h\" has \"Th9h\", fewer than the three cards")));
 }
 
 TEST_F(PlayerViews, SaysWhatAnOptionAddsNothingToAndCountsOneInTheSingular) {

@@ -208,6 +208,76 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
 
+/// The key with these locks, in JSON.
+std::function<void(CompoundTaskKeyDto&)> Locked(const std::string& locks) {
+  return [=](CompoundTaskKeyDto& key) { key.Locks = FromJsonText<NullableList<LockEntryDto>::value_type>(locks); };
+}
+
+TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4x"; })},
+       "the flop \"As9s4x\" has \"4x\", which is no card: a card is a rank, one of AKQJT98765432, and a suit, one of "
+       "shdc"},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "as9s4h"; })},
+       "the flop \"as9s4h\" has \"as\", which is no card: write \"As\""},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "AsAs4h"; })}, "the flop \"AsAs4h\" has As twice"},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4h2c"; })},
+       "the flop \"As9s4h2c\" has \"As9s4h2c\", more than the three cards of a flop"},
+      {{"solve", Key([](auto& key) { key.Task->Stacks = -5; })}, "\"stacks\", -5, is not above 0"},
+      {{"solve", Key([](auto& key) { key.Task->Stacks = 300; })},
+       "\"stacks\", 300, is less than \"preflopBet\", 400, which each player pays out of it before the flop"},
+      {{"solve", Key([](auto& key) {
+          key.Task->StacksArray = {{2400, 300}};
+        })},
+       "OOP's stack in \"stacksArray\", 300, is less than \"preflopBet\", 400"},
+      {{"solve", Key([](auto& key) { key.Task->StacksArray = {{2400}}; })},
+       "\"stacksArray\" has 1 number, where it takes two: IP's stack and OOP's"},
+      {{"solve", Key(Locked(R"([{"nodeId": "F:c", "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
+       "the lock at F:c gives \"TT\" 5 numbers, where F:c has 2 actions, one for each of F:c:c, F:c:500b"},
+      {{"solve", station_.Write("empty.json", "")},
+       "empty.json is empty, where a key in JSON or the history of one hand"},
+      {{"solve", Key(), "--flops", "KsKs2c"}, "--flops \"KsKs2c\" has Ks twice; it takes flops of three cards each"},
+      {{"solve", Key(), "--flops", "Ks7d2c,kh9h8h"}, "--flops \"Ks7d2c,kh9h8h\" has \"kh\", which is no card"},
+      {{"solve", Key(), "--flops", "Ks7d2c,Th9h"}, "--flops \"Ks7d2c,Th9h\" has \"Th9h\", fewer than the three cards"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    EXPECT_THAT(
+        Quandrel(arguments),
+        AllOf(FailedWith(reason),
+              testing::Field(&Outcome::Errors, Not(ContainsRegex("value is null|<>|current\\.|predicate|\\.Length")))));
+  }
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+
+  // A batch solves the key on its own flops, so the key's flop may be anything.
+  EXPECT_THAT(Quandrel({"solve", Key([](auto& key) { key.Task->Flop = "As9s4x"; }), "--flops", "Ks7d2c"}),
+              FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
+}
+
+TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
+  // IP acts at F:c, and holds tens but no aces; OOP, at the root, holds KcKd, which a flop with the Kc rules out.
+  const std::string alone = Key(Locked(R"([{"nodeId": "F:c", "pockets": {"AA": {"strategy": [0, 1]},
+                                                                          "TT": {"strategy": [0, 1]}}}])"));
+  const std::string aces =
+      "the lock at F:c names \"AA\", of which IP, who acts there, holds no hand, so it locks nothing";
+  EXPECT_THAT(Quandrel({"show", alone, "--node", "F:c", "--json"}),
+              FieldsAre(0, HasSubstr("\"isLocked\":true"), "quandrel: warning: " + aces + "\n"));
+  EXPECT_THAT(Quandrel({"solve", alone, "--strict"}), FieldsAre(1, "", "quandrel: " + aces + "\n"));
+
+  const std::string batch = Key(Locked(R"([{"nodeId": "F", "pockets": {"KcKd": {"strategy": [0, 1]}}},
+                                           {"nodeId": "F:c:c:T", "runouts": "Ks", "pockets": {"QcQd": {"strategy": [1]}}}])"));
+  const std::vector<std::string> flops{"solve", batch, "--flops", "Ks7d2c,Kc8d3h"};
+  const auto findings = [](const std::string& mark) {
+    return "quandrel: " + mark +
+           "the lock at F names \"KcKd\", of which OOP, who acts there, holds no hand on Kc8d3h, so it locks "
+           "nothing\nquandrel: " +
+           mark + "the lock at F:c:c:T (Ks) deals Ks, which lies on the flop Ks7d2c, so it is left out there\n";
+  };
+  EXPECT_THAT(Quandrel(flops), FieldsAre(0, HasSubstr("Batch   2 flops"), findings("warning: ")));
+  std::vector<std::string> strict = flops;
+  strict.push_back("--strict");
+  EXPECT_THAT(Quandrel(strict), FieldsAre(1, "", findings("")));
+}
+
 TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
   const std::string address_file = (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
   Program other(station_, {"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", station_.Port()});
@@ -230,6 +300,67 @@ TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
   EXPECT_THAT(Quandrel({"call", "Poll"}),
               FailedWith(fmt::format("The service's address, {}, from the file {}, is not 127.0.0.1 or localhost",
                                      elsewhere, address_file)));
+}
+
+TEST_F(TerminalHost, SaysWhatIsWrongWithEachFormOfTheServicesAddress) {
+  const std::string port = station_.Port(), plain = "http://127.0.0.1:" + port;
+  const std::string file = (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
+  const std::string from_file = ", the service's address from the file " + file;
+  const auto address = [&](const std::string& url) {
+    station_.Write(std::filesystem::path("bin") / QuandrelSettings::kAddressFile, url + "\n");
+  };
+  const auto cannot_start_at = [&](const std::string& url) {
+    return "Nothing answers at " + url + from_file +
+           ", and the host can start quandrel-service only with plain http on 127.0.0.1: write " + plain;
+  };
+  const std::vector<std::pair<std::string, std::string>> unusable{
+      {"127.0.0.1:" + port, "does not begin with http:// or https://, which the library needs: write " + plain},
+      {"https://127.0.0.1:" + port, cannot_start_at("https://127.0.0.1:" + port)},
+      {"http://[::1]:" + port, cannot_start_at("http://[::1]:" + port)},
+      {"http://localhost:x", "http://localhost:x, from the file " + file + ", has no port number after its host"},
+  };
+  for (const auto& [url, reason] : unusable) {
+    address(url);
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), FailedWith(reason)) << url;
+  }
+
+  // A slash at the end changes nothing, whether the host starts the service or one runs already.
+  address(plain + "/");
+  EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), Printed("[]\n"));
+  {
+    Program service(station_, {station_.Service(), "--port", port});
+    service.AwaitOutput("\n");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), Printed("[]\n"));
+    address("https://127.0.0.1:" + port);
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("quandrel-service answers plain http, not https, at https://127.0.0.1:" + port + from_file +
+                           ": write " + plain));
+  }
+
+  address(plain);
+  {
+    Program elsewhere(station_, {station_.Service(), "--port", port, "--data", station_.Folder() / "elsewhere"});
+    elsewhere.AwaitOutput("\n");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("Invalid session (QD04): the service at " + plain +
+                           " does not know the session of the default user in the default data folder, so it was "
+                           "started with other users or another data folder: give --session one of the sessions"));
+  }
+  {
+    Program silent(station_, {"/usr/bin/python3", "-u", "-c",
+                              "import socket, sys\n"
+                              "s = socket.socket()\n"
+                              "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                              "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+                              "s.listen()\n"
+                              "print('listening')\n"
+                              "held = [s.accept() for _ in iter(int, 1)]\n",
+                              port});
+    silent.AwaitOutput("listening");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("What answers at " + plain + from_file +
+                           ", takes the connection but does not answer /QuandrelInternalApi/GetAllNetworks within"));
+  }
 }
 
 TEST_F(TerminalHost, FailsWhenItCannotWriteItsOutput) {

@@ -51,7 +51,7 @@ class InternalApiClient : public testing::Test {
 
   const Guid session_ = Guid::Parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
   const std::shared_ptr<MockTransport> transport_ = std::make_shared<MockTransport>();
-  QuandrelInternalApiClient client_{" http://host\r\n", transport_, Clock::System()};
+  QuandrelInternalApiClient client_{" http://host/\r\n", transport_, Clock::System()};
   HttpRequest request_;
   std::vector<int> heard_;  ///< The counters of the sessions that the listener got.
 };

@@ -21,6 +21,8 @@ constexpr int kOk = 200;
 constexpr int kInternalError = 500;
 constexpr std::string_view kInvalidSession = "QD04";
 constexpr std::string_view kNetworkError = "QD2005";
+/// The library's reason for a request that got no answer in time.
+constexpr std::string_view kTimedOut = "The request timed out";
 
 /// A new folder that is the working one for as long as this object lasts.
 class ScratchFolder {
@@ -86,12 +88,19 @@ std::optional<std::string> Library::Call(std::string_view name, const std::vecto
   if (status == kOk) return Member(reply, "content").is_null() ? std::nullopt : std::optional(content);
 
   const bool is_exception = status == kInternalError && !content.starts_with('{');
-  if (is_exception) throw std::runtime_error(ReasonOfException(content));
+  if (is_exception) {
+    const std::string reason = ReasonOfException(content);
+    if (!reason.starts_with(kTimedOut)) throw std::runtime_error(reason);
+    const std::optional<std::string> unreached = service_.Unreached();
+    throw std::runtime_error(unreached ? *unreached : fmt::format("{} at {}", reason, service_.Address().Named()));
+  }
   const Json report = boost::json::parse(content);
   // The library tells a service that it cannot reach, or that is another program, as a session it does not know.
-  if (const std::string code = Text(report, "errorCode"); code == kInvalidSession || code == kNetworkError) {
+  const std::string code = Text(report, "errorCode");
+  if (code == kInvalidSession || code == kNetworkError) {
     if (const std::optional<std::string> reason = service_.Unreached()) throw std::runtime_error(*reason);
   }
+  if (code == kInvalidSession) throw std::runtime_error(ReasonOfReport(report) + ": " + service_.UnknownSession());
   throw std::runtime_error(ReasonOfReport(report));
 }
 

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +37,8 @@ int Checked(int result, const std::string& action) {
 
 /// What the service answers, and no other program on a port is likely to.
 constexpr std::string_view kProbe = "/QuandrelInternalApi/GetAllNetworks";
-constexpr timeval kProbeTimeout{.tv_sec = 2, .tv_usec = 0};
+/// Long enough for a service on a loaded machine, and a sixth of what the library waits.
+constexpr timeval kProbeTimeout{.tv_sec = 10, .tv_usec = 0};
 constexpr size_t kProbeReplyLimit = 4096;
 
 /// A file descriptor that this object closes.
@@ -53,12 +57,28 @@ class Descriptor {
   int number_;
 };
 
-/// None where the library is pointed at another machine.
-std::optional<int> LocalPort(const ServiceAddress& address) {
-  for (const std::string_view local : {"http://127.0.0.1:", "http://localhost:"}) {
-    if (address.Url.starts_with(local)) return std::atoi(address.Url.c_str() + local.size());
-  }
-  return std::nullopt;
+/// This machine's own names. The host starts the service on 127.0.0.1 alone, which "localhost" names too.
+bool IsLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
+
+/// The parts of an address such as "http://[::1]:47474/api/", as the library joins its routes to it.
+ServiceAddress Parse(std::string url, std::string source) {
+  ServiceAddress address{.Url = std::move(url), .Source = std::move(source)};
+  constexpr std::string_view kSeparator = "://";
+  const size_t scheme_end = address.Url.find(kSeparator);
+  if (scheme_end == std::string::npos) return address;
+  for (const char c : address.Url.substr(0, scheme_end)) address.Scheme += static_cast<char>(std::tolower(c));
+  const size_t start = scheme_end + kSeparator.size();
+  const size_t path_start = std::min(address.Url.find('/', start), address.Url.size());
+  const std::string authority = address.Url.substr(start, path_start - start);
+  const size_t colon = authority.rfind(':'), bracket = authority.rfind(']');
+  const bool has_port = colon != authority.npos && (bracket == authority.npos || colon > bracket);
+  address.Host = authority.substr(0, has_port ? colon : authority.size());
+  const bool is_bracketed = address.Host.starts_with('[') && address.Host.ends_with(']');  // An IPv6 address.
+  if (is_bracketed) address.Host = address.Host.substr(1, address.Host.size() - 2);
+  address.Port = has_port ? authority.substr(colon + 1) : address.Scheme == "https" ? "443" : "80";
+  address.Path = address.Url.substr(path_start);
+  while (address.Path.ends_with('/')) address.Path.pop_back();
+  return address;
 }
 
 /// A socket connected to the address's host and port, or none where nothing answers there.
@@ -78,24 +98,48 @@ std::optional<Descriptor> Connect(const std::string& host, const std::string& po
   return std::nullopt;
 }
 
-/// The first line of the reply to `request`, and whether its body is what the service answers.
-std::pair<std::string, bool> Ask(const Descriptor& connection, const std::string& request) {
+/// How a program answered a request.
+struct Answer {
+  std::string Status;      ///< The first line of the reply, empty for none.
+  bool IsService = false;  ///< The body is what the service answers.
+  bool IsLate = false;     ///< Nothing came within the probe's time.
+};
+
+Answer Ask(const Descriptor& connection, const std::string& request) {
   std::string reply;
+  ssize_t count = 0;
   if (send(connection.Number(), request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
     char buffer[kProbeReplyLimit];
-    for (ssize_t count = 0;
-         reply.size() < kProbeReplyLimit && (count = recv(connection.Number(), buffer, sizeof buffer, 0)) > 0;) {
+    while (reply.size() < kProbeReplyLimit && (count = recv(connection.Number(), buffer, sizeof buffer, 0)) > 0) {
       reply.append(buffer, count);
     }
   }
+  const bool is_late = reply.empty() && count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   const size_t body = reply.find("\r\n\r\n");
   const bool is_service =
       reply.starts_with("HTTP/1.1 200 ") && body != reply.npos && reply.compare(body + 4, 2, "[{") == 0;
-  return {reply.substr(0, reply.find("\r\n")), is_service};
+  return {reply.substr(0, reply.find("\r\n")), is_service, is_late};
 }
 
-// Asking through the library would sit out its retries.
-bool IsListening(int port) { return Connect("127.0.0.1", std::to_string(port)).has_value(); }
+/// Why the library cannot use what answers plain HTTP at the address, or none where that is the service.
+std::optional<std::string> Probe(const ServiceAddress& address) {
+  const std::optional<Descriptor> connection = Connect(address.Host, address.Port);
+  if (!connection) return fmt::format("Nothing answers at {}", address.Named());
+  const std::string host = address.Host.find(':') == std::string::npos ? address.Host : "[" + address.Host + "]";
+  const std::string path = address.Path + std::string(kProbe);
+  const Answer answer = Ask(*connection, fmt::format("GET {} HTTP/1.1\r\nHost: {}:{}\r\nConnection: close\r\n\r\n",
+                                                     path, host, address.Port));
+  if (answer.IsService) return std::nullopt;
+  constexpr std::string_view kRemedy = "; end that program, or write another address into the address file";
+  if (answer.IsLate) {
+    return fmt::format(
+        "What answers at {}, takes the connection but does not answer {} within {} s, as "
+        "quandrel-service does{}",
+        address.Named(), path, kProbeTimeout.tv_sec, kRemedy);
+  }
+  return fmt::format("What answers at {}, is not quandrel-service: it answers {} with {}{}", address.Named(), path,
+                     answer.Status.empty() ? "nothing" : "\"" + answer.Status + "\"", kRemedy);
+}
 
 int AwaitExit(pid_t process) {
   int status = 0;
@@ -141,44 +185,77 @@ std::string ServiceProcess::AwaitSession() {
 
 ServiceAddress ServiceAddress::Find() {
   const std::filesystem::path file = ProgramFolder() / kAddressFile;
-  if (!exists(file)) return {QUANDREL_ENDPOINT, fmt::format("the default, since there is no file {}", file.string())};
+  if (!exists(file)) return Parse(QUANDREL_ENDPOINT, "the default, since there is no file " + file.string());
   std::string url = ReadTextFile(file);
   url.erase(url.find_last_not_of(" \t\r\n") + 1);
-  return {url, "from the file " + file.string()};
+  url.erase(0, url.find_first_not_of(" \t\r\n"));
+  return Parse(url, "from the file " + file.string());
 }
 
-Service::Service(std::optional<std::string> session) {
-  const std::optional<int> port = LocalPort(address_);
-  if (!port && !session) {
-    throw std::runtime_error(
-        fmt::format("The service's address, {}, {}, is not 127.0.0.1 or localhost, where the host can start the "
-                    "service, so --session is needed",
-                    address_.Url, address_.Source));
-  }
-  if (port && !IsListening(*port)) session = session.value_or(child_.emplace(*port).AwaitSession());
+std::string ServiceAddress::Named() const { return fmt::format("{}, the service's address {}", Url, Source); }
 
+Service::Service(std::optional<std::string> session) : is_session_given_(session.has_value()) {
+  const bool is_http = address_.Scheme == "http", is_https = address_.Scheme == "https";
+  if (!is_http && !is_https) {
+    throw std::runtime_error(
+        fmt::format("The service's address, {}, {}, does not begin with http:// or https://, which "
+                    "the library needs{}",
+                    address_.Url, address_.Source, address_.Scheme.empty() ? ": write http://" + address_.Url : ""));
+  }
+  if (!IsLoopback(address_.Host)) {
+    if (!session) {
+      throw std::runtime_error(
+          fmt::format("The service's address, {}, {}, is not 127.0.0.1 or localhost, where the host can start the "
+                      "service, so --session is needed",
+                      address_.Url, address_.Source));
+    }
+    session_ = *session;
+    return;
+  }
+  const std::string plain = "http://127.0.0.1:" + address_.Port + address_.Path;
+  if (Connect(address_.Host, address_.Port)) {
+    // Asked here, since the library would wait a minute for a program that never answers, and then try again.
+    const std::optional<std::string> reason = Probe(address_);
+    if (is_https && !reason) {
+      throw std::runtime_error(
+          fmt::format("quandrel-service answers plain http, not https, at {}: write {}", address_.Named(), plain));
+    }
+    if (is_http && reason) throw std::runtime_error(*reason);
+  } else if (is_https || address_.Host == "::1") {
+    throw std::runtime_error(
+        fmt::format("Nothing answers at {}, and the host can start quandrel-service only with "
+                    "plain http on 127.0.0.1: write {}, or start a service there yourself",
+                    address_.Named(), plain));
+  } else {
+    int port = 0;
+    const char* const end = address_.Port.data() + address_.Port.size();
+    if (std::from_chars(address_.Port.data(), end, port).ptr != end || address_.Port.empty()) {
+      throw std::runtime_error(fmt::format("The service's address, {}, {}, has no port number after its host",
+                                           address_.Url, address_.Source));
+    }
+    session = session.value_or(child_.emplace(port).AwaitSession());
+  }
   // Sessions lie in the data folder and are told only at a start, so a second service is started just to tell them.
   session_ = session ? *session : ServiceProcess(kAnyPort).AwaitSession();
 }
 
 std::optional<std::string> Service::Unreached() const {
-  constexpr std::string_view kScheme = "http://";
-  if (!address_.Url.starts_with(kScheme)) return std::nullopt;
-  const std::string authority =
-      address_.Url.substr(kScheme.size(), address_.Url.find('/', kScheme.size()) - kScheme.size());
-  const size_t colon = authority.rfind(':'), bracket = authority.rfind(']');
-  const bool has_port = colon != authority.npos && (bracket == authority.npos || colon > bracket);
-  std::string host = authority.substr(0, has_port ? colon : authority.size());
-  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);  // An IPv6 address.
-  const std::string port = has_port ? authority.substr(colon + 1) : "80";
+  if (address_.Scheme != "http") return std::nullopt;
+  return Probe(address_);
+}
 
-  const std::optional<Descriptor> connection = Connect(host, port);
-  if (!connection) return fmt::format("Nothing answers at {}, the service's address {}", address_.Url, address_.Source);
-  const auto [status, is_service] =
-      Ask(*connection, fmt::format("GET {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n", kProbe, authority));
-  if (is_service) return std::nullopt;
-  return fmt::format("What answers at {}, the service's address {}, is not quandrel-service: it answers {} with {}",
-                     address_.Url, address_.Source, kProbe, status.empty() ? "nothing" : "\"" + status + "\"");
+std::string Service::UnknownSession() const {
+  if (is_session_given_) {
+    return fmt::format(
+        "the service at {} does not know the session given with --session or QUANDREL_SESSION: give "
+        "one of those that it printed when it started",
+        address_.Url);
+  }
+  return fmt::format(
+      "the service at {} does not know the session of the default user in the default data folder, so "
+      "it was started with other users or another data folder: give --session one of the sessions that "
+      "it printed when it started",
+      address_.Url);
 }
 
 }  // namespace quandrel::host

@@ -31,27 +31,41 @@ class ServiceProcess {
 struct ServiceAddress {
   std::string Url;
   std::string Source;  ///< Where the address comes from, as a phrase after the address.
+  std::string Scheme;  ///< Such as "http"; empty where the address has none.
+  std::string Host;    ///< Without the brackets of an IPv6 address.
+  std::string Port;    ///< As written, or that of the scheme.
+  std::string Path;    ///< What the library puts before its routes, without a slash at the end.
 
   /// As the library finds it: in the address file beside the program, or else the built-in default.
   static ServiceAddress Find();
+
+  /// Such as "http://127.0.0.1:47474, the service's address from the file …".
+  std::string Named() const;
 };
 
 /// A service at the address that the library will use: the one that answers there already, or else a child.
 class Service {
  public:
-  /// Without `session`, that of the default user in the default data folder is used.
+  /// Without `session`, that of the default user in the default data folder is used. Raises, saying what to do, for an
+  /// address that the library cannot use, and for one on this machine where another program answers.
   explicit Service(std::optional<std::string> session);
 
   const std::string& Session() const { return session_; }
 
   /// A sentence that says why the library could not reach the service at its address: nothing answers there, or what
-  /// answers is not the service. None where the service answers, or its address is not plain HTTP.
+  /// answers is not the service, or answers nothing. None where the service answers, or its address is not plain HTTP.
   std::optional<std::string> Unreached() const;
+
+  /// A sentence that says why the service that answers may not know the session, and what to do.
+  std::string UnknownSession() const;
+
+  const ServiceAddress& Address() const { return address_; }
 
  private:
   ServiceAddress address_ = ServiceAddress::Find();
   std::optional<ServiceProcess> child_;
   std::string session_;
+  bool is_session_given_ = false;
 };
 
 }  // namespace quandrel::host

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "host/solve/key_check.h"
+
 namespace quandrel::host {
 namespace {
 
@@ -36,16 +38,17 @@ Json Template(const std::string& key) {
 
 std::vector<FlopResult> SolveBatch(const Library& library, const std::string& key, const std::string& flops,
                                    const BatchListener& listener) {
+  // The library's reason for cards that make no flops names its own checks, such as current.IsEmpty.
+  if (const std::optional<std::string> fault = ReadFlops(flops).Fault) {
+    throw std::runtime_error(
+        fmt::format("--flops \"{}\" has {}; it takes flops of three cards each, such as Ks7d2c,Th9h8h", flops, *fault));
+  }
   const Json input{{"key", Template(key)}, {"flops", flops}};
   Json batch;
   try {
     batch = Solve::RequestBatch(library, ToText(input));
   } catch (const std::runtime_error& error) {
-    // The library's reason names its own checks, such as current.IsEmpty for a flop that lacks a card.
-    throw std::runtime_error(
-        fmt::format("The library refused to solve on the flops \"{}\", which are to be three "
-                    "cards each, such as Ks7d2c,Th9h8h: {}",
-                    flops, error.what()));
+    throw std::runtime_error(fmt::format("The library refused to solve on the flops \"{}\": {}", flops, error.what()));
   }
   const boost::json::array& solutions = List(batch, "solvers");
 

@@ -11,8 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "host/cards.h"
 #include "host/solve/key_members.h"
 #include "host/solve/range_notation.h"
+#include "host/solve/spot.h"
 
 namespace quandrel::host {
 namespace {
@@ -25,6 +27,8 @@ struct RuleMember {
 constexpr std::string_view kPlayers[] = {"IP", "OOP"}, kStates[] = {"Bet", "Raise"},
                            kPhases[] = {"Flop", "Turn", "River"};
 constexpr RuleMember kRuleMembers[] = {{"player", kPlayers}, {"state", kStates}, {"phase", kPhases}};
+
+constexpr size_t kFlopCards = 3;
 
 /// The families of hand categories, which a lock may name as well as the categories that the library lists.
 constexpr std::string_view kCategoryGroups[] = {"Flush", "Top Pair", "High card"};
@@ -172,6 +176,45 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
   }
 }
 
+/// The library reads the flop as one run of cards, whatever separates them.
+void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
+  if (!flop.is_string()) return;
+  std::string cards(flop.get_string());
+  std::erase_if(cards, [](char c) { return c == ' ' || c == ',' || c == ';'; });
+  if (const std::optional<std::string> fault = ReadFlops(cards).Fault) {
+    refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *fault));
+  }
+}
+
+/// The stacks are those before the preflop bet, which is paid out of each. A single stack of 0 stands for none.
+void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
+  const Json &list = Find(task, "stacksArray"), &single = Find(task, "stacks");
+  std::vector<std::pair<std::string, double>> stacks;
+  if (list.is_array()) {
+    const boost::json::array& values = list.get_array();
+    if (values.size() != 2) {
+      refusals.push_back(fmt::format("\"stacksArray\" has {} number{}, where it takes two: IP's stack and OOP's",
+                                     values.size(), values.size() == 1 ? "" : "s"));
+      return;
+    }
+    stacks = {{"IP's stack in \"stacksArray\"", Number(values[0])},
+              {"OOP's stack in \"stacksArray\"", Number(values[1])}};
+  } else if (list.is_null() && Number(single) != 0) {
+    stacks = {{"\"stacks\"", Number(single)}};
+  }
+  const double bet = Number(Find(task, "preflopBet"));
+  for (const auto& [name, stack] : stacks) {
+    if (stack <= 0) {
+      refusals.push_back(fmt::format("{}, {}, is not above 0", name, ToText(Json(stack))));
+    } else if (stack < bet) {
+      refusals.push_back(
+          fmt::format("{}, {}, is less than \"preflopBet\", {}, which each player pays out of it "
+                      "before the flop",
+                      name, ToText(Json(stack)), ToText(Json(bet))));
+    }
+  }
+}
+
 /// The names of the hand categories and their groups, asked of the library only when a lock needs them.
 class CategoryNames {
  public:
@@ -199,8 +242,123 @@ class CategoryNames {
   std::set<std::string> names_;
 };
 
-void CheckLocks(const Json& locks, CategoryNames& categories, KeyFindings& findings) {
+/// The cards that a lock's runouts text names, such as "Kh|2c" or "?|2c".
+std::string CardsOfRunouts(std::string_view text) {
+  std::string cards;
+  for (size_t at = 0; at + 1 < text.size(); ++at) {
+    if (IsCard(text.substr(at, kCardLength))) cards += text.substr(at++, kCardLength);
+  }
+  return cards;
+}
+
+/// Whether any pocket that both ranges name lies off the board.
+bool HaveHandInCommon(std::string_view range, std::string_view other, std::string_view board) {
+  constexpr size_t kDeck = kRanks.size() * kSuits.size();
+  const auto card = [](size_t index) {
+    return std::string{kRanks[index / kSuits.size()], kSuits[index % kSuits.size()]};
+  };
+  for (size_t first = 0; first < kDeck; ++first) {
+    if (HasCard(board, card(first))) continue;
+    for (size_t second = first + 1; second < kDeck; ++second) {
+      const std::string pocket = card(first) + card(second);
+      if (!HasCard(board, card(second)) && HasPocket(range, pocket) && HasPocket(other, pocket)) return true;
+    }
+  }
+  return false;
+}
+
+/// The tree of the key's task, as the library builds it without solving, on the first of `flops`, where the key has
+/// locks to check against it. Empty where the library cannot build it before a solve, as with automatic sizes.
+class LockTree {
+ public:
+  LockTree(const Library& library, const Json& task, const std::vector<std::string>& flops)
+      : library_(library), task_(task), flops_(flops) {}
+
+  /// Null for a code that the tree does not have.
+  const Node* Find(std::string_view code) {
+    if (!nodes_) Load();
+    const auto node = std::ranges::find(*nodes_, code, &Node::Code);
+    return node == nodes_->end() ? nullptr : &*node;
+  }
+
+  const std::string& CodeOf(const Action& action) const { return nodes_->at(action.Child).Code; }
+
+ private:
+  void Load() {
+    nodes_.emplace();
+    if (!task_.is_object() || flops_.empty()) return;
+    boost::json::object task = task_.get_object();
+    for (auto member = task.begin(); member != task.end();) {
+      member = EqualsIgnoringCase(member->key(), "flop") ? task.erase(member) : std::next(member);
+    }
+    task["flop"] = flops_.front();
+    try {
+      *nodes_ = ReadNodes(List(library_.Ask("BuildStructureTree", {ToText(task), "false"}), "nodes"));
+    } catch (const std::runtime_error&) {
+      // The library tells why when it solves.
+    }
+  }
+
+  const Library& library_;
+  const Json& task_;
+  const std::vector<std::string>& flops_;
+  std::optional<std::vector<Node>> nodes_;
+};
+
+/// Where the locks are solved: on the flops of a batch, or on the key's own.
+struct LockPlace {
+  const Json& Task;
+  const std::vector<std::string>& Flops;
+  bool IsBatch = false;
+};
+
+/// What the library would pass over, or refuses, in a lock that its node's player and actions tell: a strategy too
+/// long for them, a range of which the player to act holds no hand, and in a batch a runout card on one of its flops.
+void CheckLockAtNode(const Json& pockets, const std::string& code, const std::string& where, const std::string& runouts,
+                     const LockPlace& place, LockTree& tree, CategoryNames& categories, KeyFindings& findings) {
+  const std::vector<std::string> runout_cards = SplitCards(runouts);
+  std::vector<std::string> flops;
+  for (const std::string& flop : place.Flops) {
+    const auto on_flop = std::ranges::find_if(runout_cards, [&](const auto& card) { return HasCard(flop, card); });
+    if (on_flop == runout_cards.end()) {
+      flops.push_back(flop);
+    } else if (place.IsBatch) {
+      findings.Oversights.push_back(
+          fmt::format("{} deals {}, which lies on the flop {}, so it is left out there", where, *on_flop, flop));
+    }
+  }
+  const Node* const node = tree.Find(code);
+  if (!node || node->Actions.empty() || node->Actions.front().IsDeal()) return;
+  const std::string& actor = node->Actions.front().Player;
+  const Json& range = Find(place.Task, actor == "IP" ? "ipRange" : "oopRange");
+
+  for (const auto& [key, lock] : pockets.get_object()) {
+    if (const Json& strategy = Find(lock, "strategy");
+        strategy.is_array() && strategy.get_array().size() > node->Actions.size()) {
+      std::vector<std::string> children;
+      for (const Action& action : node->Actions) children.push_back(tree.CodeOf(action));
+      findings.Refusals.push_back(fmt::format("{} gives {} {} numbers, where {} has {} actions, one for each of {}",
+                                              where, Quoted(key), strategy.get_array().size(), node->Code,
+                                              node->Actions.size(), fmt::join(children, ", ")));
+    }
+    if (!range.is_string() || categories.Closest(key) == key || ReadRange(key).Unknown) continue;
+    std::vector<std::string> empty_on;
+    for (const std::string& flop : flops) {
+      if (!HaveHandInCommon(key, range.get_string(), flop + runouts)) empty_on.push_back(flop);
+    }
+    if (empty_on.empty()) continue;
+    findings.Oversights.push_back(fmt::format(
+        "{} names {}, of which {}, who acts there, holds no hand{}, so it locks "
+        "nothing",
+        where, Quoted(key), actor, place.IsBatch ? " on " + fmt::to_string(fmt::join(empty_on, ", ")) : ""));
+  }
+}
+
+void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, CategoryNames& categories,
+                KeyFindings& findings) {
   if (!locks.is_array()) return;
+  // A key that the library refuses gets no tree.
+  const bool has_tree = findings.Refusals.empty();
   for (const Json& lock : locks.get_array()) {
     const Json &node = Find(lock, "nodeId"), &runouts = Find(lock, "runouts"), &pockets = Find(lock, "pockets");
     if (!pockets.is_object()) continue;
@@ -220,12 +378,17 @@ void CheckLocks(const Json& locks, CategoryNames& categories, KeyFindings& findi
       if (category) text += fmt::format(" (did you mean {}?)", Quoted(*category));
       findings.Oversights.push_back(std::move(text));
     }
+    if (has_tree) {
+      CheckLockAtNode(pockets, node.is_string() ? std::string(node.get_string()) : "F", where,
+                      CardsOfRunouts(runouts.is_string() ? runouts.get_string() : ""), place, tree, categories,
+                      findings);
+    }
   }
 }
 
 }  // namespace
 
-KeyFindings CheckKey(const Library& library, const std::string& key) {
+KeyFindings CheckKey(const Library& library, const std::string& key, const std::string& flops) {
   boost::json::error_code error;
   const Json root = boost::json::parse(key, error, {}, {.allow_trailing_commas = true});
   if (error) return {};
@@ -237,9 +400,56 @@ KeyFindings CheckKey(const Library& library, const std::string& key) {
     CheckRange(std::string(player) + "'s range", Find(task, name), LabelClash::Refused, findings);
   }
   CheckRules(Find(task, "rules"), findings.Oversights);
+  const bool is_batch = !flops.empty();
+  // A batch solves the task on its own flops in place of the key's.
+  if (task.is_object() && !is_batch) CheckFlop(Find(task, "flop"), findings.Refusals);
+  if (task.is_object()) CheckStacks(task, findings.Refusals);
   CategoryNames categories(library);
-  CheckLocks(Find(root, "locks"), categories, findings);
+  const Json& flop = Find(task, "flop");
+  const std::vector<std::string> places = ReadFlops(is_batch           ? flops
+                                                    : flop.is_string() ? std::string(flop.get_string())
+                                                                       : "")
+                                              .Flops;
+  LockTree tree(library, task, places);
+  CheckLocks(Find(root, "locks"), {task, places, is_batch}, tree, categories, findings);
   return findings;
+}
+
+FlopsReading ReadFlops(std::string_view text) {
+  FlopsReading reading;
+  std::string current;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find_first_of(" \t\n\r,;", start), text.size());
+    std::string_view field = text.substr(start, end - start);
+    start = end + 1;
+    field = field.substr(0, field.find(':'));
+    for (size_t at = 0; at < field.size(); at += kCardLength) {
+      const std::string_view card = field.substr(at, kCardLength);
+      if (card == "NO" || card == "No") continue;
+      if (!IsCard(card)) {
+        reading.Fault = fmt::format("{}, which is no card", Quoted(card));
+        std::string fixed{
+            static_cast<char>(std::toupper(static_cast<unsigned char>(card[0]))),
+            card.size() < kCardLength ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(card[1])))};
+        *reading.Fault += IsCard(fixed)
+                              ? fmt::format(": write {}", Quoted(fixed))
+                              : fmt::format(": a card is a rank, one of {}, and a suit, one of {}", kRanks, kSuits);
+        return reading;
+      }
+      if (HasCard(current, card)) {
+        reading.Fault = fmt::format("{} twice", card);
+        return reading;
+      }
+      current += card;
+    }
+    if (current.size() > kFlopCards * kCardLength) {
+      reading.Fault = fmt::format("{}, more than the three cards of a flop", Quoted(current));
+      return reading;
+    }
+    if (current.size() == kFlopCards * kCardLength) reading.Flops.push_back(std::exchange(current, ""));
+  }
+  if (!current.empty()) reading.Fault = fmt::format("{}, fewer than the three cards of a flop", Quoted(current));
+  return reading;
 }
 
 }  // namespace quandrel::host

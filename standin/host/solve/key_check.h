@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/library/library.h"
@@ -14,13 +16,27 @@ struct KeyRefused {};
 struct KeyFindings {
   /// What the library would pass over in silence: a member that it does not read; a range item that it does not know,
   /// and every item after it; a label that looks like a weight, which leaves the weight out; a rule's `player`,
-  /// `state` or `phase` that it takes as any; a lock key that is no range, hand category or group.
+  /// `state` or `phase` that it takes as any; a lock key that is no range, hand category or group, or a range of which
+  /// the player to act holds no hand; a lock whose runout card lies on one of the flops.
   std::vector<std::string> Oversights;
-  /// What the library refuses: a range with two labels.
+  /// What the library refuses, and would tell in the words of its checks: a range with two labels; a flop that is not
+  /// three cards; a stack below the preflop bet, or a list of stacks that is not two; a lock's strategy with more
+  /// numbers than its node has actions.
   std::vector<std::string> Refusals;
 };
 
-/// A key that is no JSON has no findings, since the library refuses it anyway.
-KeyFindings CheckKey(const Library& library, const std::string& key);
+/// A key that is no JSON has no findings, since the library refuses it anyway. `flops` are those that the key is to be
+/// solved on in place of its own, as `--flops` gives them; the locks' nodes are asked of the library where the key has
+/// locks, so that the findings can name their actions.
+KeyFindings CheckKey(const Library& library, const std::string& key, const std::string& flops = "");
+
+/// The flops of a text such as "Ks7d2c,Th9h8h" or "Ks 7d 2c", as the library reads them: two letters to a card, "NO"
+/// for none, in fields apart by white space, commas or semicolons, three cards to a flop.
+struct FlopsReading {
+  std::vector<std::string> Flops;
+  /// What is wrong, as words after "has", such as "\"Kx\", which is no card". The flops end before it.
+  std::optional<std::string> Fault;
+};
+FlopsReading ReadFlops(std::string_view text);
 
 }  // namespace quandrel::host

@@ -138,6 +138,48 @@ std::optional<std::string> AsWeight(std::string_view label) {
   return NumberOf(text) ? std::optional(text) : std::nullopt;
 }
 
+/// The ranks of a pocket such as "AhKd", the higher first, and whether its suits are the same.
+struct Hand {
+  int High = 0;
+  int Low = 0;
+  bool IsSuited = false;
+
+  bool IsPair() const { return High == Low; }
+  /// Of "", "s" or "o".
+  bool Fits(std::string_view suffix) const { return suffix.empty() || (suffix == "s") == IsSuited; }
+};
+
+bool IsBetween(int rank, int one, int other) { return rank >= std::min(one, other) && rank <= std::max(one, other); }
+
+/// Whether a token that `IsToken` takes names the pocket, as the library's vocabulary reads it.
+bool Names(std::string_view token, std::string_view pocket) {
+  if (IsPocket(token)) {
+    return token == pocket || (token.substr(0, 2) == pocket.substr(2) && token.substr(2) == pocket.substr(0, 2));
+  }
+  const int one = RankOf(pocket[0]), other = RankOf(pocket[2]);
+  const Hand hand{std::max(one, other), std::min(one, other), pocket[1] == pocket[3]};
+  std::string_view suffix;
+  if (IsClass(token)) {
+    const std::string_view ranks = CutSuffix(token, suffix);
+    return RankOf(ranks[0]) == hand.High && RankOf(ranks[1]) == hand.Low && hand.Fits(suffix);
+  }
+  if (IsPairRun(token)) {
+    return hand.IsPair() && (token.ends_with('+') ? hand.High >= RankOf(token[0])
+                                                  : IsBetween(hand.High, RankOf(token[0]), RankOf(token[3])));
+  }
+  if (hand.IsPair()) return false;
+  if (IsHighCardRun(token)) return hand.High >= RankOf(token[0]) && (token.size() == 3 || hand.Low <= RankOf(token[3]));
+  // A run of kickers under one high card: "ATs+", "Ax" or "A2s-A5s".
+  if (token.ends_with('+')) {
+    const std::string_view ranks = CutSuffix(token.substr(0, token.size() - 1), suffix);
+    return RankOf(ranks[0]) == hand.High && hand.Low >= RankOf(ranks[1]) && hand.Fits(suffix);
+  }
+  const size_t dash = token.find('-');
+  const std::string_view first = CutSuffix(token.substr(0, dash), suffix);
+  if (RankOf(first[0]) != hand.High || !hand.Fits(suffix)) return false;
+  return dash == token.npos || IsBetween(hand.Low, RankOf(first[1]), RankOf(token[dash + 2]));
+}
+
 std::vector<std::string_view> Items(std::string_view range) {
   std::vector<std::string_view> items;
   for (size_t end = 0; !range.empty(); range.remove_prefix(std::min(end + 1, range.size()))) {
@@ -173,6 +215,17 @@ RangeReading ReadRange(std::string_view range) {
     if (weight && item.Label) reading.WeightLikeLabels.push_back(labelled);
   }
   return reading;
+}
+
+bool HasPocket(std::string_view range, std::string_view pocket) {
+  double current_weight = 1;
+  for (const std::string_view text : Items(range)) {
+    const Item item = Split(text);
+    current_weight = item.Weight.value_or(current_weight);
+    if (!IsToken(item.Token)) return false;
+    if (current_weight != 0 && Names(item.Token, pocket)) return true;
+  }
+  return false;
 }
 
 }  // namespace quandrel::host

@@ -34,4 +34,7 @@ struct RangeReading {
 
 RangeReading ReadRange(std::string_view range);
 
+/// Whether the library reads `pocket`, such as "AhKd", in the range with a weight other than 0.
+bool HasPocket(std::string_view range, std::string_view pocket);
+
 }  // namespace quandrel::host

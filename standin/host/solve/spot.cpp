@@ -21,7 +21,15 @@ Action ReadAction(const Json& action) {
   return {Text(action, "player"), Text(action, "type"), Number(action, "bet"), action.at("isAllin").as_bool()};
 }
 
-/// A node's children are listed after it, in the order of its actions.
+/// Without the separators that the library allows between the cards.
+std::string CardsOf(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == ',' || c == ';'; });
+  return text;
+}
+
+}  // namespace
+
+// A node's children are listed after it, in the order of its actions.
 std::vector<Node> ReadNodes(const boost::json::array& list) {
   std::vector<Node> nodes;
   std::vector<size_t> children_seen(list.size());
@@ -36,14 +44,6 @@ std::vector<Node> ReadNodes(const boost::json::array& list) {
   }
   return nodes;
 }
-
-/// Without the separators that the library allows between the cards.
-std::string CardsOf(std::string text) {
-  std::erase_if(text, [](char c) { return c == ' ' || c == ',' || c == ';'; });
-  return text;
-}
-
-}  // namespace
 
 Spot Spot::Read(const Json& solution) {
   const Json& entry = solution.at("historyRecord");

@@ -32,6 +32,9 @@ struct Node {
   std::vector<Action> Actions;
 };
 
+/// The nodes of a tree as the library lists them, the root first, with each action's child.
+std::vector<Node> ReadNodes(const boost::json::array& list);
+
 /// A spot as the library understood it.
 struct Spot {
   std::string Flop;

@@ -1,0 +1,30 @@
+#include "host/solve/range_notation.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "cards/range_notation.h"
+
+// The host tells which pockets a lock's range names, from a reading of its own; this holds it to the library's.
+namespace quandrel {
+namespace {
+
+TEST(HostRangeNotation, NamesThePocketsThatTheLibraryReads) {
+  for (const std::string range :
+       {"AcKd",  "KdAc",  "QQ",         "AK",         "AKs",      "AKo",         "TT+",         "55-22",
+        "22-55", "ATs+",  "A2s-A5s",    "A5o-A2o",    "K9+",      "Ax",          "Axs",         "Kxo",
+        "Kx+",   "Tx-Jx", "50:QQ+,AKs", "KK,0:AA,QQ", "JJ,zz,QQ", "T9s:0.5 98s", "label:AA;KQo"}) {
+    const std::vector<Pocket> read = PokerPockets::ParseRangeList(range);
+    for (const Pocket pocket : Deck::Pockets) {
+      const bool is_read = std::ranges::find(read, pocket) != read.end();
+      EXPECT_EQ(host::HasPocket(range, pocket.Text()), is_read) << range << " " << pocket.Text();
+      EXPECT_EQ(host::HasPocket(range, pocket.ReversedText()), is_read) << range << " " << pocket.ReversedText();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quandrel
