@@ -32,7 +32,7 @@ struct HttpServerLimits {
   /// dropped.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(10);
   /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
-  /// gets status 503.
+  /// gets status 503, which a POST answers as 400 with a report.
   size_t BodyBytes = 2 * service_limits::kMaxBodyBytes;
   /// For the connections held at once, being read, served or closed. Beyond it the one still being read or closed
   /// that was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own,

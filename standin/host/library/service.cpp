@@ -60,7 +60,7 @@ class Descriptor {
 /// This machine's own names. The host starts the service on 127.0.0.1 alone, which "localhost" names too.
 bool IsLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
 
-/// The parts of an address such as "http://[::1]:47474/api/", as the library joins its routes to it.
+/// The parts of an address such as "http://[::1]:17474/api/", as the library joins its routes to it.
 ServiceAddress Parse(std::string url, std::string source) {
   ServiceAddress address{.Url = std::move(url), .Source = std::move(source)};
   constexpr std::string_view kSeparator = "://";

@@ -39,7 +39,7 @@ struct ServiceAddress {
   /// As the library finds it: in the address file beside the program, or else the built-in default.
   static ServiceAddress Find();
 
-  /// Such as "http://127.0.0.1:47474, the service's address from the file …".
+  /// Such as "http://127.0.0.1:17474, the service's address from the file …".
   std::string Named() const;
 };
 
