@@ -1,6 +1,9 @@
 #include "host/commands.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -71,6 +74,68 @@ Place FindPlace(const Spot& spot, const ShowOptions& options) {
 
 void Warn(const std::string& text) { fmt::print(stderr, "quandrel: warning: {}\n", text); }
 
+/// The functions that read an entry of the session's history. They answer nothing for an entry that it does not have,
+/// and those that read a solution nothing until its entry is open.
+constexpr std::string_view kEntryReaders[] = {"GetSolverKey",
+                                              "GetSolverStatic",
+                                              "GetReport",
+                                              "GetExploitabilityHistory",
+                                              "GetStructureRanges",
+                                              "GetBuckets",
+                                              "GetAggregatedNodeInfo",
+                                              "GetAggregatedRunoutsInfo"};
+
+/// The functions that start solves, and give the entries of those solves.
+constexpr std::string_view kSolveStarters[] = {"Calculate",      "Queue",      "CalculateHistory",  "QueueHistory",
+                                               "CalculateBatch", "QueueBatch", "CalculateExternal", "EditStrategy"};
+
+/// The entry that an entry reader is called for: its id, or the `guid` of its request in any letter case.
+std::string EntryOf(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return "";
+  boost::json::error_code error;
+  const Json request = boost::json::parse(arguments.front(), error);
+  if (error || !request.is_object()) return arguments.front();
+  for (const auto& [name, value] : request.get_object()) {
+    constexpr std::string_view kId = "guid";
+    if (name.size() == kId.size() && strncasecmp(name.data(), kId.data(), kId.size()) == 0 && value.is_string()) {
+      return std::string(value.get_string());
+    }
+  }
+  return "";
+}
+
+/// Calls an entry reader again once its entry is open, or raises, saying why there is nothing to read.
+std::string AskOpened(const Library& library, const std::string& name, const std::vector<std::string>& arguments,
+                      const Solve::Listener& listener) {
+  const std::string entry = EntryOf(arguments);
+  if (entry.empty()) throw std::runtime_error(name + " names no entry, so the library has nothing to answer");
+  OpenEntry(library, entry, listener);
+  const std::optional<std::string> content = library.Call(name, arguments);
+  if (!content) throw std::runtime_error(fmt::format("The library has no answer of {} for entry {}", name, entry));
+  if (name == "GetExploitabilityHistory" && List(boost::json::parse(*content), "records").empty()) {
+    Warn(
+        fmt::format("entry {} was opened from disk, and a solution file keeps only the last exploitability, which "
+                    "Poll shows, not those measured on the way",
+                    entry));
+  }
+  return *content;
+}
+
+/// The session is the user's only credential, so the host shows it nowhere, in any letter case.
+std::string WithoutSession(std::string text, const std::string& session) {
+  constexpr std::string_view kHidden = "(session not shown)";
+  const auto lower = [](std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  };
+  const std::string wanted = lower(session);
+  if (wanted.empty()) return text;
+  for (size_t at = lower(text).find(wanted); at != text.npos; at = lower(text).find(wanted, at + kHidden.size())) {
+    text.replace(at, wanted.size(), kHidden);
+  }
+  return text;
+}
+
 /// Tells of what the node leaves of the options.
 void WarnOfUnused(const ShowOptions& options, const Place& place, const NodeResult& result) {
   // Cards beyond the node's street are left for the nodes further down, but no node has a card after the river.
@@ -78,6 +143,11 @@ void WarnOfUnused(const ShowOptions& options, const Place& place, const NodeResu
   if (options.Runouts.size() > kRunoutLength) {
     Warn(fmt::format("--runouts has {} after the turn and the river, which no node uses",
                      options.Runouts.substr(kRunoutLength)));
+  }
+  // A node where a card is dealt lists each card in place of the one given for its street.
+  if (options.ByRunout && options.Runouts.size() > place.Runouts.size() && place.Runouts.size() < kRunoutLength) {
+    Warn(fmt::format("--by-runout lists each card that {} deals, so {} of --runouts is not used", place.Node.Code,
+                     options.Runouts.substr(place.Runouts.size(), kRunoutLength - place.Runouts.size())));
   }
   if (options.WithCombos && result.Actor.empty()) {
     Warn(place.Node.Actions.empty()
@@ -120,11 +190,11 @@ void ShowBatch(const Library& library, const std::string& key, const ShowOptions
   const Terminal terminal = options.AsJson ? Terminal() : Terminal::Detect();
   const Screen screen(terminal);
   const std::vector<FlopResult> flops =
-      SolveBatch(library, key, options.Flops, [&](size_t flop, size_t count, const Progress& progress) {
+      SolveBatch(library, key, *options.Flops, [&](size_t flop, size_t count, const Progress& progress) {
         screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
       });
   if (flops.empty())
-    throw std::runtime_error(fmt::format("--flops \"{}\" names no flop, so nothing was solved", options.Flops));
+    throw std::runtime_error(fmt::format("--flops \"{}\" names no flop, so nothing was solved", *options.Flops));
   screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
 }
 
@@ -132,15 +202,22 @@ void ShowBatch(const Library& library, const std::string& key, const ShowOptions
 
 void Show(const Library& library, const ShowOptions& options) {
   const std::string key = CheckedKey(library, options);
-  if (!options.Flops.empty()) return ShowBatch(library, key, options);
+  if (options.Flops) return ShowBatch(library, key, options);
   options.AsJson ? ShowJson(library, key, options) : ShowText(library, key, options);
 }
 
 void Call(const Library& library, const std::string& name, const std::vector<std::string>& arguments) {
+  const Terminal terminal = Terminal::Detect();
+  const Screen screen(terminal);
+  const auto show_progress = [&](const Progress& progress) { screen.ShowProgress(progress); };
   // Functions such as Delete know no entry until something has loaded the session's history.
   if (std::ranges::count(FindExport(name).Parameters, Export::kSession)) library.Call("Poll");
-  const std::optional<std::string> content = library.Call(name, arguments);
-  if (content) Print(content->ends_with('\n') ? *content : *content + '\n');
+  std::optional<std::string> content = library.Call(name, arguments);
+  if (!content && std::ranges::count(kEntryReaders, name)) content = AskOpened(library, name, arguments, show_progress);
+  if (!content) return;
+  screen.Write(WithoutSession(content->ends_with('\n') ? *content : *content + '\n', library.Session()));
+  // A solve that the call started would end, unfinished, with this process.
+  if (std::ranges::count(kSolveStarters, name)) AwaitSolves(library, boost::json::parse(*content), show_progress);
 }
 
 }  // namespace quandrel::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct ShowOptions {
   bool IsStrict = false;  ///< The key's oversights are errors.
   bool WithCombos = false;
   bool ByRunout = false;
-  std::string Flops;  ///< To solve the key on each of these in its place.
+  std::optional<std::string> Flops;  ///< To solve the key on each of these in its place.
 };
 
 /// Solves the file's spot, or loads its solution, and prints a node; or the roots of a batch.

@@ -50,6 +50,20 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+/// The words with any white space between them, as where a line wraps.
+testing::Matcher<std::string> HasWords(std::string_view words) {
+  std::string pattern;
+  for (const char c : words) {
+    if (c == ' ') {
+      pattern += "[[:space:]]+";
+    } else {
+      if (std::string_view(".()?*+[]").find(c) != std::string_view::npos) pattern += '\\';
+      pattern += c;
+    }
+  }
+  return ContainsRegex(pattern);
+}
+
 class PlayerViews : public testing::Test {
  protected:
   /// The file of a spot with a dozen pockets each on As9s4h, with a target that a few iterations reach, after `change`.
@@ -96,12 +110,12 @@ TEST_F(PlayerViews, SaysWhatTheLibraryWouldPassOverAndRefusesItWhenStrict) {
                                                                "AcKc,Set": {"strategy": [0, 1]}}}])");
   });
   const std::vector<std::string> oversights{
-      R"(OOP's range stops before "j6s+", which is no range item, so it and the 2 items after it are left out)",
-      R"(IP's range stops before "T9s-64s", which is no range item, so it and the 12 items after it are left out)",
-      R"(rule 1 has "phase": "flop", which is not Flop, Turn or River)",
-      R"(rule 2 has "player": "ip", which is not IP or OOP)",
+      R"(OOP's range stops before "j6s+", which is no range item, so the library reads neither it nor the 2 items after it)",
+      R"(IP's range stops before "T9s-64s", which is no range item, so the library reads neither it nor the 12 items after it)",
+      R"(task.rules #1 has "phase": "flop", which is not Flop, Turn or River)",
+      R"(task.rules #2 has "player": "ip", which is not IP or OOP)",
       R"(the lock at F names "Overpair", which is no range, hand category or group, so it locks nothing (did you mean "OverPair"?))",
-      R"(the range "AcKc,Set" of the lock at F stops before "Set", which is no range item, so it is left out)",
+      R"(the range "AcKc,Set" of the lock at F stops before "Set", which is no range item, so the library does not read it)",
   };
   std::string errors, warnings;
   for (const std::string& oversight : oversights) {
@@ -134,17 +148,19 @@ TEST_F(PlayerViews, NamesEveryMemberThatTheLibraryDoesNotReadAndEveryLabelThatSt
   using Change = std::function<void(json::object&)>;
   const std::vector<std::pair<Change, std::string>> cases{
       {[](json::object& key) { Task(key)["rake"] = json::parse(R"({"amont": 0.05, "cap": 6})"); },
-       R"("amont" in task.rake is no member that the library reads, so it is passed over (did you mean "amount"?))"},
+       R"("amont" in task.rake is no member that the library reads (did you mean "amount"?))"},
       {[](json::object& key) { Task(key)["rules"].as_array()[1].as_object()["phse"] = "Flop"; },
-       R"("phse" in task.rules #2 is no member that the library reads, so it is passed over (did you mean "phase"?))"},
+       R"("phse" in task.rules #2 is no member that the library reads (did you mean "phase"?))"},
+      {[](json::object& key) { Task(key)["rules"].as_array()[0].as_object()["raiseLimit"] = 2; },
+       R"("raiseLimit" in task.rules #1 is no member that the library reads (did you mean "raiseNestingLimit"?))"},
       {[](json::object& key) { key["tsk"] = json::object(); },
-       R"("tsk" in the key is no member that the library reads, so it is passed over (did you mean "task"?))"},
+       R"("tsk" in the key is no member that the library reads (did you mean "task"?))"},
       {[](json::object& key) { Task(key)["colour"] = "red"; },
-       R"("colour" in task is no member that the library reads, so it is passed over)"},
+       R"("colour" in task is no member that the library reads)"},
       {[](json::object& key) {
          key["locks"] = json::parse(R"([{"nodeId": "F", "pockets": {"KK": {"strategy": [1, 0], "typ": "user"}}}])");
        },
-       R"("typ" in locks #1.pockets.KK is no member that the library reads, so it is passed over (did you mean "type"?))"},
+       R"("typ" in locks #1.pockets.KK is no member that the library reads (did you mean "type"?))"},
       {[](json::object& key) { Task(key)["oopRange"] = "50%:AKs,QQ"; },
        R"(OOP's range has "50%:AKs", where the library reads "50%" as a label, so AKs is at full weight; "50%" is no weight: write "50:AKs")"},
       {[](json::object& key) { Task(key)["ipRange"] = "5O:AKs,TT"; },
@@ -193,8 +209,12 @@ TEST_F(PlayerViews, ReadsEveryFormOfRangeItemThatTheLibraryKnowsWithoutAWord) {
 
   // What it knows it reads, up to the first item that it does not: the same range without that item's friends.
   const std::string cut = Key([](json::object& key) { Task(key)["oopRange"] = "KK,QQ,AKs+,Axo-Kxo,JJ"; });
-  EXPECT_THAT(Quandrel({"solve", cut, "--strict"}),
-              FieldsAre(1, "", HasSubstr(R"(stops before "AKs+", which is no range item, so it and the 2 items)")));
+  EXPECT_THAT(
+      Quandrel({"solve", cut, "--strict"}),
+      FieldsAre(
+          1, "",
+          HasSubstr(
+              R"(stops before "AKs+", which is no range item, so the library reads neither it nor the 2 items)")));
 }
 
 TEST_F(PlayerViews, PrintsAFlopWrittenWithSpacesAsCards) {
@@ -240,14 +260,19 @@ TEST_F(PlayerViews, ListsEachComboOfThePlayerToActInTheBoardsSuits) {
   }
   EXPECT_NEAR(weight, Number(facing.at("oop").at("combos")), 1e-5);
 
-  // The text has the same rows, the best first.
-  const std::vector<std::string> lines = Lines(Quandrel({"show", key, "--node", "F:c:500b", "--combos"}).Output);
-  const auto title =
-      std::ranges::find(lines, "Combos  OOP's " + std::to_string(combos.size()) + " that get here, the best first");
-  ASSERT_NE(title, lines.end());
-  EXPECT_THAT(title[1], testing::MatchesRegex(" +weight +EV +equity +fold +call +all-in 2000"));
+  // The text has the same rows, the best first, and says how they are weighted apart from the node.
+  const std::string text = Quandrel({"show", key, "--node", "F:c:500b", "--combos"}).Output;
+  EXPECT_THAT(text, HasWords("\nCombos OOP's " + std::to_string(combos.size()) +
+                             " that get here, the best first A weight is the pocket's combos here. The node's shares, "
+                             "EV and equity count each combo by the IP combos that it meets too, so the rows averaged "
+                             "by weight can differ from them.\n"));
+  const std::vector<std::string> lines = Lines(text);
+  const std::regex heading(" +weight +EV +equity +fold +call +all-in 2000");
+  const auto header =
+      std::ranges::find_if(lines, [&](const std::string& line) { return std::regex_match(line, heading); });
+  ASSERT_NE(header, lines.end());
   std::vector<double> evs;
-  for (auto line = title + 2; line != lines.end(); ++line) {
+  for (auto line = header + 1; line != lines.end(); ++line) {
     ASSERT_THAT(*line, testing::MatchesRegex("[2-9TJQKA][cdhs][2-9TJQKA][cdhs] +[01]\\.[0-9]{3} +-?[0-9]+\\.[0-9]{2} "
                                              "+[0-9.]+% +[0-9.]+% +[0-9.]+% +[0-9.]+%"));
     evs.push_back(std::stod(line->substr(14, 10)));
@@ -309,6 +334,28 @@ TEST_F(PlayerViews, ListsEachCardThatANodeDealsWithTheCardsItStandsFor) {
   EXPECT_THAT(Quandrel({"show", key, "--by-runout"}), FieldsAre(1, "", HasSubstr("No card is dealt at F;")));
 }
 
+TEST_F(PlayerViews, MarksAPlayerWhoNeverGetsToANodeAndTellsARiversSummaryFromTheRiverSolvedAgain) {
+  const std::string key = Key([](json::object& key) {
+    key["locks"] = json::parse(R"([{"nodeId": "F", "pockets": {
+      "22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32": {"strategy": [0, 1]}}}])");
+  });
+  // OOP always bets, so checks with no hand, and the library averages its hands' values as if each had checked.
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c"}),
+              FieldsAre(0,
+                        ContainsRegex("\nOOP +EV +-?[0-9]+\\.[0-9]{2} +equity +[0-9.]+% +0 combos\n        never gets "
+                                      "here: its hands' values had they come, each counted alike\nIP +EV "),
+                        ""));
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:500b"}), FieldsAre(0, Not(HasSubstr("never gets here")), ""));
+
+  const char* const river =
+      "Each line is the summary that the solve kept of its river. A river node shown on its own is that river solved "
+      "again from the flop and turn strategies, so its numbers can differ a little.";
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:500b:c:T:c:c", "--runouts", "2d", "--by-runout"}),
+              FieldsAre(0, AllOf(HasSubstr("\nRiver   48 cards;"), HasWords(river)), ""));
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:500b:c", "--by-runout"}),
+              FieldsAre(0, AllOf(HasSubstr("\nTurn    49 cards;"), Not(HasSubstr("summary"))), ""));
+}
+
 TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   const std::string key = Key();
   const std::vector<std::string> command{"solve", key, "--flops", "Ks7d2c,Th9h8h;5c5d2s"};
@@ -366,11 +413,20 @@ TEST_F(PlayerViews, SaysWhatAnOptionAddsNothingToAndCountsOneInTheSingular) {
               FieldsAre(0, HasSubstr("\"board\":\"As9s4h2d3d\""),
                         "quandrel: warning: --runouts has 5c after the turn and the river, which no node uses\n"));
 
+  EXPECT_THAT(Quandrel({"solve", key}), FieldsAre(0, ContainsRegex("\nOOP +EV [^\n]*% +1 combo\n"), ""));
+  // At the first node of a street --by-runout stands for the deal before it, which lists every card of the street.
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c:T", "--runouts", "2d", "--by-runout"}),
+              FieldsAre(0, HasSubstr("\nTurn    49 cards;"),
+                        "quandrel: warning: --by-runout lists each card that F:c:c deals, so 2d of --runouts is not "
+                        "used\n"));
+
   const Outcome batch = Quandrel({"solve", key, "--flops", "Ks7d2c"});
   EXPECT_THAT(batch,
               FieldsAre(0, AllOf(testing::StartsWith("Batch   1 flop, pot "), HasSubstr("\nSolved  1 flop, ")), ""));
-  EXPECT_THAT(Quandrel({"solve", key, "--flops", ","}),
-              FieldsAre(1, "", "quandrel: --flops \",\" names no flop, so nothing was solved\n"));
+  for (const std::string flops : {",", ""}) {
+    EXPECT_THAT(Quandrel({"solve", key, "--flops", flops}),
+                FieldsAre(1, "", "quandrel: --flops \"" + flops + "\" names no flop, so nothing was solved\n"));
+  }
 }
 
 TEST_F(PlayerViews, CallsTheTreesMemoryAnEstimateAndGivesThePeakThatTheProcessReached) {

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cctype>
+
+#include <boost/json.hpp>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -95,8 +99,8 @@ TEST_F(TerminalHost, PrintsTheRangesAsUnderstoodAndDrawsEachHandInItsCell) {
     "targetExploitability": "5%"})");
   const Outcome outcome = Quandrel({"solve", file});
   ASSERT_THAT(outcome, FieldsAre(0, Not(HasSubstr("\x1b")),
-                                 "quandrel: warning: OOP's range stops before \"aks\", which is no range item, so it "
-                                 "and the item after it are left out\n"));
+                                 "quandrel: warning: OOP's range stops before \"aks\", which is no range item, so the "
+                                 "library reads neither it nor the item after it\n"));
   for (const char* text : {
            "Flop    As 9s 4h   pot 1000, 500 behind\n",
            "OOP     29.5 combos: KK+ T9s AKo 7h6h 50:55-33\n",
@@ -162,6 +166,62 @@ TEST_F(TerminalHost, SharesAServiceThatAlreadyRuns) {
   EXPECT_TRUE(station_.IsServiceListening());
 }
 
+TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
+  Program service(station_, {station_.Service(), "--port", station_.Port()});
+  const std::string ready = service.AwaitOutput("\n");
+  const std::string session = ready.substr(ready.rfind("[\"") + 2, 36);
+
+  // A solve that a call starts would end, unfinished, with the call's process.
+  const Outcome started = Quandrel({"call", "Calculate", FromJson<CompoundTaskKeyDto>(spot_.Key).ToString()});
+  ASSERT_THAT(started, Printed(HasSubstr("\"historyRecord\"")));
+  const std::string id(boost::json::parse(started.Output).at("historyRecord").at("id").as_string());
+  EXPECT_EQ(station_.SavedSolutions(), 1);
+  const Result shown = QuandrelJson({"show", Key()});
+  EXPECT_EQ(shown.Id, id);
+  EXPECT_TRUE(shown.FromDisk);
+
+  // Each call is a process of its own, in which an entry stays on disk until something opens it.
+  const Outcome node = Quandrel({"call", "GetAggregatedNodeInfo", fmt::format(R"({{"guid":"{}","nodeId":"F"}})", id)});
+  ASSERT_THAT(node, Printed(HasSubstr("\"aggregated\"")));
+  const boost::json::value oop = boost::json::parse(node.Output).at("content").at(1);
+  EXPECT_EQ(oop.at("player"), "OOP");
+  EXPECT_NEAR(oop.at("aggregated").at("ev").to_number<double>(), shown.Oop.Ev, 1e-5);
+  EXPECT_THAT(Quandrel({"call", "GetExploitabilityHistory", id}),
+              FieldsAre(0, HasSubstr("{\"records\":[]"), HasSubstr("opened from disk")));
+
+  // The session is the user's only credential, in whatever letter case the user gives it.
+  std::string upper = session;
+  std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  for (const std::vector<std::string>& call :
+       {std::vector<std::string>{"call", "GetReport", id}, {"--session", upper, "call", "GetReport", id}}) {
+    EXPECT_THAT(Quandrel(call),
+                Printed(AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)), Not(HasSubstr(upper)))));
+  }
+
+  // An entry that is not in the history, or that has no solution, is named with the reason.
+  const auto other_entry = [&] {
+    const boost::json::value history = boost::json::parse(Quandrel({"call", "GetHistory"}).Output);
+    for (const boost::json::value& entry : history.at("history").as_array()) {
+      if (entry.at("id").as_string() != id) return std::string(entry.at("id").as_string());
+    }
+    return std::string();
+  };
+  Program solving(station_, {station_.Quandrel(), "solve", EndlessKey()});
+  solving.AwaitOutput("Tree");
+  // The host sends the entry to the service on a flow of its own.
+  std::string abandoned;
+  while (abandoned.empty()) abandoned = other_entry();
+  solving.Finish(SIGKILL);
+  const std::string unknown = Guid::New().ToString();
+  EXPECT_THAT(Quandrel({"call", "GetAggregatedNodeInfo", fmt::format(R"({{"guid":"{}"}})", abandoned)}),
+              FailedWith(fmt::format("Entry {} has no solution to open: none is saved, and no solve of it runs in "
+                                     "this process",
+                                     abandoned)));
+  for (const char* function : {"GetExploitabilityHistory", "GetReport", "GetSolverKey"}) {
+    EXPECT_THAT(Quandrel({"call", function, unknown}), FailedWith("The session's history has no entry " + unknown));
+  }
+}
+
 TEST_F(TerminalHost, CallsExportsWithEachKindOfArgument) {
   EXPECT_THAT(Quandrel({"call", "Ping"}), Printed("Ok\n"));
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"As9s4h2c3d","handIp":"KcKd","handOop":"5h6h"})"}),
@@ -198,6 +258,7 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"show", EndlessKey(), "--node", "F:c:7b:c"}, "F:c leads to F:c:c, F:c:500b"},
       {{"show", EndlessKey(), "--node", "F:c:c:T"}, "needs the turn card"},
       {{"show", EndlessKey(), "--node", "F:c:c:T", "--runouts", "9s"}, "9s is already on the board"},
+      {{"show", EndlessKey(), "--node", "F:c:c:T:c:c:R", "--runouts", "2s2s"}, "--runouts 2s2s has 2s twice"},
       {{"call", "Fold"}, "no function Fold"},
       {{"call", "Ping", "Pong"}, "Too many arguments"},
       {{"call", "DeleteBlind", "7x"}, "whole number"},

@@ -21,6 +21,8 @@ class Library {
   /// The same for content that is JSON. Null without content.
   Json Ask(std::string_view name, const std::vector<std::string>& arguments = {}) const;
 
+  const std::string& Session() const { return service_.Session(); }
+
  private:
   Service service_;
 };

@@ -49,10 +49,11 @@ const Json& Find(const Json& parent, std::string_view name) {
 
 std::string Quoted(std::string_view text) { return ToText(Json(text)); }
 
+/// What the library does not read of a range, in words that hold whether or not the key is solved.
 std::string Dropped(size_t left) {
-  if (left == 1) return "it is left out";
-  if (left == 2) return "it and the item after it are left out";
-  return fmt::format("it and the {} items after it are left out", left - 1);
+  if (left == 1) return "the library does not read it";
+  if (left == 2) return "the library reads neither it nor the item after it";
+  return fmt::format("the library reads neither it nor the {} items after it", left - 1);
 }
 
 /// Empty unless the label looks like a weight.
@@ -121,17 +122,47 @@ struct Match {
   bool IsExact = false;
 };
 
+/// The words of a name such as "raiseNestingLimit", in lower case.
+std::vector<std::string> WordsOf(std::string_view name) {
+  std::vector<std::string> words;
+  for (const char c : name) {
+    if (words.empty() || std::isupper(static_cast<unsigned char>(c))) words.emplace_back();
+    words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return words;
+}
+
+/// How many words `member` adds to those of `name`, if it has them all in their order, as "raiseNestingLimit" has those
+/// of "raiseLimit". None for a name of one word, which too many members would have.
+std::optional<size_t> WordsAdded(std::string_view name, std::string_view member) {
+  const std::vector<std::string> words = WordsOf(name), member_words = WordsOf(member);
+  if (words.size() < 2) return std::nullopt;
+  auto next = member_words.begin();
+  for (const std::string& word : words) {
+    next = std::find(next, member_words.end(), word);
+    if (next++ == member_words.end()) return std::nullopt;
+  }
+  return member_words.size() - words.size();
+}
+
+/// The closest in spelling, or else the one that adds the fewest words to the name.
 std::optional<Match> MatchMember(std::string_view path, std::string_view name) {
-  std::optional<Match> match;
+  std::optional<Match> match, by_words;
   size_t closest = std::max<size_t>(1, name.size() / 3) + 1;
+  std::optional<size_t> fewest_added;
   for (const std::string_view member : MembersAt(path)) {
     if (member == "*" || EqualsIgnoringCase(member, name)) return Match{member, true};
     if (const size_t distance = Distance(member, name); distance < closest) {
       closest = distance;
       match = Match{member};
     }
+    if (const std::optional<size_t> added = WordsAdded(name, member);
+        added && (!fewest_added || added < fewest_added)) {
+      fewest_added = added;
+      by_words = Match{member};
+    }
   }
-  return match;
+  return match ? match : by_words;
 }
 
 /// `value` lies at `path` in the key, and is told to the user as `where`, such as "task.rules #2", empty for the key.
@@ -153,8 +184,8 @@ void CheckMembers(const Json& value, const std::string& path, const std::string&
       if (!MembersAt(inner).empty()) CheckMembers(member, inner, inner_where, oversights);
       continue;
     }
-    std::string text = fmt::format("{} in {} is no member that the library reads, so it is passed over", Quoted(name),
-                                   where.empty() ? "the key" : where);
+    std::string text =
+        fmt::format("{} in {} is no member that the library reads", Quoted(name), where.empty() ? "the key" : where);
     if (match) text += fmt::format(" (did you mean {}?)", Quoted(match->Member));
     oversights.push_back(std::move(text));
   }
@@ -169,7 +200,7 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
       const std::string text = value.is_string() ? std::string(value.get_string()) : ToText(value);
       if (std::ranges::count(member.Values, text) > 0) continue;
       const std::string_view last = member.Values.back();
-      oversights.push_back(fmt::format("rule {} has \"{}\": {}, which is not {} or {}", i + 1, member.Name,
+      oversights.push_back(fmt::format("task.rules #{} has \"{}\": {}, which is not {} or {}", i + 1, member.Name,
                                        ToText(value), fmt::join(member.Values.first(member.Values.size() - 1), ", "),
                                        last));
     }

@@ -12,11 +12,12 @@ namespace quandrel::host {
 namespace {
 
 void CheckRunouts(const std::string& flop, const std::string& runouts) {
-  std::string board = flop;
+  std::string dealt;
   for (const std::string& card : SplitCards(runouts)) {
     if (!IsCard(card)) throw std::runtime_error(fmt::format("--runouts takes cards such as AhKd, not {}", runouts));
-    if (HasCard(board, card)) throw std::runtime_error(card + " is already on the board");
-    board += card;
+    if (HasCard(flop, card)) throw std::runtime_error(card + " is already on the board");
+    if (HasCard(dealt, card)) throw std::runtime_error(fmt::format("--runouts {} has {} twice", runouts, card));
+    dealt += card;
   }
 }
 

@@ -1,11 +1,14 @@
 #include "host/solve/solve.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -91,6 +94,7 @@ Json Solve::RequestBatch(const Library& library, const std::string& input) {
 
 Solve::Solve(const Library& library, Json solution, Listener listener)
     : library_(library), listener_(std::move(listener)), solution_(std::move(solution)) {
+  CatchOneInterrupt();
   const Json& entry = solution_.at("historyRecord");
   id_ = Text(entry, "id");
   progress_.Target = Text(entry.at("key"), "targetExploitability");
@@ -107,9 +111,7 @@ Solve::~Solve() {
 }
 
 Spot Solve::AwaitSpot() {
-  if (progress_.Target.empty()) {
-    throw std::runtime_error(R"(The key needs a target, such as "targetExploitability": "0.5%", or it never ends)");
-  }
+  RequireTarget();
   while (Member(solution_, "nodes").is_null()) {
     Poll();
     solution_ = library_.Ask("GetSolverStatic", {id_});
@@ -118,8 +120,15 @@ Spot Solve::AwaitSpot() {
 }
 
 Progress Solve::AwaitSolution() {
+  RequireTarget();
   while (progress_.Status != "Finished") Poll();
   return progress_;
+}
+
+void Solve::RequireTarget() const {
+  if (progress_.Target.empty()) {
+    throw std::runtime_error(R"(The key needs a target, such as "targetExploitability": "0.5%", or it never ends)");
+  }
 }
 
 void Solve::Poll() {
@@ -159,6 +168,35 @@ void Solve::Fail(const Json& entry) const {
                         .TreeEstimate = Number(Member(solution_, "historyRecord"), "memoryRequired")};
   }
   throw std::runtime_error("The solve did not finish: " + reason + (code.empty() ? "" : " (" + code + ")"));
+}
+
+void AwaitSolves(const Library& library, const Json& reply, const Solve::Listener& listener) {
+  std::vector<std::unique_ptr<Solve>> solves;
+  if (!Member(reply, "historyRecord").is_null()) solves.push_back(std::make_unique<Solve>(library, reply, listener));
+  for (const Json& solution : List(reply, "solvers")) {
+    solves.push_back(std::make_unique<Solve>(library, solution, listener));
+  }
+  for (const std::unique_ptr<Solve>& solve : solves) solve->AwaitSolution();
+}
+
+void OpenEntry(const Library& library, const std::string& id, const Solve::Listener& listener) {
+  const Json listing = library.Ask("GetHistory");
+  const boost::json::array& history = List(listing, "history");
+  const auto entry = std::ranges::find_if(
+      history, [&](const Json& entry) { return strcasecmp(Text(entry, "id").c_str(), id.c_str()) == 0; });
+  if (entry == history.end()) throw std::runtime_error(fmt::format("The session's history has no entry {}", id));
+  const std::string status = Text(*entry, "historyStatus");
+  if (status == "Finished") return;
+  if (status != "File") {
+    // An entry that another process solves, or solved without saving, is abandoned here.
+    const std::string reason = status == "Abandoned"   ? "none is saved, and no solve of it runs in this process"
+                               : status == "Cancelled" ? "its solve was cancelled"
+                               : status == "Failed"    ? "its solve failed"
+                                                       : "it is " + status;
+    throw std::runtime_error(fmt::format("Entry {} has no solution to open: {}", id, reason));
+  }
+  Solve solve(library, library.Ask("QueueHistory", {id}), listener);
+  solve.AwaitSolution();
 }
 
 }  // namespace quandrel::host

@@ -66,6 +66,7 @@ class Solve {
   Progress AwaitSolution();
 
  private:
+  void RequireTarget() const;
   void Poll();
   [[noreturn]] void Fail(const Json& entry) const;
 
@@ -77,5 +78,13 @@ class Solve {
   Progress progress_;
   bool is_opened_ = false;
 };
+
+/// Waits for each solve that a reply of the library started: a solution as `Calculate` gives it, or a batch's
+/// `solvers`. Anything else starts none.
+void AwaitSolves(const Library& library, const Json& reply, const Solve::Listener& listener);
+
+/// Opens an entry of the session's history whose solution is on disk, as a solve of its key does, and waits until it is
+/// loaded, so that what reads a solution answers for it. Raises, saying why, for an entry without a solution to open.
+void OpenEntry(const Library& library, const std::string& id, const Solve::Listener& listener);
 
 }  // namespace quandrel::host

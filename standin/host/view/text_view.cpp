@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <ranges>
 #include <utility>
 
 #include "host/cards.h"
@@ -66,18 +68,31 @@ struct Columns {
   }
 };
 
+/// The words after the label, on as many lines as the terminal's width needs.
+std::string Wrapped(const Terminal& terminal, std::string_view label, std::span<const std::string> words) {
+  std::string text;
+  size_t line_start = 0;
+  for (const std::string& word : words) {
+    const bool fits = std::cmp_less(kLabelWidth + text.size() - line_start + word.size() + 1, terminal.Width);
+    if (!text.empty()) text += fits ? " " : '\n' + std::string(kLabelWidth, ' ');
+    if (!fits) line_start = text.size();
+    text += word;
+  }
+  return Line(terminal, label, text);
+}
+
+std::string Wrapped(const Terminal& terminal, std::string_view label, std::string_view sentences) {
+  std::vector<std::string> words;
+  for (const auto word : std::views::split(sentences, ' ')) words.emplace_back(word.begin(), word.end());
+  return Wrapped(terminal, label, words);
+}
+
 std::string RangeText(const Terminal& terminal, std::string_view player, const Range& range, std::string_view flop) {
   double combos = 0;
   for (const auto& [pocket, weight] : range) combos += weight;
-  std::string text = Counted(combos, "combo") + ':';
-  size_t line_start = 0;
-  for (const std::string& item : RangeItems(range, flop)) {
-    const bool fits = std::cmp_less(kLabelWidth + text.size() - line_start + item.size() + 1, terminal.Width);
-    text += fits ? " " : '\n' + std::string(kLabelWidth, ' ');
-    if (!fits) line_start = text.size();
-    text += item;
-  }
-  return Line(terminal, player, text);
+  std::vector<std::string> words{Counted(combos, "combo") + ':'};
+  std::ranges::move(RangeItems(range, flop), std::back_inserter(words));
+  return Wrapped(terminal, player, words);
 }
 
 /// Such as "bet 500".
@@ -114,10 +129,17 @@ std::string Situation(const Node& node, const NodeResult& result) {
 
 std::string PlayerText(const Terminal& terminal, std::string_view player, const Row& row, const Spot& spot) {
   const std::string ev = Fixed(row.Ev, spot.HasPayouts || spot.Nodes[0].Pot < 10 ? 3 : 2);
-  return Line(terminal, player,
-              fmt::format("EV {}{}   equity {}   {:>6} combos", terminal.Bold(fmt::format("{:>8}", ev)),
-                          spot.HasPayouts ? " in prizes" : "", terminal.Bold(fmt::format("{:>6}", Percent(row.Equity))),
-                          Fixed(row.Combos, 1)));
+  // Counted as the ranges are, to a tenth of a combination.
+  const std::string combos = Counted(std::round(10 * row.Combos) / 10, "combo");
+  std::string text = Line(terminal, player,
+                          fmt::format("EV {}{}   equity {}   {:>13}", terminal.Bold(fmt::format("{:>8}", ev)),
+                                      spot.HasPayouts ? " in prizes" : "",
+                                      terminal.Bold(fmt::format("{:>6}", Percent(row.Equity))), combos));
+  // The library then averages the values of the player's hands as if each had come, none weighing more.
+  if (row.Combos == 0) {
+    text += Wrapped(terminal, "", "never gets here: its hands' values had they come, each counted alike");
+  }
+  return text;
 }
 
 std::string ActionsText(const Terminal& terminal, const Spot& spot, const Node& node, const Row& actor,
@@ -270,8 +292,14 @@ std::string CombosText(const Terminal& terminal, const Place& place, const NodeR
     return std::isnan(other.second.Ev) ? !std::isnan(one.second.Ev) : one.second.Ev > other.second.Ev;
   });
   const Columns columns = ColumnsOf(place.Node);
+  const std::string_view opponent = result.Actor == "IP" ? "OOP" : "IP";
   std::string text = '\n' + Line(terminal, "Combos",
                                  fmt::format("{}'s {} that get here, the best first", result.Actor, pockets.size()));
+  text +=
+      Wrapped(terminal, "",
+              fmt::format("A weight is the pocket's combos here. The node's shares, EV and equity count each combo "
+                          "by the {} combos that it meets too, so the rows averaged by weight can differ from them.",
+                          opponent));
   text += terminal.Bold(fmt::format("{:<8}{:>6}{:>10}{:>8}{}", "", "weight", "EV", "equity", columns.Header())) + '\n';
   for (const auto& [pocket, row] : pockets) {
     text += fmt::format("{:<8}{:>6}{:>10}{:>8}{}\n", pocket, Fixed(row.Combos, 3), Fixed(row.Ev, 2),
@@ -289,6 +317,12 @@ std::string RunoutsText(const Terminal& terminal, const Spot& spot, const Place&
   for (const Runout& runout : runouts) cards += runout.Cards.size();
   std::string text = '\n' + Line(terminal, is_turn ? "Turn" : "River",
                                  fmt::format("{} cards; those that suit symmetry makes alike share a line", cards));
+  // A solution keeps a summary of each river, and solves a river again when one of its nodes is asked for.
+  if (!is_turn) {
+    text += Wrapped(terminal, "",
+                    "Each line is the summary that the solve kept of its river. A river node shown on its own is that "
+                    "river solved again from the flop and turn strategies, so its numbers can differ a little.");
+  }
   text += terminal.Bold(fmt::format("{:<8}{:>10}{:>10}{:>8}{:>8}{}", "", "OOP EV", "IP EV", "OOP eq", "IP eq",
                                     columns.Header())) +
           '\n';
