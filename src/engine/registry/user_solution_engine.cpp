@@ -234,6 +234,10 @@ std::shared_ptr<SolutionDescriptor> UserSolutionEngine::TryGetReadySolution(cons
   return activity && IsReadable(activity->Status()) ? solution : nullptr;
 }
 
+bool UserSolutionEngine::IsStillReady(const Guid& id, const SolutionDescriptor& solution) {
+  return !solution.IsDisposed() && TryGetReadySolution(id).get() == &solution;
+}
+
 int UserSolutionEngine::Solvers() const { return static_cast<int>(state_->Solutions.All().size()); }
 
 int UserSolutionEngine::ActiveSolvers() const { return static_cast<int>(BusySolutions(*state_).size()); }

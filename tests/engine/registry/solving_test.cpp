@@ -193,6 +193,33 @@ TEST_F(EngineSolving, ANewStartLetsABegunSaveEnd) {
   EXPECT_EQ(FileCount(), 2);
 }
 
+// A view that its solution's end cuts short answers as for an entry with nothing to read; any other cancellation, as
+// of a request that timed out, is passed on.
+TEST_F(EngineSolving, AQueryThatACancelCutsShortAnswersNothing) {
+  const Guid id = Solve(SmallKey());
+  const ControlToken control = Meta(id).Solution->Control().Token();
+  const auto query = [&](const Completion<>& reading, const Completion<>& go_on) {
+    return Engine().Query(id, "held", [&](const ISolverAccessorProvider&) {
+      reading.TrySetResult();
+      go_on.Wait();
+      control.ThrowIfCancellationRequested();
+      throw OperationCanceledException("The request timed out");
+      return 0;
+    });
+  };
+
+  const Completion<> done;
+  done.TrySetResult();
+  EXPECT_THAT([&] { query(done, done); }, FailsWith<OperationCanceledException>("The request timed out"));
+
+  const Completion<> reading, go_on;
+  const auto held = StartFlow([&] { return query(reading, go_on); });
+  reading.Wait();
+  EXPECT_TRUE(Engine().Abandon(id));
+  go_on.TrySetResult();
+  EXPECT_EQ(held.Get(), nullptr);
+}
+
 TEST_F(EngineSolving, QueriesDuringASolveDoNotChangeItsResult) {
   CompoundTaskKey key = SmallKey("Kc8c3c", "3%");
   key.Pure = false;  // Not stored, so it is solved twice.
