@@ -53,6 +53,27 @@ class HeldFiles final : public IFileSystem {
   std::shared_ptr<const IFileSystem> files_ = System();
 };
 
+/// Counts the files that are opened for reading.
+class CountedOpens final : public IFileSystem {
+ public:
+  using Path = std::filesystem::path;
+
+  void CreateFolder(const Path& folder) const override { files_->CreateFolder(folder); }
+  std::vector<Path> List(const Path& folder) const override { return files_->List(folder); }
+  void RemoveAbandoned(const Path& folder) const override { files_->RemoveAbandoned(folder); }
+  std::unique_ptr<IInputFile> Open(const Path& path) const override {
+    ++Opened;
+    return files_->Open(path);
+  }
+  void Remove(const Path& path) const override { files_->Remove(path); }
+  std::unique_ptr<IOutputFile> Create(const Path& path) const override { return files_->Create(path); }
+
+  mutable std::atomic<int> Opened = 0;
+
+ private:
+  std::shared_ptr<const IFileSystem> files_ = System();
+};
+
 class EngineSolving : public EngineFixture {
  protected:
   std::vector<float> Strategy(const Guid& id, const std::string& node, const std::string& runouts = "#") {
@@ -154,6 +175,20 @@ TEST_F(EngineSolving, AnEntryShowsThatItsFileIsReadAndCountsItsFrames) {
   EXPECT_EQ(loading.HistoryStatus, "Loading");
   EXPECT_EQ(loading.ClientStatus, "Initializing") << "nothing can be read yet";
   EXPECT_EQ(Dto(WaitFor(id, Finished)).Revision, std::to_string(frames));
+}
+
+// A status comes from memory, as a history beside thousands of stored solutions takes many: a file that another
+// process has deleted is found gone when it is opened, or at the folder's next reading.
+TEST_F(EngineSolving, AnEntryShowsItsFileWithoutOpeningIt) {
+  const auto files = std::make_shared<CountedOpens>();
+  files_ = files;
+  const Guid id = Solve(SmallKey());
+  Shutdown();
+  Engine();
+  const int listed = files->Opened;
+  EXPECT_EQ(Status(id), File);
+  EXPECT_THAT(Engine().GetHistoryMetas(), testing::SizeIs(1));
+  EXPECT_EQ(files->Opened, listed);
 }
 
 TEST_F(EngineSolving, ADamagedFileIsSolvedAgainAndDeleteKeepsTheEntry) {

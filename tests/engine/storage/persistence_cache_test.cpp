@@ -113,8 +113,8 @@ TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEv
   EXPECT_TRUE(third->Delete(first_.Key, session_));
   EXPECT_THAT(storage_.ListMetas(), testing::IsEmpty());
   EXPECT_FALSE(third->TryGetMeta(first_.Key, session_));
-  // Those that listed the file a moment ago know at once that it is gone.
-  EXPECT_FALSE(first->TryGetMeta(first_.Key, session_));
+  // Those that listed the file a moment ago find it gone once they open it.
+  EXPECT_FALSE(first->WaitForMeta(first_.Key, session_));
   EXPECT_EQ(RestoredTime(*second, first_), std::nullopt);
   EXPECT_EQ(RestoredTime(*Start(), first_), std::nullopt);
   EXPECT_FALSE(third->Delete(first_.Key, session_));
