@@ -21,6 +21,7 @@
 #include "remote/internal_api_client.h"
 #include "solver/cfr_solver.h"
 #include "solver/key_builder.h"
+#include "support/flops.h"
 #include "support/local_service.h"
 #include "support/static_fixture.h"
 #include "utilities/concurrency/qd_task.h"
@@ -29,22 +30,6 @@ namespace quandrel::bench {
 namespace {
 
 constexpr size_t kBatchFlops = 1755;
-
-/// The first `count` flops, each once, as a batch's text.
-std::string Flops(size_t count) {
-  constexpr std::string_view kRanks = "23456789TJQKA", kSuits = "cdhs";
-  const auto card = [&](int index) { return std::string{kRanks[index / 4], kSuits[index % 4]}; };
-  std::string text;
-  size_t made = 0;
-  for (int first = 0; first < 52; ++first) {
-    for (int second = first + 1; second < 52; ++second) {
-      for (int third = second + 1; third < 52 && made < count; ++third, ++made) {
-        text += card(first) + card(second) + card(third) + " ";
-      }
-    }
-  }
-  return text;
-}
 
 /// Stores one small solution under `count` keys that differ by their target, as that many solves of the user would.
 void StoreSolutions(const LocalService& service, int user, const std::filesystem::path& folder, int count) {
@@ -84,7 +69,7 @@ double TimeBatch(const LocalService& service, int user, const std::filesystem::p
       "rules": [{"state": "Bet", "actions": ["100%"]}, {"state": "Raise", "actions": []}]},
       "targetExploitability": "100%"})")
                                .value();
-  const CalculateBatchApi::Input input{Flops(kBatchFlops), key};
+  const CalculateBatchApi::Input input{FirstFlops(kBatchFlops), key};
   const auto start = std::chrono::steady_clock::now();
   const CalculateBatchApi::Result result =
       CalculateBatchCommand{.Services = services, .Session = session, .Input = input, .Calculate = true}.Execute();

@@ -32,29 +32,8 @@ std::vector<float> ReadStrategy(const ISolverAccessorProvider& solution, const s
   return values;
 }
 
-/// Holds each new file back until it is let go.
+/// Holds each new file back until it is let go, and counts the files opened for reading.
 class HeldFiles final : public IFileSystem {
- public:
-  using Path = std::filesystem::path;
-
-  void CreateFolder(const Path& folder) const override { files_->CreateFolder(folder); }
-  std::vector<Path> List(const Path& folder) const override { return files_->List(folder); }
-  void RemoveAbandoned(const Path& folder) const override { files_->RemoveAbandoned(folder); }
-  std::unique_ptr<IInputFile> Open(const Path& path) const override { return files_->Open(path); }
-  void Remove(const Path& path) const override { files_->Remove(path); }
-  std::unique_ptr<IOutputFile> Create(const Path& path) const override {
-    Released.WaitFor(std::chrono::minutes(2), *Clock::System());
-    return files_->Create(path);
-  }
-
-  Completion<> Released;
-
- private:
-  std::shared_ptr<const IFileSystem> files_ = System();
-};
-
-/// Counts the files that are opened for reading.
-class CountedOpens final : public IFileSystem {
  public:
   using Path = std::filesystem::path;
 
@@ -66,8 +45,12 @@ class CountedOpens final : public IFileSystem {
     return files_->Open(path);
   }
   void Remove(const Path& path) const override { files_->Remove(path); }
-  std::unique_ptr<IOutputFile> Create(const Path& path) const override { return files_->Create(path); }
+  std::unique_ptr<IOutputFile> Create(const Path& path) const override {
+    Released.WaitFor(std::chrono::minutes(2), *Clock::System());
+    return files_->Create(path);
+  }
 
+  Completion<> Released;
   mutable std::atomic<int> Opened = 0;
 
  private:
@@ -180,7 +163,8 @@ TEST_F(EngineSolving, AnEntryShowsThatItsFileIsReadAndCountsItsFrames) {
 // A status comes from memory, as a history beside thousands of stored solutions takes many: a file that another
 // process has deleted is found gone when it is opened, or at the folder's next reading.
 TEST_F(EngineSolving, AnEntryShowsItsFileWithoutOpeningIt) {
-  const auto files = std::make_shared<CountedOpens>();
+  const auto files = std::make_shared<HeldFiles>();
+  files->Released.TrySetResult();
   files_ = files;
   const Guid id = Solve(SmallKey());
   Shutdown();
