@@ -7,9 +7,10 @@ namespace {
 
 class MemoryInput final : public IInputFile {
  public:
-  explicit MemoryInput(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+  MemoryInput(std::shared_ptr<const std::string> bytes, uint64_t number) : bytes_(std::move(bytes)), number_(number) {}
 
   uint64_t Size() const override { return bytes_->size(); }
+  FileStamp Stamp() const override { return {.Size = bytes_->size(), .Inode = number_}; }
 
   void ReadAt(uint64_t offset, std::span<char> target) const override {
     if (offset > bytes_->size() || target.size() > bytes_->size() - offset) throw IOException("Read past the end");
@@ -18,6 +19,7 @@ class MemoryInput final : public IInputFile {
 
  private:
   std::shared_ptr<const std::string> bytes_;
+  uint64_t number_;
 };
 
 class CommittingOutput final : public IOutputFile {
@@ -38,20 +40,20 @@ class CommittingOutput final : public IOutputFile {
 
 void MemoryFiles::Put(const std::filesystem::path& path, std::string bytes) const {
   const std::lock_guard lock(mutex_);
-  files_[path] = std::make_shared<const std::string>(std::move(bytes));
+  files_[path] = {std::make_shared<const std::string>(std::move(bytes)), ++writes_};
 }
 
 std::string MemoryFiles::Get(const std::filesystem::path& path) const {
   const std::lock_guard lock(mutex_);
   const auto found = files_.find(path);
   if (found == files_.end()) throw IOException("No file " + path.string());
-  return *found->second;
+  return *found->second.Bytes;
 }
 
 std::vector<std::filesystem::path> MemoryFiles::List(const std::filesystem::path& folder) const {
   const std::lock_guard lock(mutex_);
   std::vector<std::filesystem::path> paths;
-  for (const auto& [path, bytes] : files_) {
+  for (const auto& [path, stored] : files_) {
     if (path.parent_path() == folder) paths.push_back(path);
   }
   return paths;
@@ -61,7 +63,7 @@ std::unique_ptr<IInputFile> MemoryFiles::Open(const std::filesystem::path& path)
   const std::lock_guard lock(mutex_);
   const auto found = files_.find(path);
   if (found == files_.end()) throw IOException("No file " + path.string());
-  return std::make_unique<MemoryInput>(found->second);
+  return std::make_unique<MemoryInput>(found->second.Bytes, found->second.Number);
 }
 
 std::unique_ptr<IOutputFile> MemoryFiles::Create(const std::filesystem::path& path) const {

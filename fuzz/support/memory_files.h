@@ -23,8 +23,14 @@ class MemoryFiles final : public IFileSystem {
   void Remove(const std::filesystem::path& path) const override;
 
  private:
+  struct Stored {
+    std::shared_ptr<const std::string> Bytes;
+    uint64_t Number = 0;  ///< Of the write, as an inode tells one file from another.
+  };
+
   mutable std::mutex mutex_;
-  mutable std::map<std::filesystem::path, std::shared_ptr<const std::string>> files_;
+  mutable std::map<std::filesystem::path, Stored> files_;
+  mutable uint64_t writes_ = 0;
 };
 
 /// Collects what is written to it.

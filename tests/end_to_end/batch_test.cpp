@@ -3,6 +3,7 @@
 #include "domain/api/calculate_batch.h"
 #include "domain/api/get_history.h"
 #include "host_fixture.h"
+#include "support/flops.h"
 
 namespace quandrel::harness {
 namespace {
@@ -15,28 +16,12 @@ constexpr size_t kBatchLimit = 1755;  // As docs/api.md gives it.
 constexpr size_t kWholeBoard = 22100;
 const std::string kRefusal = "a batch has at most 1755 different flops: flops";
 
-/// The first `count` of all flops, each once, as a batch's text.
-std::string Flops(size_t count) {
-  constexpr std::string_view kRanks = "23456789TJQKA", kSuits = "cdhs";
-  const auto card = [&](int index) { return std::string{kRanks[index / 4], kSuits[index % 4]}; };
-  std::string text;
-  size_t made = 0;
-  for (int first = 0; first < 52; ++first) {
-    for (int second = first + 1; second < 52; ++second) {
-      for (int third = second + 1; third < 52 && made < count; ++third, ++made) {
-        text += card(first) + card(second) + card(third) + " ";
-      }
-    }
-  }
-  return text;
-}
-
 class BatchTest : public HostTest {
  protected:
   static CalculateBatchApi::Input Batch(size_t flops) {
     CompoundTaskKeyDto key = SmallKey();
     key.Task->Flop.reset();
-    return {Flops(flops), key};
+    return {FirstFlops(flops), key};
   }
 
   std::vector<HistoryRecordDto> History() const {

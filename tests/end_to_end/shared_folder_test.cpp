@@ -79,8 +79,9 @@ TEST_F(SharedFolderTest, HostsThatSolveOneKeyAtOnceKeepOneFileOfItAndADeletionRe
   EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
   EXPECT_EQ(third_host.Stop(), 0);
 
-  // The host that listed the files a moment ago sees at once that they are gone.
-  EXPECT_THAT(ListingOf(player_), AllWithStatus(Not("File")));
+  // The host that listed the files a moment ago finds one gone once it opens it, and solves it again.
+  player_.Await(player_.Begin("CalculateHistory", {ids[0], 0}));
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1));
 
   Host fourth_host(machine_);
   const Player fourth(fourth_host, session_);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <tuple>
 
 #include "end_to_end/solution_reader.h"
@@ -39,8 +40,15 @@ class ExitTest : public HostTest, public testing::WithParamInterface<std::string
 TEST_P(ExitTest, AHostExitsCleanlyInMidSolve) {
   for (int round = 0; round < ByForm(1, 10); ++round) {
     if (round > 0) host_.Restart();
+    // A save lasts milliseconds, which polls may miss; so its file tells when it has begun.
+    std::optional<SaveWatch> saves;
+    if (GetParam() == "Saving") saves.emplace(machine_.StorageFolder());
     const Guid id = player_.Begin("Calculate", {KeyToCatchAt(GetParam(), std::to_string(50 - round) + "%")});
-    AwaitPhase(player_, id, GetParam(), [] { return true; });
+    if (saves) {
+      saves->Await();
+    } else {
+      AwaitPhase(player_, id, GetParam(), [] { return true; });
+    }
     EXPECT_EQ(host_.Stop(), 0);
     EXPECT_EQ(host_.Output(), "");
   }

@@ -18,11 +18,14 @@
 namespace quandrel::harness {
 namespace {
 
+using testing::AllOf;
 using testing::AnyOf;
 using testing::Each;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Key;
+using testing::Not;
+using testing::StartsWith;
 
 constexpr int kCallers = 16;
 constexpr auto kPatience = std::chrono::minutes(4);
@@ -305,8 +308,12 @@ TEST_P(ManyCallersTest, EveryCallGetsAnEnvelopeAndALoneSessionKeepsItsBits) {
   }
   EXPECT_THAT(problems.get(), IsEmpty());
   // Status 500 stands for an unexpected failure. Two are expected here: an id that the session does not know, and a
-  // call that waited for an entry that another caller cancelled, deleted or started again meanwhile.
-  EXPECT_THAT(storm.Reasons(), Each(Key(AnyOf(HasSubstr(" was not found"), HasSubstr("The operation was canceled.")))));
+  // call that waited for an entry that another caller cancelled, deleted or started again meanwhile. A query of a
+  // solution that goes meanwhile answers none instead.
+  const auto is_query = AnyOf(StartsWith("GetAggregatedNodeInfo:"), StartsWith("GetAggregatedRunoutsInfo:"));
+  EXPECT_THAT(
+      storm.Reasons(),
+      Each(Key(AnyOf(HasSubstr(" was not found"), AllOf(Not(is_query), HasSubstr("The operation was canceled."))))));
   EXPECT_EQ(host_.Call("Ping").Text(), "Ok");
 }
 

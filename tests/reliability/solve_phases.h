@@ -1,6 +1,13 @@
 #pragma once
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,5 +54,68 @@ void AwaitPhase(const Player& player, const Guid& id, const std::string& phase, 
     return entry.HistoryStatus == phase && condition();
   });
 }
+
+/// Sees for certain that a save has begun, which polls can miss, as it may last only milliseconds: a save first writes
+/// a file of its own in the storage folder or below, where nothing else writes.
+class SaveWatch {
+ public:
+  explicit SaveWatch(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    Watch(folder, /*is_new=*/false);
+  }
+  ~SaveWatch() { close(watches_); }
+  SaveWatch(const SaveWatch&) = delete;
+  SaveWatch& operator=(const SaveWatch&) = delete;
+
+  /// Waits until a file has been made since this was created, and raises after minutes.
+  void Await() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!is_seen_) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{.fd = watches_, .events = POLLIN};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+        throw InvalidOperationException("No save began");
+      }
+      ReadEvents();
+    }
+  }
+
+ private:
+  /// A new folder may have been written in before it was watched.
+  void Watch(const std::filesystem::path& folder, bool is_new) {
+    const int watch = inotify_add_watch(watches_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    if (watch < 0) throw InvalidOperationException("Cannot watch " + folder.string());
+    folders_.resize(std::max<size_t>(folders_.size(), watch + 1));
+    folders_[watch] = folder;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.is_directory()) {
+        Watch(entry.path(), is_new);
+      } else {
+        is_seen_ = is_seen_ || is_new;
+      }
+    }
+  }
+
+  void ReadEvents() {
+    alignas(inotify_event) std::array<char, 4096> events{};
+    const ssize_t length = read(watches_, events.data(), events.size());
+    for (ssize_t offset = 0; offset < length;) {
+      const auto& event = *reinterpret_cast<const inotify_event*>(events.data() + offset);
+      if ((event.mask & (IN_CREATE | IN_MOVED_TO)) == 0) {
+        // The watch itself has gone or overflowed.
+      } else if ((event.mask & IN_ISDIR) == 0) {
+        is_seen_ = true;
+      } else {
+        Watch(folders_.at(event.wd) / event.name, /*is_new=*/true);
+      }
+      offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+    }
+  }
+
+  const int watches_ = inotify_init1(IN_CLOEXEC);
+  std::vector<std::filesystem::path> folders_;  ///< By watch.
+  bool is_seen_ = false;
+};
 
 }  // namespace quandrel::harness

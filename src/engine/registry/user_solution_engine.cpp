@@ -1,6 +1,7 @@
 #include "engine/registry/user_solution_engine.h"
 
 #include <algorithm>
+#include <ranges>
 #include <set>
 
 #include "domain/errors/http_response_exception.h"
@@ -35,8 +36,14 @@ void AddUnprepared(SessionHistory& history, HistoryRecord& record) {
   history.Add(entry);
 }
 
+/// Only what runs or waits is asked: a live solution, and the entries that are queued or on their way to a solution.
+/// The rest of the history, which may hold thousands of entries, can be busy only through a live solution. The latest
+/// entries come first, as those of a batch that is being queued wait there.
 bool IsIdle(const EngineState& engine) {
-  return std::ranges::none_of(engine.History.Entries(), [&](const SessionHistory::Entry& entry) {
+  if (!BusySolutions(engine).empty()) return false;
+  return std::ranges::none_of(engine.History.Entries() | std::views::reverse, [&](const SessionHistory::Entry& entry) {
+    const State state = entry->Read();
+    if (!state.InQueue && !state.PreparationTask && !state.SolutionDescriptorTask) return false;
     const HistoryStatus status = GetHistoryStatus(engine, *entry);
     return IsBusy(status) || status == HistoryStatus::Enqueued;
   });
@@ -232,6 +239,10 @@ std::shared_ptr<SolutionDescriptor> UserSolutionEngine::TryGetReadySolution(cons
   std::shared_ptr<SolutionDescriptor> solution = state_->Solutions.Find(entry->Record()->NormalizedKey);
   const std::shared_ptr<CfrSolverActivity> activity = solution ? solution->Activity() : nullptr;
   return activity && IsReadable(activity->Status()) ? solution : nullptr;
+}
+
+bool UserSolutionEngine::IsStillReady(const Guid& id, const SolutionDescriptor& solution) {
+  return !solution.IsDisposed() && TryGetReadySolution(id).get() == &solution;
 }
 
 int UserSolutionEngine::Solvers() const { return static_cast<int>(state_->Solutions.All().size()); }

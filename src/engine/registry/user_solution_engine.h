@@ -104,13 +104,19 @@ class UserSolutionEngine {
 
   /// The answer of `view(provider)` about the entry's solution, computed once for each revision of it. `key` stands for
   /// the query's input, and the type of the answer for its kind. Null for an unknown entry and for one that has nothing
-  /// to read now.
+  /// to read now, also once the view has been cancelled because its solution was cancelled or replaced meanwhile.
   template <class View, class T = std::invoke_result_t<View&, const ISolverAccessorProvider&>>
   std::shared_ptr<const T> Query(const Guid& id, std::string key, View view) {
     const std::shared_ptr<SolutionDescriptor> solution = TryGetReadySolution(id);
     if (!solution) return nullptr;
     const std::shared_ptr<const ISolverAccessorProvider> provider = solution->ActivityProvider();
-    return solution->Answers().GetOrAddValue(provider->Revision(), std::move(key), [&] { return view(*provider); });
+    try {
+      return solution->Answers().GetOrAddValue(provider->Revision(), std::move(key), [&] { return view(*provider); });
+    } catch (...) {
+      const bool is_cancelled = Classify(std::current_exception()) == ExceptionKind::Cancellation;
+      if (is_cancelled && !IsStillReady(id, *solution)) return nullptr;
+      throw;
+    }
   }
 
   int Solvers() const;
@@ -137,6 +143,9 @@ class UserSolutionEngine {
   };
 
   std::shared_ptr<SolutionDescriptor> TryGetReadySolution(const Guid& id);
+
+  /// Whether `solution` is still the one to read of the entry.
+  bool IsStillReady(const Guid& id, const SolutionDescriptor& solution);
   Listing ListHistory() const;
 
   const Guid id_ = Guid::New();

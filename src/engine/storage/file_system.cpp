@@ -55,11 +55,19 @@ class Descriptor {
   int number_;
 };
 
+FileStamp StampOf(const struct stat& status) {
+  constexpr int64_t kNanoseconds = 1'000'000'000;
+  return {.Size = static_cast<uint64_t>(status.st_size),
+          .Modified = status.st_mtim.tv_sec * kNanoseconds + status.st_mtim.tv_nsec,
+          .Inode = status.st_ino};
+}
+
 class InputFile final : public IInputFile {
  public:
   explicit InputFile(fs::path path) : path_(std::move(path)), file_(path_, O_RDONLY) {}
 
-  uint64_t Size() const override { return size_; }
+  uint64_t Size() const override { return stamp_.Size; }
+  FileStamp Stamp() const override { return stamp_; }
 
   void ReadAt(uint64_t offset, std::span<char> target) const override {
     while (!target.empty()) {
@@ -73,7 +81,7 @@ class InputFile final : public IInputFile {
  private:
   const fs::path path_;
   const Descriptor file_;
-  const uint64_t size_ = file_.Status(path_).st_size;
+  const FileStamp stamp_ = StampOf(file_.Status(path_));
 };
 
 // A writer holds a lock on its temporary file, which the system lifts when the process dies. That is how any process

@@ -16,12 +16,25 @@ struct IOException : Failure {
   using Failure::Failure;
 };
 
+/// What tells one content of a path from another without reading it: a file whose stamp is the same has not been
+/// written since.
+struct FileStamp {
+  uint64_t Size = 0;
+  int64_t Modified = 0;  ///< In nanoseconds since the epoch.
+  uint64_t Inode = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
 /// A file open for reading. It keeps its content when its name is removed or given to another file.
 class IInputFile {
  public:
   virtual ~IInputFile() = default;
 
   virtual uint64_t Size() const = 0;
+
+  /// As it was when it was opened.
+  virtual FileStamp Stamp() const = 0;
 
   /// Fills all of `target`, or fails.
   virtual void ReadAt(uint64_t offset, std::span<char> target) const = 0;

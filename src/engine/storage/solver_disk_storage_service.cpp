@@ -1,6 +1,8 @@
 #include "engine/storage/solver_disk_storage_service.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include <boost/uuid/name_generator_sha1.hpp>
 #include <fmt/format.h>
@@ -112,16 +114,53 @@ std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMe
 std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
   if (!folder_) return {};
   files_->RemoveAbandoned(*folder_);
+  const std::vector<std::filesystem::path> paths = files_->List(*folder_);
+  const std::lock_guard lock(readings_->Mutex);
+  Readings::ByPath found;
+  // Those that have changed since the last listing, the cheapest first, so that a few files with long headers cannot
+  // keep the others out.
+  std::vector<std::pair<uint64_t, std::filesystem::path>> changed;
+  for (const std::filesystem::path& path : paths) {
+    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
+      const auto known = readings_->Known.find(path);
+      if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) {
+        found.insert(*known);
+      } else {
+        changed.emplace_back(HeaderReadCost(file), path);
+      }
+    });
+  }
+  std::ranges::stable_sort(changed, {}, &std::pair<uint64_t, std::filesystem::path>::first);
+  // What is left over waits for the next listing. The budget takes the longest header that a file may have.
+  uint64_t budget = kMaxHeaderBytes;
+  for (const auto& [cost, path] : changed) {
+    if (cost > budget) break;
+    budget -= cost;
+    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
+      Reading& reading = found[path] = {.Stamp = file->Stamp()};
+      const SolverFile solver_file(file);
+      if (IsSupportedFile(solver_file.Header())) {
+        reading.Meta = ToSolutionMeta(solver_file.Header(), path, solver_file.Size());
+      }
+    });
+  }
+  readings_->Known = std::move(found);
+
   std::vector<SolutionMeta> metas;
-  for (const std::filesystem::path& path : files_->List(*folder_)) {
-    try {
-      const SolverFile file(files_->Open(path));
-      if (IsSupportedFile(file.Header())) metas.push_back(ToSolutionMeta(file.Header(), path, file.Size()));
-    } catch (...) {
-      if (IsCancellation(std::current_exception())) throw;
-    }
+  for (const std::filesystem::path& path : paths) {
+    const auto reading = readings_->Known.find(path);
+    if (reading != readings_->Known.end() && reading->second.Meta) metas.push_back(*reading->second.Meta);
   }
   return metas;
+}
+
+void SolverDiskStorageService::TryOpen(const std::filesystem::path& path,
+                                       FunctionRef<void(const std::shared_ptr<const IInputFile>&)> read) const {
+  try {
+    read(files_->Open(path));
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+  }
 }
 
 bool SolverDiskStorageService::Holds(const SolutionMeta& meta) const {

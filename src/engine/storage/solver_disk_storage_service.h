@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "engine/storage/file_system.h"
 #include "engine/storage/solution_meta.h"
 #include "utilities/concurrency/control_token.h"
+#include "utilities/function_ref.h"
 #include "utilities/time/clock.h"
 
 namespace quandrel {
@@ -41,7 +44,9 @@ class SolverDiskStorageService {
                                         std::shared_ptr<const CfrStatic> cfr_static,
                                         const ControlToken& control = {}) const;
 
-  /// The files that can be loaded, judged by their headers. It also clears away what killed saves have left.
+  /// The files that can be loaded, judged by their headers. It also clears away what killed saves have left. A file is
+  /// read again only once its stamp has changed, and one listing reads no more headers than the longest that a file
+  /// may have: the files left over are read by the next listings, and are not listed until then.
   std::vector<SolutionMeta> ListMetas() const;
 
   void DeleteFile(const SolutionMeta& meta) const { files_->Remove(meta.Path); }
@@ -52,9 +57,25 @@ class SolverDiskStorageService {
   std::string ToString() const;
 
  private:
+  /// What a listing found at a path, a file that is no solution included.
+  struct Reading {
+    FileStamp Stamp;
+    std::optional<SolutionMeta> Meta;
+  };
+  struct Readings {
+    using ByPath = std::map<std::filesystem::path, Reading>;
+    std::mutex Mutex;
+    ByPath Known;  ///< As the last listing left it.
+  };
+
+  /// Passes over a file that cannot be opened or read; only a cancellation is raised.
+  void TryOpen(const std::filesystem::path& path,
+               FunctionRef<void(const std::shared_ptr<const IInputFile>&)> read) const;
+
   std::optional<std::filesystem::path> folder_;
   std::shared_ptr<const IFileSystem> files_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<Readings> readings_ = std::make_shared<Readings>();  ///< Shared by copies, which list one folder.
 };
 
 }  // namespace quandrel

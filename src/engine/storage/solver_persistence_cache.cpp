@@ -72,9 +72,7 @@ std::optional<SolutionMeta> SolverPersistenceCache::TryGetMeta(const CompoundTas
   if (!user_key) return std::nullopt;
   std::unique_lock lock(mutex_);
   if (saving_.contains(*user_key)) return std::nullopt;
-  std::optional<SolutionMeta> meta = Find(*user_key);
-  lock.unlock();
-  return OnDisk(std::move(meta));
+  return Find(*user_key);
 }
 
 std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTaskKey& key,

@@ -43,14 +43,14 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Saves run one at a time, and a key keeps its file. A failed save leaves the earlier solution in force.
   void Store(const CompoundTaskKey& key, const CfrViewer& solution) override;
 
-  /// Never waits: none also before `Ready`, and while the key is being saved. None when the file is gone, as another
-  /// process may have deleted it; this opens it to see.
+  /// Never waits, and opens no file: none also before `Ready`, and while the key is being saved. A file that another
+  /// process has deleted is found gone when it is opened, or at the folder's next reading.
   std::optional<SolutionMeta> TryGetMeta(const CompoundTaskKey& key, const std::optional<Session>& session) const;
 
   /// The kept files of the session's user, by key, as `TryGetMeta` finds them. Never waits.
   std::vector<std::pair<CompoundTaskKey, SolutionMeta>> ListMetas(const std::optional<Session>& session) const;
 
-  /// Waits for `Ready`, and for a save of the key.
+  /// Waits for `Ready`, and for a save of the key. None when the file is gone; this opens it to see.
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
                                           const std::stop_token& stop = {}) const;
 

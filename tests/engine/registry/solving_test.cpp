@@ -32,7 +32,7 @@ std::vector<float> ReadStrategy(const ISolverAccessorProvider& solution, const s
   return values;
 }
 
-/// Holds each new file back until it is let go.
+/// Holds each new file back until it is let go, and counts the files opened for reading.
 class HeldFiles final : public IFileSystem {
  public:
   using Path = std::filesystem::path;
@@ -40,7 +40,10 @@ class HeldFiles final : public IFileSystem {
   void CreateFolder(const Path& folder) const override { files_->CreateFolder(folder); }
   std::vector<Path> List(const Path& folder) const override { return files_->List(folder); }
   void RemoveAbandoned(const Path& folder) const override { files_->RemoveAbandoned(folder); }
-  std::unique_ptr<IInputFile> Open(const Path& path) const override { return files_->Open(path); }
+  std::unique_ptr<IInputFile> Open(const Path& path) const override {
+    ++Opened;
+    return files_->Open(path);
+  }
   void Remove(const Path& path) const override { files_->Remove(path); }
   std::unique_ptr<IOutputFile> Create(const Path& path) const override {
     Released.WaitFor(std::chrono::minutes(2), *Clock::System());
@@ -48,6 +51,7 @@ class HeldFiles final : public IFileSystem {
   }
 
   Completion<> Released;
+  mutable std::atomic<int> Opened = 0;
 
  private:
   std::shared_ptr<const IFileSystem> files_ = System();
@@ -156,6 +160,21 @@ TEST_F(EngineSolving, AnEntryShowsThatItsFileIsReadAndCountsItsFrames) {
   EXPECT_EQ(Dto(WaitFor(id, Finished)).Revision, std::to_string(frames));
 }
 
+// A status comes from memory, as a history beside thousands of stored solutions takes many: a file that another
+// process has deleted is found gone when it is opened, or at the folder's next reading.
+TEST_F(EngineSolving, AnEntryShowsItsFileWithoutOpeningIt) {
+  const auto files = std::make_shared<HeldFiles>();
+  files->Released.TrySetResult();
+  files_ = files;
+  const Guid id = Solve(SmallKey());
+  Shutdown();
+  Engine();
+  const int listed = files->Opened;
+  EXPECT_EQ(Status(id), File);
+  EXPECT_THAT(Engine().GetHistoryMetas(), testing::SizeIs(1));
+  EXPECT_EQ(files->Opened, listed);
+}
+
 TEST_F(EngineSolving, ADamagedFileIsSolvedAgainAndDeleteKeepsTheEntry) {
   const Guid id = Solve(SmallKey());
   const SolutionMeta file = Meta(id).FileMeta.value();
@@ -191,6 +210,33 @@ TEST_F(EngineSolving, ANewStartLetsABegunSaveEnd) {
   WaitFor(second, Finished);
   EXPECT_EQ(Status(first), Finished);
   EXPECT_EQ(FileCount(), 2);
+}
+
+// A view that its solution's end cuts short answers as for an entry with nothing to read; any other cancellation, as
+// of a request that timed out, is passed on.
+TEST_F(EngineSolving, AQueryThatACancelCutsShortAnswersNothing) {
+  const Guid id = Solve(SmallKey());
+  const ControlToken control = Meta(id).Solution->Control().Token();
+  const auto query = [&](const Completion<>& reading, const Completion<>& go_on) {
+    return Engine().Query(id, "held", [&](const ISolverAccessorProvider&) {
+      reading.TrySetResult();
+      go_on.Wait();
+      control.ThrowIfCancellationRequested();
+      throw OperationCanceledException("The request timed out");
+      return 0;
+    });
+  };
+
+  const Completion<> done;
+  done.TrySetResult();
+  EXPECT_THAT([&] { query(done, done); }, FailsWith<OperationCanceledException>("The request timed out"));
+
+  const Completion<> reading, go_on;
+  const auto held = StartFlow([&] { return query(reading, go_on); });
+  reading.Wait();
+  EXPECT_TRUE(Engine().Abandon(id));
+  go_on.TrySetResult();
+  EXPECT_EQ(held.Get(), nullptr);
 }
 
 TEST_F(EngineSolving, QueriesDuringASolveDoNotChangeItsResult) {

@@ -1,3 +1,6 @@
+#include <fmt/format.h>
+
+#include "engine/storage/format/solver_file.h"
 #include "engine/storage/solver_persistence_cache.h"
 #include "engine/storage/storage_fixture.h"
 #include "support/throws.h"
@@ -110,8 +113,8 @@ TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEv
   EXPECT_TRUE(third->Delete(first_.Key, session_));
   EXPECT_THAT(storage_.ListMetas(), testing::IsEmpty());
   EXPECT_FALSE(third->TryGetMeta(first_.Key, session_));
-  // Those that listed the file a moment ago know at once that it is gone.
-  EXPECT_FALSE(first->TryGetMeta(first_.Key, session_));
+  // Those that listed the file a moment ago find it gone once they open it.
+  EXPECT_FALSE(first->WaitForMeta(first_.Key, session_));
   EXPECT_EQ(RestoredTime(*second, first_), std::nullopt);
   EXPECT_EQ(RestoredTime(*Start(), first_), std::nullopt);
   EXPECT_FALSE(third->Delete(first_.Key, session_));
@@ -171,6 +174,45 @@ TEST_F(PersistenceCache, FollowsTheFolderAndUsesThePathsThatItListed) {
   EXPECT_EQ(ReadBytes(hostile.Name + ".slv"), "not ours");
   Refresh();
   EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+}
+
+/// A file of `size` bytes, all but the first of them a hole, whose length in front claims a header of `claimed` bytes.
+void WriteClaiming(const fs::path& path, uint64_t claimed, uint64_t size) {
+  std::string length;
+  for (; claimed >= 0x80; claimed >>= 7) length += static_cast<char>(claimed | 0x80);
+  length += static_cast<char>(claimed);
+  std::ofstream(path, std::ios::binary) << length;
+  fs::resize_file(path, size);
+}
+
+TEST_F(PersistenceCache, AListingReadsAFileAgainOnlyOnceItChangesAndBoundsWhatItReadsInAll) {
+  const fs::path real = storage_.Save(*first_.Viewer, first_.Key).value().Path;
+  // Damage may leave a length in front that claims nearly the longest header there may be, and the bytes to match.
+  constexpr uint64_t kClaimed = kMaxHeaderBytes - 64;
+  constexpr int kClaiming = 3;
+  for (int i = 0; i < kClaiming; ++i) WriteClaiming(folder_.Path() / fmt::format("{}.slv", i), kClaimed, 64 << 20);
+  const auto read_by_listing = [&] {
+    files_->BytesRead = 0;
+    EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Field(&SolutionMeta::Path, real)));
+    return files_->BytesRead.load();
+  };
+
+  // The real file is read first, as it is cheap, and then one of them at each listing.
+  const auto expect_read = [&](uint64_t least, uint64_t most) {
+    const uint64_t read = read_by_listing();
+    EXPECT_GE(read, least);
+    EXPECT_LE(read, most);
+  };
+  expect_read(1, 1 << 20);
+  for (int i = 0; i < kClaiming; ++i) {
+    SCOPED_TRACE(i);
+    expect_read(kClaimed, kMaxHeaderBytes);
+  }
+  expect_read(0, 0);
+
+  WriteBytes(real, ReadBytes(real));
+  expect_read(1, 1 << 20);
+  expect_read(0, 0);
 }
 
 TEST_F(PersistenceCache, IsReadyWithoutAUsableFolder) {

@@ -509,6 +509,7 @@ class CountedFile final : public IInputFile {
   explicit CountedFile(const std::filesystem::path& path) : file_(IFileSystem::System()->Open(path)) {}
 
   uint64_t Size() const override { return file_->Size(); }
+  FileStamp Stamp() const override { return file_->Stamp(); }
   void ReadAt(uint64_t offset, std::span<char> target) const override {
     read_ += target.size();
     if (read_ > (4 << 20)) throw std::length_error("Read far more than a header");

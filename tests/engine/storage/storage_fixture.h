@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,23 +27,41 @@
 
 namespace quandrel {
 
-/// The real files, with a hook that runs, and may throw, before each listing and each step of a save.
+/// The real files, with a hook that runs, and may throw, before each listing and each step of a save. It counts what is
+/// read of them.
 class HookedFiles final : public IFileSystem {
   using Path = std::filesystem::path;
 
  public:
   std::function<void(std::string_view operation)> Before = [](std::string_view) {};
+  mutable std::atomic<uint64_t> BytesRead = 0;
 
   void CreateFolder(const Path& folder) const override { At("CreateFolder").CreateFolder(folder); }
   std::vector<Path> List(const Path& folder) const override { return At("List").List(folder); }
   void RemoveAbandoned(const Path& folder) const override { real_->RemoveAbandoned(folder); }
-  std::unique_ptr<IInputFile> Open(const Path& path) const override { return real_->Open(path); }
+  std::unique_ptr<IInputFile> Open(const Path& path) const override {
+    return std::make_unique<Input>(*this, real_->Open(path));
+  }
   void Remove(const Path& path) const override { real_->Remove(path); }
   std::unique_ptr<IOutputFile> Create(const Path& path) const override {
     return std::make_unique<Output>(*this, At("Create").Create(path));
   }
 
  private:
+  struct Input final : IInputFile {
+    Input(const HookedFiles& files, std::unique_ptr<IInputFile> real) : Files(files), Real(std::move(real)) {}
+
+    uint64_t Size() const override { return Real->Size(); }
+    FileStamp Stamp() const override { return Real->Stamp(); }
+    void ReadAt(uint64_t offset, std::span<char> target) const override {
+      Files.BytesRead += target.size();
+      Real->ReadAt(offset, target);
+    }
+
+    const HookedFiles& Files;
+    std::unique_ptr<IInputFile> Real;
+  };
+
   struct Output final : IOutputFile {
     Output(const HookedFiles& files, std::unique_ptr<IOutputFile> real) : Files(files), Real(std::move(real)) {}
 

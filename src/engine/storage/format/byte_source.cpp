@@ -11,6 +11,8 @@ namespace {
 /// Far more than a frame has.
 constexpr size_t kReadStep = 16 << 20;
 
+}  // namespace
+
 uint64_t ReadVarint32(IByteSource& source) {
   uint64_t value = 0;
   for (int shift = 0; shift < 32; shift += 7) {
@@ -21,8 +23,6 @@ uint64_t ReadVarint32(IByteSource& source) {
   }
   throw IOException("A length in the file is malformed");
 }
-
-}  // namespace
 
 std::string IByteSource::ReadDelimited(uint64_t max_length) {
   const uint64_t length = ReadVarint32(*this);

@@ -29,6 +29,9 @@ class IByteSource {
   std::string ReadDelimited(uint64_t max_length = std::numeric_limits<int>::max());
 };
 
+/// A length as protobuf writes it, of at most 32 bits.
+uint64_t ReadVarint32(IByteSource& source);
+
 /// A file as it is, from some offset on.
 class FileSource final : public IByteSource {
  public:

@@ -21,10 +21,6 @@ using google::protobuf::Arena;
 /// Enough that few threads idle at the end of a batch.
 constexpr size_t kWrittenFramesPerThread = 4;
 
-/// Far more than any header takes, locks of many nodes in its key included, so that a damaged length is refused before
-/// the bytes that it claims are read.
-constexpr uint64_t kMaxHeaderBytes = 64 << 20;
-
 constexpr size_t kReadBatchBytes = 16 << 20;
 constexpr size_t kReadBatchFrames = 4096;
 
@@ -66,6 +62,16 @@ uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution
   ZipWriter archive(file, head.size());
   WriteFrames(SolutionFrames(solution), *solution.Static->Work()->Runner(), archive);
   return archive.Finish(FileCheckOf(Crc32(head), archive.Crc()));
+}
+
+uint64_t HeaderReadCost(std::shared_ptr<const IInputFile> file) {
+  try {
+    FileSource source(std::move(file), 0);
+    const uint64_t length = ReadVarint32(source);
+    return length <= std::min(kMaxHeaderBytes, source.Remaining()) ? length : 0;
+  } catch (const IOException&) {
+    return 0;
+  }
 }
 
 SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move(file)) {
