@@ -58,7 +58,7 @@ std::string CheckedKey(const Library& library, const ShowOptions& options) {
     throw std::runtime_error(
         fmt::format("{} is empty, where a key in JSON or the history of one hand is expected", options.File.string()));
   }
-  const KeyFindings findings = CheckKey(library, key, options.Flops);
+  const KeyFindings findings = CheckKey(library, key, options.Flops.value_or(""));
   for (const std::string& oversight : findings.Oversights) {
     fmt::print(stderr, "quandrel: {}{}\n", options.IsStrict ? "" : "warning: ", oversight);
   }
