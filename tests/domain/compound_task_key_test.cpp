@@ -93,10 +93,10 @@ TEST(LockEntry, TakesOnlyRunoutsThatNameCardsOffTheBoard) {
   EXPECT_NO_THROW(LockEntry::ValidateRunouts(std::nullopt, board));
 
   const auto refuses = [&](const std::string& text, const std::string& reason) {
-    EXPECT_THAT([&] { validate(text); }, FailsWith<PreconditionException>("'" + text + "' " + reason));
+    EXPECT_THAT([&] { validate(text); }, FailsWith<PreconditionException>('"' + text + "\" " + reason));
   };
   EXPECT_THAT([&] { validate("kh"); },
-              FailsWith("'kh' names no runout: write cards such as Kh, Kh|2c or ?|2c: locks[F:c:c:T].runouts"));
+              FailsWith(R"("kh" names no runout: write cards such as Kh, Kh|2c or ?|2c: locks[F:c:c:T].runouts)"));
   for (const char* unread : {"kh", "KH", "Kx", "Xx", "1h", "Kh2c3d"}) refuses(unread, "names no runout");
   refuses("Kh|Kh", "deals Kh twice");
   refuses("KhKh", "deals Kh twice");

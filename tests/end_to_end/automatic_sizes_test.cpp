@@ -1,6 +1,10 @@
 #include <regex>
 
+#include "domain/api/calculate_batch.h"
+#include "domain/api/get_history.h"
 #include "domain/api/solver_static.h"
+#include "domain/errors/error_report.h"
+#include "harness/service_link.h"
 #include "host_fixture.h"
 
 namespace quandrel::harness {
@@ -94,18 +98,75 @@ TEST_F(AutomaticSizesTest, TheTrialShowsInPollAndIsCancelled) {
   EXPECT_THAT(machine_.SavedSolutions(), testing::IsEmpty());
 }
 
-TEST_F(AutomaticSizesTest, AMarkerThatNoSizingReadsIsRefusedBeforeAnEntryIsMade) {
-  for (const char* rule : {R"({"state": "Raise", "phase": "Flop", "actions": ["Auto1"]})",
-                           R"({"state": "Bet", "phase": "Turn", "actions": ["33%", "Auto"]})",
-                           R"({"state": "Bet", "actions": ["Auto2"]})"}) {
-    CompoundTaskKeyDto key = SmallKey();
-    key.Task->Rules =
-        FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": [)" + std::string(rule) + "]}}")->Task->Rules;
-    for (const char* name : {"Calculate", "Queue"}) {
-      EXPECT_THAT(player_.Call(name, {key}), FailedWith("sizes only flop bets, and this rule is for state")) << rule;
+/// SmallKey with these rules, as a JSON list.
+CompoundTaskKeyDto WithRules(const std::string& rules) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Rules = FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": )" + rules + "}}")->Task->Rules;
+  return key;
+}
+
+/// Rules with automatic sizes that no sizing resolves, and the reason for each.
+const std::pair<std::string, std::string> kUnresolvable[] = {
+    {R"([{"state": "Raise", "phase": "Flop", "actions": ["Auto1"]}])",
+     R"("Auto1" sizes only flop bets, and this rule is for state Raise, street Flop: rules[0])"},
+    {R"([{"state": "Bet", "phase": "Turn", "actions": ["33%", "Auto"]}])",
+     R"("Auto" sizes only flop bets, and this rule is for state Bet, street Turn: rules[0])"},
+    {R"([{"state": "Bet", "actions": ["Auto2"]}])", R"("Auto2" sizes only flop bets, and this rule is for state Bet)"},
+    {R"([{"state": "Bet", "phase": "Flop", "actions": ["Auto3"]}])",
+     R"("Auto3" is no automatic size: write Auto, Auto1 or Auto2: rules[0])"},
+    {R"([{"state": "Bet", "phase": "Flop", "actions": ["50%"]}, {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]},
+         {"state": "Bet", "actions": ["66%"]}, {"state": "Raise", "actions": ["allin"]}])",
+     R"("Auto1" is never read: rules[0] comes first for the flop bets of IP: rules[1])"},
+    {R"([{"actions": []}, {"state": "Bet", "phase": "Flop", "actions": ["50%"]},
+         {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"state": "Bet", "actions": ["66%"]}])",
+     R"("Auto1" is never read: rules[0] comes first for the flop bets of IP: rules[2])"},
+    {R"([{"player": "OOP", "state": "Bet", "phase": "Flop", "actions": ["Auto1"]},
+         {"state": "Bet", "phase": "Flop", "actions": ["50%"]}])",
+     "beside an automatic size, a rule for flop bets must name its player: rules[1]"}};
+
+TEST_F(AutomaticSizesTest, SizesThatNoSizingResolvesAreRefusedBeforeAnEntryIsMade) {
+  for (const auto& [rules, reason] : kUnresolvable) {
+    SCOPED_TRACE(rules);
+    const CompoundTaskKeyDto key = WithRules(rules);
+    for (const char* name : {"Calculate", "Queue"}) EXPECT_THAT(player_.Call(name, {key}), FailedWith(reason)) << name;
+    CompoundTaskKeyDto batch = key;
+    batch.Task->Flop.reset();
+    for (const char* name : {"CalculateBatch", "QueueBatch"}) {
+      EXPECT_THAT(player_.Call(name, {CalculateBatchApi::Input{"AsKd7c", batch}}), FailedWith(reason)) << name;
     }
   }
   EXPECT_THAT(player_.Poll().History, testing::Optional(testing::IsEmpty()));
+
+  // What only starts like a marker is a size that the tree refuses, also at once.
+  for (const char* size : {"auto", " Auto1"}) {
+    const Reply refused =
+        player_.Call("Calculate", {WithRules(R"([{"state": "Bet", "actions": [")" + std::string(size) + R"("]}])")});
+    EXPECT_EQ(refused.ErrorCode(), "QD3000") << size;
+    EXPECT_THAT(refused.Content, testing::Optional(HasSubstr("is no bet size"))) << size;
+  }
+}
+
+TEST_F(AutomaticSizesTest, AStoredKeyWhoseSizesNoSizingResolvesIsRefusedWithTheCatalogueCode) {
+  // A hand's key is stored as the parser gives it, and solved once its folder has settings.
+  ServiceLink link(machine_.Address());
+  machine_.WriteAddress(link.Address());
+  host_.Restart();
+  for (const auto& [rules, reason] : kUnresolvable) {
+    SCOPED_TRACE(rules);
+    link.Replace("ParseHistories", R"({"content":[)" + ToJsonText(WithRules(rules)) + "]}");
+    const auto folder = player_.Call("PasteHands", {"Stored", "a hand"}).As<HistoryRecordDto>();
+    const auto hands = player_.Call("LoadFolder", {folder.Id}).As<GetHistoryApi::Result>().History.value();
+    ASSERT_EQ(hands.size(), 1);
+    ASSERT_EQ(player_.Call("ApplyFolderSettings", {folder.Id, R"({"targetExploitability": "2%"})"}), kNothing);
+    for (const Reply& refused :
+         {player_.Call("CalculateHistory", {hands[0].Id, 0}), player_.Call("QueueHistory", {hands[0].Id})}) {
+      EXPECT_EQ(refused.ErrorCode(), "QD3000");
+      EXPECT_THAT(FromJsonText<ErrorReportDto>(refused.Content.value_or("{}"))->Message,
+                  testing::Optional(HasSubstr(reason)));
+    }
+    EXPECT_EQ(player_.Entry(hands[0].Id).ErrorCode, "QD3000");
+    EXPECT_EQ(player_.Call("Delete", {hands[0].Id}), kTrue) << "an entry that cannot be solved can still go";
+  }
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(LockRunoutsTest, AnEditWhoseRunoutsAreNotTheNodesCardsIsRefusedAndNamed) 
 TEST_F(LockRunoutsTest, AKeysLocksThatAreNotTheirNodesCardsAreRefusedWithTheirReason) {
   for (const char* runouts : kWrongRunouts) {
     if (std::string_view(runouts) == "Kh,2c") continue;  // Only the tree shows that the node is on the turn.
-    EXPECT_THAT(player_.Call("Calculate", {Locked(runouts)}), FailedWith(std::string("'") + runouts + "'")) << runouts;
+    EXPECT_THAT(player_.Call("Calculate", {Locked(runouts)}), FailedWith(std::string("\"") + runouts + "\""))
+        << runouts;
   }
   CompoundTaskKeyDto batch = Locked("kh");
   batch.Task->Flop.reset();
@@ -64,6 +65,35 @@ TEST_F(LockRunoutsTest, AKeysLocksThatAreNotTheirNodesCardsAreRefusedWithTheirRe
   CompoundTaskKeyDto batch_turn = Locked("Kh");
   batch_turn.Task->Flop.reset();
   EXPECT_EQ(player_.Call("QueueBatch", {CalculateBatchApi::Input{"AsKd7c KhQd2c", batch_turn}}).StatusCode, 200);
+}
+
+TEST_F(LockRunoutsTest, RunoutsThatCannotBeReadAreRefusedAlikeByAKeyAndAnEdit) {
+  const Guid solved = player_.Solve(SmallKey()).Id;
+  std::string long_text;
+  for (int i = 0; i < 1000; ++i) long_text += "Kh";
+  // The text as the message shows it: quoted, with what cannot be shown escaped.
+  const std::pair<std::string, std::string> cases[] = {{"K h", R"("K h")"},
+                                                       {"Kh\t", R"("Kh\t")"},
+                                                       {"x", R"("x")"},
+                                                       {"any", R"("any")"},
+                                                       {"10h", R"("10h")"},
+                                                       {"Qh\n3d", R"("Qh\n3d")"},
+                                                       {"Qh|3d|5c", R"("Qh|3d|5c")"},
+                                                       {"Qh3d5c", R"("Qh3d5c")"},
+                                                       {"?|?3d", R"("?|?3d")"},
+                                                       {std::string("Qh\0|3d", 6), R"("Qh\u0000|3d")"},
+                                                       {long_text, '"' + long_text + '"'}};
+  for (const auto& [runouts, shown] : cases) {
+    SCOPED_TRACE(shown.substr(0, 20));
+    const std::string reason = shown + " names no runout: write cards such as Kh, Kh|2c or ?|2c: " + kField;
+    const Reply calculated = player_.Call("Calculate", {Locked(runouts)});
+    EXPECT_THAT(calculated, FailedWith(reason));
+    EXPECT_EQ(player_.Call("EditStrategy", {EditStrategyApi::Input{solved, {{TurnLock(runouts)}}}}), calculated);
+    CompoundTaskKeyDto batch = Locked(runouts);
+    batch.Task->Flop.reset();
+    EXPECT_EQ(player_.Call("QueueBatch", {CalculateBatchApi::Input{"AsKd7c", batch}}), calculated);
+  }
+  EXPECT_THAT(player_.Poll().History, testing::Optional(testing::SizeIs(1)));
 }
 
 }  // namespace

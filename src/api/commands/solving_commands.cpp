@@ -12,12 +12,13 @@ namespace {
 
 /// The batch's key, which lacks only a flop.
 CompoundTaskKey TemplateKey(const CalculateBatchApi::Input& input) {
-  CompoundTaskKey key = CompoundTaskKey::FromDto(Preconditions::NotNull(input.Key, "key")).DeepClone();
+  const CompoundTaskKeyDto& dto = Preconditions::NotNull(input.Key, "key");
+  // Before the locks are read, whose failure names no lock. A card on one of the flops may be meant for the others.
+  LockEntry::ValidateRunouts(dto.Locks, {});
+  CompoundTaskKey key = CompoundTaskKey::FromDto(dto).DeepClone();
   const SolverTask& task = Preconditions::NotNull(key.Task, "compoundTaskKeyTemplate.Task");
   Preconditions::IsNull(task.Flop, "compoundTaskKeyTemplate.Task.Flop");
   ExploitabilityTarget::Validate(key.TargetExploitability);
-  // A card on one of the flops may be meant for the others.
-  LockEntry::ValidateRunouts(input.Key->Locks, {});
   return key;
 }
 

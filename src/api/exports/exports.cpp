@@ -1,4 +1,5 @@
 #include "api/exports/invocation.h"
+#include "domain/task/lock_entry.h"
 #include "domain/task/optional_members.h"
 #include "quandrel.h"
 
@@ -8,6 +9,8 @@ namespace {
 
 CompoundTaskKey ValidatedKey(const CompoundTaskKeyDto& key) {
   key.Validate();
+  // Before the locks are read, whose failure names no lock. The board is checked with the rest of the key.
+  LockEntry::ValidateRunouts(key.Locks, {});
   return CompoundTaskKey::FromDto(key);
 }
 

@@ -27,4 +27,10 @@ std::optional<ErrorReportDto> HttpResponseException::FindContent(const std::exce
   }
 }
 
+void RefuseAsInvalidRequest(const PreconditionException& refusal) {
+  ErrorReportDto report = errors::kInvalidRequest;
+  report.Message = refusal.what();
+  throw HttpResponseException(report, *report.Message, std::current_exception());
+}
+
 }  // namespace quandrel

@@ -25,4 +25,8 @@ struct HttpResponseException : ApplicationException {
   ErrorReportDto Content;
 };
 
+/// Raises the catalogue's refusal of a request that cannot be done, with the reason of `refusal` as its message. To be
+/// called where `refusal` is handled, which becomes the inner failure.
+[[noreturn]] void RefuseAsInvalidRequest(const PreconditionException& refusal);
+
 }  // namespace quandrel

@@ -142,4 +142,10 @@ size_t JsonTextBytes(std::string_view text) {
   return utf8::is_valid(text) ? ValidTextBytes(text) : ValidTextBytes(utf8::replace_invalid(std::string(text)));
 }
 
+std::string QuotedText(std::string_view text) {
+  std::string quoted;
+  AppendJsonText(quoted, text);
+  return quoted;
+}
+
 }  // namespace quandrel

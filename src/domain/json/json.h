@@ -52,6 +52,9 @@ void AppendJsonText(std::string& out, std::string_view text);
 /// What `AppendJsonText` would append.
 size_t JsonTextBytes(std::string_view text);
 
+/// `text` as a JSON string: how a message shows outside input, which may hold quotes, line breaks or a NUL.
+std::string QuotedText(std::string_view text);
+
 /// The member of this key, whatever its letter case; a null node when there is none.
 const Json& FindMember(const Json::Object& object, std::string_view key);
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "domain/json/json.h"
 #include "domain/task/optional_members.h"
 #include "utilities/preconditions.h"
 
@@ -78,7 +79,7 @@ void LockEntry::ValidateRunouts(const NullableList<LockEntryDto>& dtos, CardsSet
   for (const std::optional<LockEntryDto>& dto : *dtos) {
     if (!dto) continue;  // `FromDtos` refuses it.
     const std::string field = "locks[" + dto->NodeId.value_or("#") + "].runouts";
-    const std::string text = "'" + dto->Runouts.value_or("") + "'";
+    const std::string text = QuotedText(dto->Runouts.value_or(""));
     const std::optional<quandrel::RunoutsFilter> filter = quandrel::RunoutsFilter::TryParseExact(dto->Runouts);
     if (!filter) Preconditions::FailWith(field, text, " names no runout: write cards such as Kh, Kh|2c or ?|2c");
     for (const std::optional<Card> card : {filter->Turn, filter->River}) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "domain/json/json.h"
+#include "engine/sizing/sizing_chooser.h"
+
 namespace quandrel {
 namespace {
 
@@ -35,14 +38,38 @@ const RaiseRule* FindFlopBetRule(Owner player, std::span<const RaiseRule> rules)
 }
 
 void ValidateAutoRules(std::span<const RaiseRule> rules) {
-  for (size_t index = 0; index < rules.size(); ++index) {
-    const RaiseRule& rule = rules[index];
+  const auto field = [&](const RaiseRule& rule) { return "rules[" + std::to_string(&rule - rules.data()) + "]"; };
+  for (const RaiseRule& rule : rules) {
     const auto marker = std::ranges::find_if(rule.Actions, IsAutoAction);
-    if (marker == rule.Actions.end() || IsFlopBetRule(rule)) continue;
+    if (marker == rule.Actions.end()) continue;
+    for (const std::string& action : rule.Actions) {
+      if (IsAutoAction(action) && !SizingChooser::ForMarker(action))
+        Preconditions::FailWith(field(rule), QuotedText(action), " is no automatic size: write Auto, Auto1 or Auto2");
+    }
+    if (IsFlopBetRule(rule)) continue;
     const auto named = [](const auto& part) { return part ? ToStringSafe(*part) : std::string("any"); };
-    Preconditions::FailWith("rules[" + std::to_string(index) + "]", "'", *marker,
-                            "' sizes only flop bets, and this rule is for state ", named(rule.State), ", street ",
-                            named(rule.Phase));
+    Preconditions::FailWith(field(rule), QuotedText(*marker), " sizes only flop bets, and this rule is for state ",
+                            named(rule.State), ", street ", named(rule.Phase));
+  }
+  if (!std::ranges::any_of(rules, IsAutoRule)) return;
+
+  // A player's sizes are chosen for the first rule of that player's flop bets once markers are split by player. The
+  // tree takes the first rule whose scope covers a bet: if that is another, the chosen sizes would go unused.
+  for (const Owner player : kOwners) {
+    const auto sized = std::ranges::find_if(rules, [&](const RaiseRule& rule) {
+      return IsFlopBetRule(rule) && (rule.Player ? rule.Player == player : IsAutoRule(rule));
+    });
+    if (sized == rules.end() || !IsAutoRule(*sized)) continue;
+    const RaiseRule bets{.Player = player, .State = RuleState::Bet, .Phase = Phase::Flop};
+    const RaiseRule& read = *std::ranges::find_if(rules, [&](const RaiseRule& rule) { return rule.Matches(bets); });
+    if (&read == &*sized) continue;
+    Preconditions::FailWith(field(*sized), QuotedText(*std::ranges::find_if(sized->Actions, IsAutoAction)),
+                            " is never read: ", field(read), " comes first for the flop bets of ", player);
+  }
+  // Sizes chosen for a player go to each rule of that player's flop bets, which must therefore name one.
+  for (const RaiseRule& rule : rules) {
+    if (IsFlopBetRule(rule) && !rule.Player && !IsAutoRule(rule))
+      Preconditions::FailWith(field(rule), "beside an automatic size, a rule for flop bets must name its player");
   }
 }
 

@@ -21,8 +21,9 @@ inline bool HasAutoSizing(const std::optional<SolverTask>& task) { return task &
 /// The first rule for exactly this player's flop bets, or null.
 const RaiseRule* FindFlopBetRule(Owner player, std::span<const RaiseRule> rules);
 
-/// Raises `PreconditionException`, naming the rule, for an automatic size in a rule that is not about flop bets, which
-/// no sizing would choose.
+/// Raises `PreconditionException`, naming the rule, for what no sizing can resolve: a text that starts like a marker
+/// but is none, such as "Auto3"; a marker in a rule that is not about flop bets; a marker behind another rule that
+/// gives the same flop bets; and a rule for flop bets of either player beside a marker.
 void ValidateAutoRules(std::span<const RaiseRule> rules);
 
 /// Splits each automatic rule that names no player into one for each. Raises `PreconditionException` for an automatic

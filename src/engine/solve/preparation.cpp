@@ -61,9 +61,7 @@ void ValidateLocks(const std::vector<LockEntry>& locks, const StructureTree& tre
     if (!was_built) ValidateLockStreet(lock, tree);
   }
 } catch (const PreconditionException& refusal) {
-  ErrorReportDto report = errors::kInvalidRequest;
-  report.Message = refusal.what();
-  throw HttpResponseException(report, *report.Message, std::current_exception());
+  RefuseAsInvalidRequest(refusal);
 }
 
 void BuildUnlessBuilt(EngineState& engine, const HistoryRun& run) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "domain/errors/http_response_exception.h"
+#include "engine/sizing/auto_rules.h"
 #include "engine/solve/engine_state.h"
 #include "engine/solve/entry_status.h"
 #include "engine/solve/eviction.h"
@@ -50,10 +52,27 @@ void StartRun(EngineState& engine, const HistoryRun& run, GetSolution get_soluti
   }
 }
 
+/// A key that was stored, or that folder settings completed, may have automatic sizes that no sizing resolves. They
+/// are the request's fault, refused before the entry waits for its sizing.
+void ValidateSizesToChoose(const CompoundTaskKey& key) try {
+  ValidateAutoRules(Preconditions::NotNull(key.Task, "key.Task").Rules);
+} catch (const PreconditionException& refusal) {
+  RefuseAsInvalidRequest(refusal);
+}
+
+/// `RequestHistoryWarmup` for a run that is to be solved.
+Warmth WarmUp(EngineState& engine, const HistoryRun& run) {
+  const Warmth warmth = RequestHistoryWarmup(engine, run);
+  if (warmth == Warmth::NeedsSizing) {
+    ValidateSizesToChoose(Preconditions::NotNull(run.Entry->Data()->GeneratedKey, "GeneratedKey"));
+  }
+  return warmth;
+}
+
 Warmth WarmUpOrFail(EngineState& engine, const HistoryRun& run) {
   try {
     engine.Services.PersistenceCache->Ready().Wait(run.StopToken());
-    return RequestHistoryWarmup(engine, run);
+    return WarmUp(engine, run);
   } catch (...) {
     ShowPreparation(run).TrySetException(std::current_exception());
     throw;
@@ -86,14 +105,14 @@ HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, cons
 }
 
 void PutIntoQueue(EngineState& engine, HistoryDescriptor& entry, const std::string& source) {
-  RequestHistoryWarmup(engine, BeginRequest(engine, entry, source));
+  WarmUp(engine, BeginRequest(engine, entry, source));
 }
 
 void StartQueued(EngineState& engine, HistoryDescriptor& entry) {
   const std::optional<HistoryRun> queued = entry.ForQueuedRun(engine.History.NextIndex());
   if (!queued) return;
   StartRun(engine, *queued, [](EngineState& engine, const HistoryRun& run) {
-    if (RequestHistoryWarmup(engine, run) == Warmth::NeedsSizing) {
+    if (WarmUp(engine, run) == Warmth::NeedsSizing) {
       ShowPreparation(run).CompleteAfter([&] { PrepareWithSizing(engine, run); });
     }
     return GetOrRestoreSolution(engine, PreparedRun(run));

@@ -84,16 +84,34 @@ TEST(AutoRules, AreRefusedWhereNoSizingReadsThem) {
   const RaiseRule raises{.State = RuleState::Raise, .Phase = Phase::Flop, .Actions = {"Auto"}};
   const RaiseRule anywhere{.Actions = {"Auto2"}};
   const RaiseRule resolved{.Phase = Phase::Turn, .Actions = {"Auto(33%)"}};
-  EXPECT_NO_THROW(
-      ValidateAutoRules(std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, RaiseRule{.Actions = {"60%"}}}));
+  const RaiseRule others{.Actions = {"60%"}};
+  for (const std::vector<RaiseRule>& kept :
+       {std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, others},
+        std::vector{FlopBets(Owner::IP, {"50%"}), FlopBets(std::nullopt, {"Auto1"}), others},
+        std::vector{FlopBets(Owner::OOP, {"Auto2"}), FlopBets(Owner::IP, {"25%", "Auto"}), others}}) {
+    EXPECT_NO_THROW(ValidateAutoRules(kept)) << ToStringSafe(kept);
+  }
+
+  // The sizing itself fails for the first three.
   const std::pair<std::vector<RaiseRule>, std::string> refused[] = {
       {{FlopBets(Owner::IP, {"Auto"}), turn},
-       "'Auto1' sizes only flop bets, and this rule is for state Bet, street Turn: rules[1]"},
-      {{raises}, "'Auto' sizes only flop bets, and this rule is for state Raise, street Flop: rules[0]"},
-      {{anywhere}, "'Auto2' sizes only flop bets, and this rule is for state any, street any: rules[0]"}};
-  for (const auto& [rules, reason] : refused) {
+       R"("Auto1" sizes only flop bets, and this rule is for state Bet, street Turn: rules[1])"},
+      {{raises}, R"("Auto" sizes only flop bets, and this rule is for state Raise, street Flop: rules[0])"},
+      {{anywhere}, R"("Auto2" sizes only flop bets, and this rule is for state any, street any: rules[0])"},
+      {{FlopBets(Owner::OOP, {"Auto3"})}, R"("Auto3" is no automatic size: write Auto, Auto1 or Auto2: rules[0])"},
+      {{FlopBets(Owner::OOP, {"33%", std::string("Auto\0", 5)})}, R"("Auto\u0000" is no automatic size)"},
+      {{FlopBets(std::nullopt, {"50%"}), FlopBets(std::nullopt, {"Auto1"}), others},
+       R"("Auto1" is never read: rules[0] comes first for the flop bets of IP: rules[1])"},
+      {{FlopBets(Owner::IP, {"50%"}), RaiseRule{}, FlopBets(std::nullopt, {"Auto1"})},
+       R"("Auto1" is never read: rules[1] comes first for the flop bets of OOP: rules[2])"},
+      {{FlopBets(Owner::IP, {"Auto"}), FlopBets(std::nullopt, {"60%"})},
+       "beside an automatic size, a rule for flop bets must name its player: rules[1]"}};
+  for (size_t index = 0; index < std::size(refused); ++index) {
+    const auto& [rules, reason] = refused[index];
     EXPECT_THAT([&] { ValidateAutoRules(rules); }, FailsWith<PreconditionException>(reason));
-    EXPECT_THROW(ExpandAutoRules(rules), PreconditionException);
+    if (index < 3) {
+      EXPECT_THROW(ExpandAutoRules(rules), PreconditionException);
+    }
   }
 }
 
