@@ -52,11 +52,16 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
 
 void Recover(EngineState& engine, const Texts& listed) {
   Keys known;
+  std::vector<std::pair<CompoundTaskKey, DateTime>> asked;
   for (const SessionHistory::Entry& entry : engine.History.Entries()) {
     // The record is held while its key is read: a change of the entry puts another in its place.
     const std::shared_ptr<const HistoryRecord> record = entry->Record();
-    if (record->NormalizedKey) known.insert(*record->NormalizedKey);
+    if (!record->NormalizedKey) continue;
+    known.insert(*record->NormalizedKey);
+    asked.emplace_back(*record->NormalizedKey, record->Created);
   }
+  // Those of this process's own requests are too late to claim any file of an earlier version.
+  engine.Services.PersistenceCache->Claim(engine.Context.Session, asked);
   for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
     if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
     const std::optional<HistoryRecord> record = RecordOf(key, meta, engine);

@@ -44,6 +44,13 @@ class SolverDiskStorageService {
   /// The files that can be loaded, judged by their headers. It also clears away what killed saves have left.
   std::vector<SolutionMeta> ListMetas() const;
 
+  /// The header of one file, as the listing reads it; none when the file is gone, damaged or of an unknown version.
+  std::optional<SolutionMeta> ReadMeta(const std::filesystem::path& path) const;
+
+  /// Where a save of the key for the user of this address goes when it writes over no listed file. None without a
+  /// folder.
+  std::optional<std::filesystem::path> PathOf(const CompoundTaskKey& key, const std::string& user_email) const;
+
   void DeleteFile(const SolutionMeta& meta) const { files_->Remove(meta.Path); }
 
   /// Whether the listed file can still be opened. Another process may have deleted it.
