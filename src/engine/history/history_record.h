@@ -38,6 +38,10 @@ struct HistoryRecord {
   HistoryRecordType Type = HistoryRecordType::Normal;
   bool LazyLoad = false;  ///< Listed with its folder only.
 
+  /// The source of a record that a host made from a saved solution of which it had no record. Its id is the file's
+  /// name, so that hosts that bring one file back agree.
+  static constexpr char kSavedSolutionSource[] = "SavedSolution";
+
   /// With a new id, and `source` and `now` in every place that they fit.
   static HistoryRecord Create(HistoryRecordType type, const std::optional<std::string>& source, DateTime now);
 
@@ -47,6 +51,8 @@ struct HistoryRecord {
 
   /// Only such records are kept by the internal API, and taken back from it.
   bool HasTargetExploitability() const { return Key && Key->Task && Key->HasTargetExploitability(); }
+
+  bool IsBroughtBack() const { return CreatedSource == kSavedSolutionSource; }
 
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;

@@ -22,8 +22,6 @@ using Keys = std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>>;
 /// reading and holding tens of thousands of keys again, and a collision costs one record that is not brought back.
 using Texts = std::unordered_set<size_t>;
 
-constexpr char kSource[] = "SavedSolution";
-
 /// Those of items that the engine leaves out too, as unreadable or invalid: they still have their files.
 Texts TextsOf(std::span<const HistoryItemDto> items) {
   Texts texts;
@@ -41,7 +39,8 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
     if (!IsFault(std::current_exception())) throw;
     return std::nullopt;
   }
-  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, kSource, meta.Created.value_or(engine.Now()));
+  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, HistoryRecord::kSavedSolutionSource,
+                                               meta.Created.value_or(engine.Now()));
   record.Id = Guid::TryParse(meta.Name).value_or(record.Id);
   record.Key = record.NormalizedKey = key;
   record.TreeSize = meta.TreeSize;
