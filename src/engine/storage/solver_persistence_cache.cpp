@@ -119,10 +119,12 @@ std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const Compou
 std::vector<std::pair<CompoundTaskKey, SolutionMeta>> SolverPersistenceCache::ListMetas(
     const std::optional<Session>& session) const {
   std::vector<std::pair<CompoundTaskKey, SolutionMeta>> metas;
+  const std::optional<std::string> email = EmailOf(session);
+  if (!email) return metas;
+  const Owner own{*email, 0};
   const std::lock_guard lock(mutex_);
   for (const auto& [key, files] : entries_) {
-    const std::optional<Lookup> lookup = ToLookup(key.first, session);
-    if (lookup && lookup->Own == key && !saving_.contains(key)) metas.emplace_back(key.first, files.Meta);
+    if (key.second == own && IsKept(key.first) && !saving_.contains(key)) metas.emplace_back(key.first, files.Meta);
   }
   return metas;
 }
@@ -162,7 +164,8 @@ void SolverPersistenceCache::Claim(const std::optional<Session>& session,
   const std::lock_guard lock(mutex_);
   for (const auto& [key, moment] : asked) {
     const std::optional<Lookup> lookup = ToLookup(key, session);
-    if (!lookup) continue;
+    // Earlier versions write no more files, so a claim to one that the folder does not hold now would stay idle.
+    if (!lookup || !entries_.contains(lookup->Unnamed)) continue;
     std::vector<Claimant>& claimants = claims_[lookup->Unnamed];
     const auto own = std::ranges::find(claimants, lookup->Own.second.first, &Claimant::UserEmail);
     if (own == claimants.end()) {
@@ -177,13 +180,17 @@ std::string SolverPersistenceCache::ToString() const {
   return ToStringHelper("SolverPersistenceCache").Add(storage_).ToString();
 }
 
+std::optional<std::string> SolverPersistenceCache::EmailOf(const std::optional<Session>& session) {
+  if (!session || !session->User || !session->User->Email) return std::nullopt;
+  // An address is never empty; else the user's files would be taken for files that name no address.
+  return session->User->Email->empty() ? std::nullopt : session->User->Email;
+}
+
 auto SolverPersistenceCache::ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session)
     -> std::optional<Lookup> {
-  if (!IsKept(key) || !session || !session->User || !session->User->Email) return std::nullopt;
-  const VelboUser& user = *session->User;
-  // An address is never empty; else the user's files would be taken for files that name no address.
-  if (user.Email->empty()) return std::nullopt;
-  return Lookup{{key, {*user.Email, 0}}, {key, {"", user.IdUser}}};
+  const std::optional<std::string> email = EmailOf(session);
+  if (!IsKept(key) || !email) return std::nullopt;
+  return Lookup{{key, {*email, 0}}, {key, {"", session->User->IdUser}}};
 }
 
 auto SolverPersistenceCache::Find(const Lookup& lookup) const -> const Entries::value_type* {

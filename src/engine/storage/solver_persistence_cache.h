@@ -75,7 +75,7 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Gives the session's user those files that name no address, bear the user's number and hold one of the keys, and
   /// were saved no earlier than the key's moment: the user's records, as the internal API lists them, tell that the
   /// user asked for these solutions then. Of users of one number who claim one file, it is the one who asked first's.
-  /// Never waits.
+  /// Only files that the folder's last reading found are claimed. Never waits.
   void Claim(const std::optional<Session>& session, std::span<const std::pair<CompoundTaskKey, DateTime>> asked);
 
   std::string ToString() const;
@@ -104,6 +104,9 @@ class SolverPersistenceCache final : public ISolutionStore {
     UserKey Own;
     UserKey Unnamed;
   };
+
+  /// None for a session that finds nothing.
+  static std::optional<std::string> EmailOf(const std::optional<Session>& session);
 
   /// None where nothing is ever found.
   static std::optional<Lookup> ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session);
