@@ -159,25 +159,6 @@ TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItB
   EXPECT_EQ(FileCount(), 0);
 }
 
-/// Deleting reads no folder: it removes what the last reading found, and what the key's own name holds.
-TEST_F(PersistenceCache, DeletesWithoutReadingTheFolder) {
-  const auto first = Start();
-  const auto second = Start();
-  first->Store(first_.Key, *first_.Viewer);
-  second->Store(second_.Key, *second_.Viewer);
-  files_->Before = [](std::string_view step) {
-    if (step == "List") throw IOException("unreadable");
-  };
-  EXPECT_TRUE(first->Delete(first_.Key, session_));
-  EXPECT_EQ(FileCount(), 0);
-  EXPECT_FALSE(first->Delete(first_.Key, session_));
-
-  const Solved other = Solve(TinyKey(), 4, /*user=*/1);
-  first->Store(other.Key, *other.Viewer);
-  EXPECT_TRUE(second->Delete(other.Key, service_.SessionOf(1)));
-  EXPECT_EQ(FileCount(), 0);
-}
-
 TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEveryFileOfIt) {
   const auto first = Start();
   const auto second = Start();
@@ -199,6 +180,20 @@ TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEv
   EXPECT_EQ(RestoredTime(*second, first_), std::nullopt);
   EXPECT_EQ(RestoredTime(*Start(), first_), std::nullopt);
   EXPECT_FALSE(third->Delete(first_.Key, session_));
+
+  // Deleting reads no folder: it removes what the last reading found, and what the key's own name holds, which another
+  // process may have saved since.
+  const auto fourth = Start();
+  first->Store(first_.Key, *first_.Viewer);
+  const fs::path own = first->TryGetMeta(first_.Key, session_).value().Path;
+  files_->Before = [](std::string_view step) {
+    if (step == "List") throw IOException("unreadable");
+  };
+  EXPECT_TRUE(fourth->Delete(first_.Key, session_));
+  EXPECT_FALSE(fs::exists(own));
+  first->Store(first_.Key, *first_.Viewer);
+  EXPECT_TRUE(first->Delete(first_.Key, session_));
+  EXPECT_FALSE(fs::exists(own));
 }
 
 TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
