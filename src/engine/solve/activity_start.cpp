@@ -50,8 +50,8 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
 }
 
 /// So that a later process can tell why, from the record alone: the refusal of a solve, such as for want of memory,
-/// carries the catalogue's code.
-void KeepRefusal(EngineState& engine, const PreparedRun& run) {
+/// carries the catalogue's code. Called while the refusal is being handled, which it never replaces.
+void KeepRefusal(EngineState& engine, const PreparedRun& run) noexcept try {
   const std::optional<ErrorReportDto> report =
       ErrorReport::Create(std::current_exception(), engine.Settings()).ErrorReportDto;
   if (!report || !report->ErrorCode || run.State.Record->ErrorCode == report->ErrorCode) return;
@@ -59,6 +59,8 @@ void KeepRefusal(EngineState& engine, const PreparedRun& run) {
     state.ChangeRecord([&](HistoryRecord& record) { record.ErrorCode = report->ErrorCode; });
   });
   engine.Publisher->Publish(run.Entry);
+} catch (...) {
+  // Only this process then tells the reason.
 }
 
 void Activate(EngineState& engine, const PreparedRun& run, SolutionDescriptor& solution, Restore restore) {
