@@ -16,7 +16,7 @@ TEST(Schema, KeepsItsShape) {
   EXPECT_EQ(file.name(), "Proto/Domain.proto");
   EXPECT_EQ(file.message_type_size(), 51);
   EXPECT_EQ(file.enum_type_size(), 3);
-  EXPECT_EQ(file.ByteSizeLong(), 5985);
+  EXPECT_EQ(file.ByteSizeLong(), 6004);
 }
 
 TEST(Schema, WritesTheBytesThatFilesAndPeersExpect) {

@@ -1,7 +1,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "domain/api/get_history.h"
@@ -100,6 +102,42 @@ TEST_F(FullServiceDiskTest, ARecordLostWithItsLibraryComesBackFromItsFileForItsU
   ASSERT_THAT(listed, SizeIs(1));
   EXPECT_EQ(listed[0].Id, back.Id);
   EXPECT_EQ(listed[0].HistoryStatus, "Abandoned");
+}
+
+TEST_F(FullServiceDiskTest, ASolveBroughtBackByAnotherHostBeforeItsOwnRecordLandsIsListedOnce) {
+  // Its normalised key is another text than the key that it was asked with.
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = "Jh5d2s";
+  LimitServiceFiles(1);
+  const Guid id = player_.Begin("Calculate", {key});
+  player_.Await(
+      id, [](const HistoryRecordDto& entry) { return entry.HistoryStatus == "Finished" && entry.ErrorCode == "QD08"; });
+  ASSERT_THAT(machine_.SavedSolutions(), SizeIs(1));
+  Host second_host(machine_);
+  {
+    // Held, its host cannot send the record again until the other host has brought it back.
+    ASSERT_EQ(kill(host_.ProcessId(), SIGSTOP), 0);
+    const std::shared_ptr<void> resume(nullptr, [&](void*) { kill(host_.ProcessId(), SIGCONT); });
+    LimitServiceFiles(RLIM_INFINITY);
+    const std::vector<HistoryRecordDto> brought = History(Player(second_host, session_));
+    ASSERT_THAT(brought, SizeIs(1));
+    ASSERT_NE(brought[0].Id, id);
+    AwaitKept(brought[0].Id);
+  }
+  AwaitKept(id);
+
+  const auto listed_once = [&](const Player& player) {
+    const std::vector<HistoryRecordDto> history = History(player);
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_EQ(history[0].Id, id);
+    EXPECT_EQ(history[0].HistoryStatus, "File");
+  };
+  second_host.Restart();
+  listed_once(Player(second_host, session_));
+  RestartServiceWithRoom();
+  host_.Restart();
+  listed_once(player_);
+  EXPECT_EQ(second_host.Stop(), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <future>
 #include <ostream>
 
@@ -48,6 +49,13 @@ class SharedFolderTest : public HostTest {
 
   static auto AllWithStatus(const auto& matcher) { return Each(Pair(testing::_, Field(&Listed::Status, matcher))); }
 
+  /// The files, and when each was written last.
+  std::map<std::filesystem::path, std::filesystem::file_time_type> Files() const {
+    std::map<std::filesystem::path, std::filesystem::file_time_type> files;
+    for (const auto& file : machine_.SavedSolutions()) files[file] = last_write_time(file);
+    return files;
+  }
+
   Host second_host_{machine_};
   const Player second_{second_host_, session_};
 };
@@ -94,6 +102,34 @@ TEST_F(SharedFolderTest, HostsThatSolveOneKeyAtOnceKeepOneFileOfItAndADeletionRe
     EXPECT_EQ(host->Stop(), 0);
     EXPECT_EQ(host->Output(), "");
   }
+}
+
+/// The internal API numbers the users of each of its databases anew: the first user of another database has the number
+/// that the first user of this one had.
+TEST_F(SharedFolderTest, AUserOfAnotherDatabaseReachesNoneOfTheSolutionsOfTheUserWhoseNumberItHas) {
+  const std::vector<Guid> ids = SolveAll(player_);
+  const auto solved = Files();
+  ASSERT_THAT(solved, SizeIs(kFlops.size()));
+
+  const Player stranger(host_, machine_.SwitchDatabase("other", {"c@example.test"}).at(0));
+  host_.Restart();
+  EXPECT_THAT(ListingOf(stranger), IsEmpty());
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = kFlops[0];
+  const HistoryRecordDto own = stranger.Solve(key);
+  EXPECT_THAT(Files(), SizeIs(kFlops.size() + 1));
+  EXPECT_EQ(stranger.Call("Delete", {own.Id}), kTrue);
+  EXPECT_EQ(Files(), solved);
+
+  std::vector<std::string> users;
+  for (int user = 0; user < Machine::kUsers; ++user) users.push_back(Machine::EmailOf(user));
+  ASSERT_EQ(machine_.SwitchDatabase("service", users).at(0), session_);
+  host_.Restart();
+  const std::map<std::string, Listed> listed = ListingOf(player_);
+  EXPECT_THAT(listed, SizeIs(kFlops.size()));
+  EXPECT_THAT(listed, AllWithStatus("File"));
+  for (const Guid& id : ids) player_.Await(player_.Begin("CalculateHistory", {id, 0}));
+  EXPECT_EQ(Files(), solved);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ std::string ReadLine(const Descriptor& input) {
 }  // namespace
 
 Machine::Machine() {
+  for (int user = 0; user < kUsers; ++user) users_.push_back(EmailOf(user));
   for (const auto& folder : {Home(), WorkingFolder(), HostProgram().parent_path()}) create_directory(folder);
   // The address file lies beside the program's real path, so a symbolic link would not do.
   std::filesystem::copy_file(QUANDREL_TEST_HOST, HostProgram());
@@ -61,9 +62,22 @@ std::string Machine::HistoryItemsOf(int user) const {
 }
 
 void Machine::StartService() {
+  std::vector<std::string> sessions = Start();
+  // Other threads may be reading these while the service restarts.
+  if (sessions_.empty()) sessions_ = std::move(sessions);
+}
+
+std::vector<std::string> Machine::SwitchDatabase(const std::string& folder, const std::vector<std::string>& users) {
+  StopService();
+  database_ = folder_.Path() / folder;
+  users_ = users;
+  return Start();
+}
+
+std::vector<std::string> Machine::Start() {
   const std::string port = address_.empty() ? "0" : address_.substr(address_.rfind(':') + 1);
-  std::vector<std::string> command{QUANDREL_SERVICE_PROGRAM, "--port", port, "--data", folder_.Path() / "service"};
-  for (int user = 0; user < kUsers; ++user) command.push_back("--user=user" + std::to_string(user) + "@example.com");
+  std::vector<std::string> command{QUANDREL_SERVICE_PROGRAM, "--port", port, "--data", database_};
+  for (const std::string& user : users_) command.push_back("--user=" + user);
 
   int ends[2];
   Checked(pipe2(ends, O_CLOEXEC), "pipe");
@@ -73,10 +87,8 @@ void Machine::StartService() {
 
   const auto ready = FromJsonText<ReadyLine>(ReadLine(announcement));
   if (!ready) throw InvalidOperationException("The service did not start");
-  // Other threads may be reading these while the service restarts.
-  if (!address_.empty()) return;
-  address_ = ready->Address;
-  sessions_ = ready->Sessions;
+  if (address_.empty()) address_ = ready->Address;
+  return ready->Sessions;
 }
 
 }  // namespace quandrel::harness

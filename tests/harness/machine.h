@@ -18,6 +18,8 @@ class Machine {
 
   Machine();
 
+  static std::string EmailOf(int user) { return "user" + std::to_string(user) + "@example.com"; }
+
   std::filesystem::path Home() const { return folder_.Path() / "home"; }
   std::filesystem::path WorkingFolder() const { return folder_.Path() / "work"; }
   std::filesystem::path HostProgram() const { return folder_.Path() / "application/host"; }
@@ -43,8 +45,17 @@ class Machine {
   /// With the same address, data and sessions as before.
   void StartService();
 
+  /// Stops the service and starts it with the same address on the database of a folder of the machine's, whose users
+  /// are these, and gives their sessions. The machine's own database is "service", and its users are those of
+  /// `EmailOf`; sessions, history and user data are the database's. The home folder stays the same.
+  std::vector<std::string> SwitchDatabase(const std::string& folder, const std::vector<std::string>& users);
+
  private:
+  std::vector<std::string> Start();
+
   TemporaryFolder folder_;
+  std::filesystem::path database_ = folder_.Path() / "service";
+  std::vector<std::string> users_;
   std::optional<ChildProcess> service_;
   std::string address_;
   std::vector<std::string> sessions_;

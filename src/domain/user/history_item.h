@@ -30,11 +30,12 @@ struct HistoryItemDto {
   std::optional<std::string> Name;
   std::optional<std::string> Type;
   std::optional<bool> LazyLoad;
+  std::optional<std::string> ErrorCode;  ///< Why the last solve was refused, as the catalogue names it.
 
   bool operator==(const HistoryItemDto&) const = default;
   BOOST_DESCRIBE_CLASS(HistoryItemDto, (),
                        (Id, ParentId, SourceId, Key, NormalizedKey, Created, CreatedSource, Calculated, Accessed,
-                        AccessedSource, Frozen, TreeSize, MemoryRequired, IpEv, OopEv, Name, Type, LazyLoad),
+                        AccessedSource, Frozen, TreeSize, MemoryRequired, IpEv, OopEv, Name, Type, LazyLoad, ErrorCode),
                        (), ())
 };
 

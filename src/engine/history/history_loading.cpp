@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "domain/task/compound_task_key_dto.h"
@@ -79,11 +80,25 @@ void RegisterFamily(const Records& family, SessionHistory& history) {
   }
 }
 
+/// A record brought back from a file stands for a solve whose own record had not landed. Once that has, both name one
+/// solution, and only the solve's own is listed; of two brought back, the first.
+void DropBroughtBackTwins(Records& records) {
+  std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>> named;
+  for (const HistoryRecord& record : records) {
+    if (!record.IsBroughtBack() && record.NormalizedKey) named.insert(*record.NormalizedKey);
+  }
+  std::erase_if(records, [&](const HistoryRecord& record) {
+    return record.IsBroughtBack() && record.NormalizedKey && !named.insert(*record.NormalizedKey).second;
+  });
+}
+
 }  // namespace
 
 void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {
   std::map<std::chrono::sys_days, std::unordered_map<CompoundTaskKey, Records, boost::hash<CompoundTaskKey>>> days;
-  for (HistoryRecord& record : UsableRecords(items, settings)) {
+  Records records = UsableRecords(items, settings);
+  DropBroughtBackTwins(records);
+  for (HistoryRecord& record : records) {
     if (record.ParentId) {
       history.RegisterLoadedRecord(std::move(record));
     } else {

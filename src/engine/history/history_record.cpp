@@ -26,7 +26,8 @@ To CopyPlainMembers(const From& from) {
           .Frozen = from.Frozen,
           .TreeSize = from.TreeSize,
           .MemoryRequired = from.MemoryRequired,
-          .Name = from.Name};
+          .Name = from.Name,
+          .ErrorCode = from.ErrorCode};
 }
 
 std::optional<CompoundTaskKey> ReadKey(const std::optional<std::string>& text, const QuandrelSettings& settings) {
@@ -99,6 +100,7 @@ std::string HistoryRecord::ToString() const {
       .Add("Name", Name)
       .Add("Type", ToStringSafe(Type))
       .Add("LazyLoad", LazyLoad)
+      .Add("ErrorCode", ErrorCode)
       .ToString();
 }
 
@@ -118,6 +120,7 @@ std::string HistoryRecord::ToStringMultilined(std::string_view indent) const {
       .Append(Name, "Name")
       .Append(Type, "Type")
       .Append(LazyLoad, "LazyLoad")
+      .Append(ErrorCode, "ErrorCode")
       .ToString();
 }
 

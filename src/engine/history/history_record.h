@@ -37,6 +37,12 @@ struct HistoryRecord {
   std::optional<std::string> Name;
   HistoryRecordType Type = HistoryRecordType::Normal;
   bool LazyLoad = false;  ///< Listed with its folder only.
+  /// The catalogue's code of the refusal of its last solve, such as for want of memory, until it is asked for again.
+  std::optional<std::string> ErrorCode;
+
+  /// The source of a record that a host made from a saved solution of which it had no record. Its id is the file's
+  /// name, so that hosts that bring one file back agree.
+  static constexpr char kSavedSolutionSource[] = "SavedSolution";
 
   /// With a new id, and `source` and `now` in every place that they fit.
   static HistoryRecord Create(HistoryRecordType type, const std::optional<std::string>& source, DateTime now);
@@ -47,6 +53,8 @@ struct HistoryRecord {
 
   /// Only such records are kept by the internal API, and taken back from it.
   bool HasTargetExploitability() const { return Key && Key->Task && Key->HasTargetExploitability(); }
+
+  bool IsBroughtBack() const { return CreatedSource == kSavedSolutionSource; }
 
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;

@@ -49,6 +49,20 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
   return CfrSolverActivity::Create(data.GetTaskKey().Clarification(), data.CfrStaticBuilder, options);
 }
 
+/// So that a later process can tell why, from the record alone: the refusal of a solve, such as for want of memory,
+/// carries the catalogue's code. Called while the refusal is being handled, which it never replaces.
+void KeepRefusal(EngineState& engine, const PreparedRun& run) noexcept try {
+  const std::optional<ErrorReportDto> report =
+      ErrorReport::Create(std::current_exception(), engine.Settings()).ErrorReportDto;
+  if (!report || !report->ErrorCode || run.State.Record->ErrorCode == report->ErrorCode) return;
+  run.Entry->Update(run, [&](HistoryDescriptor::State& state) {
+    state.ChangeRecord([&](HistoryRecord& record) { record.ErrorCode = report->ErrorCode; });
+  });
+  engine.Publisher->Publish(run.Entry);
+} catch (...) {
+  // Only this process then tells the reason.
+}
+
 void Activate(EngineState& engine, const PreparedRun& run, SolutionDescriptor& solution, Restore restore) {
   const std::stop_callback on_interrupt(run.StopToken(), [&] { solution.Dispose(); });
   const CfrSolverActivity::Options options{.Mode = engine.Modes.StartingMode(*run.Entry),
@@ -60,6 +74,7 @@ void Activate(EngineState& engine, const PreparedRun& run, SolutionDescriptor& s
       return MakeProvider(engine, run, restore(options.Control.Token()), options);
     } catch (Failure& failure) {
       if (IsFault(std::current_exception())) failure.WithData(run.State.Record->ToString(), "historyRecord");
+      KeepRefusal(engine, run);
       throw;
     }
   });

@@ -71,8 +71,14 @@ HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<Histo
     meta.ErrorReport = verdict->ErrorReport;
   } else if (meta.FileMeta) {
     meta.Status = HistoryStatus::File;
+  } else if (meta.State.InQueue) {
+    meta.Status = HistoryStatus::Enqueued;
+  } else if (const std::optional<std::string>& refused = meta.History().ErrorCode) {
+    // Refused in an earlier process, which kept the reason with the record.
+    meta.Status = HistoryStatus::Failed;
+    meta.ErrorReport = ErrorReport{ErrorReportDto{.ErrorCode = refused}};
   } else {
-    meta.Status = meta.State.InQueue ? HistoryStatus::Enqueued : HistoryStatus::Abandoned;
+    meta.Status = HistoryStatus::Abandoned;
   }
   if (!meta.ErrorReport) {
     if (const std::exception_ptr unkept = engine.Publisher->Failure(meta.Id())) {

@@ -22,8 +22,6 @@ using Keys = std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>>;
 /// reading and holding tens of thousands of keys again, and a collision costs one record that is not brought back.
 using Texts = std::unordered_set<size_t>;
 
-constexpr char kSource[] = "SavedSolution";
-
 /// Those of items that the engine leaves out too, as unreadable or invalid: they still have their files.
 Texts TextsOf(std::span<const HistoryItemDto> items) {
   Texts texts;
@@ -41,7 +39,8 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
     if (!IsFault(std::current_exception())) throw;
     return std::nullopt;
   }
-  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, kSource, meta.Created.value_or(engine.Now()));
+  HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, HistoryRecord::kSavedSolutionSource,
+                                               meta.Created.value_or(engine.Now()));
   record.Id = Guid::TryParse(meta.Name).value_or(record.Id);
   record.Key = record.NormalizedKey = key;
   record.TreeSize = meta.TreeSize;
@@ -52,11 +51,16 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
 
 void Recover(EngineState& engine, const Texts& listed) {
   Keys known;
+  std::vector<std::pair<CompoundTaskKey, DateTime>> asked;
   for (const SessionHistory::Entry& entry : engine.History.Entries()) {
     // The record is held while its key is read: a change of the entry puts another in its place.
     const std::shared_ptr<const HistoryRecord> record = entry->Record();
-    if (record->NormalizedKey) known.insert(*record->NormalizedKey);
+    if (!record->NormalizedKey) continue;
+    known.insert(*record->NormalizedKey);
+    asked.emplace_back(*record->NormalizedKey, record->Created);
   }
+  // Those of this process's own requests are too late to claim any file of an earlier version.
+  engine.Services.PersistenceCache->Claim(engine.Context.Session, asked);
   for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
     if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
     const std::optional<HistoryRecord> record = RecordOf(key, meta, engine);

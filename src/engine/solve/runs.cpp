@@ -20,7 +20,13 @@ using State = HistoryDescriptor::State;
 
 HistoryRun BeginRequest(EngineState& engine, HistoryDescriptor& entry, const std::string& source) {
   engine.NoteRequest();
-  entry.Update([&](State& state) { state.MarkAccessed(source, engine.Now()); });
+  bool was_refused = false;
+  entry.Update([&](State& state) {
+    state.MarkAccessed(source, engine.Now());
+    was_refused = state.Record->ErrorCode.has_value();
+    if (was_refused) state.ChangeRecord([](HistoryRecord& record) { record.ErrorCode.reset(); });
+  });
+  if (was_refused) engine.Publisher->Publish(entry.shared_from_this());
   // A remembered failure would hide that the entry is waiting, and so keep it from ever being started.
   if (const auto record = entry.Record(); record->NormalizedKey) engine.Solutions.ForgetFailure(*record->NormalizedKey);
   return entry.ForNewRun(engine.History.NextIndex());

@@ -36,7 +36,7 @@ std::string SolutionMeta::ToStringMultilined(std::string_view indent) const {
 bool SolutionMeta::operator==(const SolutionMeta& other) const {
   const auto values = [](const SolutionMeta& m) {
     return std::tie(m.Version, m.Intro, m.Name, m.CompoundKeyJson, m.Time, m.Compact, m.Normalized, m.HalfPrecision,
-                    m.Compressed, m.Created, m.MemoryRequired, m.TreeSize, m.FileSize, m.IdUser);
+                    m.Compressed, m.Created, m.MemoryRequired, m.TreeSize, m.FileSize, m.IdUser, m.UserEmail);
   };
   const bool same_exploitability = Exploitability && other.Exploitability ? *Exploitability == *other.Exploitability
                                                                           : Exploitability == other.Exploitability;

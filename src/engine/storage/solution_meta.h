@@ -30,7 +30,8 @@ struct SolutionMeta {
   int TreeSize = 0;
   std::shared_ptr<const quandrel::Exploitability> Exploitability;  ///< May be null.
   int64_t FileSize = 0;
-  int IdUser = 0;
+  int IdUser = 0;         ///< Numbered by the internal API's database, so it names the owner only with `UserEmail`.
+  std::string UserEmail;  ///< The owner's; empty in files written before they named one. It takes no part in text.
 
   std::filesystem::path Path;  ///< It takes no part in equality or text.
 

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "Proto/Domain.pb.h"
+#include "domain/json/dto.h"
 #include "domain/task/compound_task_key.h"
+#include "domain/task/compound_task_key_dto.h"
 #include "engine/activity/solve_context.h"
 #include "engine/storage/format/solution_assembler.h"
 #include "engine/storage/format/solution_header.h"
@@ -24,14 +26,20 @@ namespace {
 
 constexpr char kExtension[] = ".slv";
 
-/// The name of a new file follows from its key and user, so that processes that share the folder give one key one
-/// file: a second save of it takes the place of the first.
-std::string NameOf(const MetaDto& header) {
+/// The name of a new file follows from its key and owner, so that processes that share the folder give one key one
+/// file: a second save of it takes the place of the first. The owner is the user's e-mail address; files that named
+/// none were named after the user's number, which is their own only within one database of the internal API.
+std::string NameOf(std::string_view owner, std::string_view compound_key_json) {
   // Any fixed identifier serves; changing it would give the keys of the files already saved a second name.
   constexpr boost::uuids::uuid kNamespace = {0x5b, 0x0e, 0x8a, 0x31, 0x6c, 0x42, 0x4d, 0x7f,
                                              0x9a, 0x13, 0x2e, 0xc4, 0x71, 0x58, 0xd0, 0x96};
-  const std::string text = fmt::format("{}\n{}", header.iduser(), header.compoundkeyjson());
+  const std::string text = fmt::format("{}\n{}", owner, compound_key_json);
   return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())}.ToString();
+}
+
+std::string NameOf(const MetaDto& header) {
+  return NameOf(header.useremail().empty() ? std::to_string(header.iduser()) : header.useremail(),
+                header.compoundkeyjson());
 }
 
 /// The rows of a file are those of its own suit symmetry, whatever the settings say today.
@@ -102,7 +110,10 @@ std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMe
     const SolverFile file(files_->Open(meta.Path));
     if (!IsSupportedFile(file.Header())) return nullptr;
     const SolutionMeta current = ToSolutionMeta(file.Header(), meta.Path, file.Size());
-    if (current.CompoundKeyJson != meta.CompoundKeyJson || current.IdUser != meta.IdUser) return nullptr;
+    if (current.CompoundKeyJson != meta.CompoundKeyJson || current.IdUser != meta.IdUser ||
+        current.UserEmail != meta.UserEmail) {
+      return nullptr;
+    }
     return Restore(file, current, context, std::move(cfr_static), control);
   } catch (const IOException&) {
     return nullptr;
@@ -161,6 +172,22 @@ void SolverDiskStorageService::TryOpen(const std::filesystem::path& path,
   } catch (...) {
     if (IsCancellation(std::current_exception())) throw;
   }
+}
+
+std::optional<SolutionMeta> SolverDiskStorageService::ReadMeta(const std::filesystem::path& path) const {
+  try {
+    const SolverFile file(files_->Open(path));
+    if (IsSupportedFile(file.Header())) return ToSolutionMeta(file.Header(), path, file.Size());
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> SolverDiskStorageService::PathOf(const CompoundTaskKey& key,
+                                                                      const std::string& user_email) const {
+  if (!folder_) return std::nullopt;
+  return *folder_ / (NameOf(user_email, ToJsonText(key.ToDto())) + kExtension);
 }
 
 bool SolverDiskStorageService::Holds(const SolutionMeta& meta) const {

@@ -49,6 +49,13 @@ class SolverDiskStorageService {
   /// may have: the files left over are read by the next listings, and are not listed until then.
   std::vector<SolutionMeta> ListMetas() const;
 
+  /// The header of one file, as the listing reads it; none when the file is gone, damaged or of an unknown version.
+  std::optional<SolutionMeta> ReadMeta(const std::filesystem::path& path) const;
+
+  /// Where a save of the key for the user of this address goes when it writes over no listed file. None without a
+  /// folder.
+  std::optional<std::filesystem::path> PathOf(const CompoundTaskKey& key, const std::string& user_email) const;
+
   void DeleteFile(const SolutionMeta& meta) const { files_->Remove(meta.Path); }
 
   /// Whether the listed file can still be opened. Another process may have deleted it.

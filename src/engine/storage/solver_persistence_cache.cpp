@@ -1,6 +1,8 @@
 #include "engine/storage/solver_persistence_cache.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "engine/activity/solve_context.h"
 #include "engine/storage/format/solution_header.h"
@@ -52,36 +54,42 @@ SolverPersistenceCache::SolverPersistenceCache(SolverDiskStorageService storage,
 
 void SolverPersistenceCache::Store(const CompoundTaskKey& key, const CfrViewer& solution) {
   if (!storage_.IsAvailable() || !IsKept(key)) return;
-  const UserKey user_key{key, IdUserOf(*solution.GetData().Static->Work())};
-  const PendingSave pending(*this, user_key);
+  const SolverWork& work = *solution.GetData().Static->Work();
+  const std::string email = UserEmailOf(work);
+  const Lookup lookup{{key, {email, email.empty() ? IdUserOf(work) : 0}}, {key, {"", IdUserOf(work)}}};
+  const PendingSave pending(*this, lookup.Own);
   Ready().Wait();  // Else the key might get a second file.
 
   const std::lock_guard turn(folder_gate_);
   std::unique_lock lock(mutex_);
-  std::optional<SolutionMeta> earlier = Find(user_key);
+  const Entries::value_type* found = Find(lookup);
+  Files earlier = found ? found->second : Files{};
+  const std::optional<UserKey> replaced = found ? std::optional(found->first) : std::nullopt;
   lock.unlock();
-  // A file that another process has deleted is saved anew under the key's own name, as that process would.
-  SolutionMeta saved = storage_.Save(solution, key, OnDisk(std::move(earlier))).value();
+  // A file that another process has deleted is saved anew under the key's own name, as that process would. One that
+  // names no address is written over, and names the user from then on.
+  earlier.Meta = storage_.Save(solution, key, OnDisk(found ? std::optional(earlier.Meta) : std::nullopt)).value();
   lock.lock();
-  entries_.insert_or_assign(user_key, std::move(saved));
+  if (replaced) entries_.erase(*replaced);
+  entries_.insert_or_assign(lookup.Own, std::move(earlier));
 }
 
 std::optional<SolutionMeta> SolverPersistenceCache::TryGetMeta(const CompoundTaskKey& key,
                                                                const std::optional<Session>& session) const {
-  const std::optional<UserKey> user_key = ToUserKey(key, session);
-  if (!user_key) return std::nullopt;
+  const std::optional<Lookup> lookup = ToLookup(key, session);
+  if (!lookup) return std::nullopt;
   std::unique_lock lock(mutex_);
-  if (saving_.contains(*user_key)) return std::nullopt;
-  return Find(*user_key);
+  if (saving_.contains(lookup->Own)) return std::nullopt;
+  return FindMeta(*lookup);
 }
 
 std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTaskKey& key,
                                                                 const std::optional<Session>& session,
                                                                 const std::stop_token& stop) const {
-  const std::optional<UserKey> user_key = ToUserKey(key, session);
-  if (!user_key) return std::nullopt;
-  std::unique_lock lock = WaitForSave(*user_key, stop);
-  std::optional<SolutionMeta> meta = Find(*user_key);
+  const std::optional<Lookup> lookup = ToLookup(key, session);
+  if (!lookup) return std::nullopt;
+  std::unique_lock lock = WaitForSave(lookup->Own, stop);
+  std::optional<SolutionMeta> meta = FindMeta(*lookup);
   lock.unlock();
   return OnDisk(std::move(meta));
 }
@@ -109,36 +117,96 @@ std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const Compou
 std::vector<std::pair<CompoundTaskKey, SolutionMeta>> SolverPersistenceCache::ListMetas(
     const std::optional<Session>& session) const {
   std::vector<std::pair<CompoundTaskKey, SolutionMeta>> metas;
+  const std::optional<std::string> email = EmailOf(session);
+  if (!email) return metas;
+  const Owner own{*email, 0};
   const std::lock_guard lock(mutex_);
-  for (const auto& [key, meta] : entries_) {
-    if (ToUserKey(key.first, session) == key && !saving_.contains(key)) metas.emplace_back(key.first, meta);
+  for (const auto& [key, files] : entries_) {
+    if (key.second == own && IsKept(key.first) && !saving_.contains(key)) metas.emplace_back(key.first, files.Meta);
   }
   return metas;
 }
 
 bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optional<Session>& session) {
-  const std::optional<UserKey> user_key = ToUserKey(key, session);
-  if (!user_key) return false;
-  WaitForSave(*user_key, {}).unlock();
-  // Read anew: another process sharing the folder may have saved the key since the last listing, and files saved
-  // before each key had a name of its own may hold it twice.
+  const std::optional<Lookup> lookup = ToLookup(key, session);
+  if (!lookup) return false;
+  WaitForSave(lookup->Own, {}).unlock();
   const std::lock_guard turn(folder_gate_);
-  return Relist(*user_key);
+  std::unique_lock lock(mutex_);
+  // Files saved before each key had a name of its own, and copies, may hold the key more than once.
+  std::vector<std::filesystem::path> paths;
+  std::optional<UserKey> doomed = lookup->Own;
+  for (const Entries::value_type* found = Find(*lookup); found; found = Find(*lookup)) {
+    paths.push_back(found->second.Meta.Path);
+    std::ranges::copy(found->second.Duplicates, std::back_inserter(paths));
+    if (found->first != lookup->Own) doomed = found->first;
+    entries_.erase(found->first);
+  }
+  lock.unlock();
+  // Another process sharing the folder may have saved the key since the last reading, under its own name.
+  if (auto own = storage_.PathOf(key, lookup->Own.second.first)) paths.push_back(*std::move(own));
+
+  bool removed = false;
+  for (const std::filesystem::path& path : paths) {
+    const std::optional<SolutionMeta> meta = storage_.ReadMeta(path);
+    const std::optional<UserKey> held = meta ? KeyOf(*meta) : std::nullopt;
+    if (held != lookup->Own && held != doomed) continue;
+    storage_.DeleteFile(*meta);
+    removed = true;
+  }
+  return removed;
+}
+
+void SolverPersistenceCache::Claim(const std::optional<Session>& session,
+                                   std::span<const std::pair<CompoundTaskKey, DateTime>> asked) {
+  const std::lock_guard lock(mutex_);
+  for (const auto& [key, moment] : asked) {
+    const std::optional<Lookup> lookup = ToLookup(key, session);
+    // Earlier versions write no more files, so a claim to one that the folder does not hold now would stay idle.
+    if (!lookup || !entries_.contains(lookup->Unnamed)) continue;
+    std::vector<Claimant>& claimants = claims_[lookup->Unnamed];
+    const auto own = std::ranges::find(claimants, lookup->Own.second.first, &Claimant::UserEmail);
+    if (own == claimants.end()) {
+      claimants.push_back({lookup->Own.second.first, moment});
+    } else {
+      own->Since = std::min(own->Since, moment);
+    }
+  }
 }
 
 std::string SolverPersistenceCache::ToString() const {
   return ToStringHelper("SolverPersistenceCache").Add(storage_).ToString();
 }
 
-auto SolverPersistenceCache::ToUserKey(const CompoundTaskKey& key, const std::optional<Session>& session)
-    -> std::optional<UserKey> {
-  if (!IsKept(key) || !session || !session->User || !session->User->Email) return std::nullopt;
-  return UserKey{key, session->User->IdUser};
+std::optional<std::string> SolverPersistenceCache::EmailOf(const std::optional<Session>& session) {
+  if (!session || !session->User || !session->User->Email) return std::nullopt;
+  // An address is never empty; else the user's files would be taken for files that name no address.
+  return session->User->Email->empty() ? std::nullopt : session->User->Email;
 }
 
-std::optional<SolutionMeta> SolverPersistenceCache::Find(const UserKey& key) const {
-  const auto entry = entries_.find(key);
-  return entry == entries_.end() ? std::nullopt : std::optional(entry->second);
+auto SolverPersistenceCache::ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session)
+    -> std::optional<Lookup> {
+  const std::optional<std::string> email = EmailOf(session);
+  if (!IsKept(key) || !email) return std::nullopt;
+  return Lookup{{key, {*email, 0}}, {key, {"", session->User->IdUser}}};
+}
+
+auto SolverPersistenceCache::Find(const Lookup& lookup) const -> const Entries::value_type* {
+  if (const auto own = entries_.find(lookup.Own); own != entries_.end()) return &*own;
+  const auto unnamed = entries_.find(lookup.Unnamed);
+  const auto claims = claims_.find(lookup.Unnamed);
+  if (unnamed == entries_.end() || claims == claims_.end() || !unnamed->second.Meta.Created) return nullptr;
+  const Claimant* first = nullptr;
+  for (const Claimant& claimant : claims->second) {
+    if (claimant.Since > *unnamed->second.Meta.Created) continue;
+    if (!first || claimant.Since < first->Since) first = &claimant;
+  }
+  return first && first->UserEmail == lookup.Own.second.first ? &*unnamed : nullptr;
+}
+
+std::optional<SolutionMeta> SolverPersistenceCache::FindMeta(const Lookup& lookup) const {
+  const Entries::value_type* found = Find(lookup);
+  return found ? std::optional(found->second.Meta) : std::nullopt;
 }
 
 std::unique_lock<std::mutex> SolverPersistenceCache::WaitForSave(const UserKey& key,
@@ -163,27 +231,25 @@ void SolverPersistenceCache::Refresh() {
   Ready().TrySetResult();
 }
 
-bool SolverPersistenceCache::Relist(const std::optional<UserKey>& doomed) {
+void SolverPersistenceCache::Relist() {
   Entries listed;
-  bool removed = false;
   for (const SolutionMeta& meta : storage_.ListMetas()) {
     std::optional<UserKey> key = KeyOf(meta);
     if (!key) continue;
-    if (key == doomed) {
-      storage_.DeleteFile(meta);
-      removed = true;
-    } else {
-      listed.insert_or_assign(std::move(*key), meta);
-    }
+    const auto [place, is_new] = listed.try_emplace(std::move(*key), Files{meta});
+    if (is_new) continue;
+    // The one listed later is used.
+    place->second.Duplicates.push_back(place->second.Meta.Path);
+    place->second.Meta = meta;
   }
   const std::lock_guard lock(mutex_);
   entries_.swap(listed);
-  return removed;
 }
 
 auto SolverPersistenceCache::KeyOf(const SolutionMeta& meta) -> std::optional<UserKey> {
   try {
-    return UserKey{ParseStoredKey(meta.CompoundKeyJson), meta.IdUser};
+    const Owner owner = meta.UserEmail.empty() ? Owner{"", meta.IdUser} : Owner{meta.UserEmail, 0};
+    return UserKey{ParseStoredKey(meta.CompoundKeyJson), owner};
   } catch (...) {
     if (IsCancellation(std::current_exception())) throw;
     return std::nullopt;  // The file stays, and is passed over at every listing.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
@@ -25,7 +26,10 @@ namespace quandrel {
 /// Knows from memory which solutions each user has on disk, and stores, restores and deletes them. It reads the folder
 /// when it is created and every minute after. Any thread but a scheduler's may use it.
 ///
-/// A key whose `Pure` is false is never stored or found, and a session without an e-mail address finds nothing.
+/// A file is its user's by the e-mail address in its header: the internal API numbers the users of each of its
+/// databases anew, so a number names a user within one database only. A file that names no address was saved before
+/// files did; it is found only for the user whom `Claim` gives it. A key whose `Pure` is false is never stored or
+/// found, and a session without an e-mail address finds nothing.
 class SolverPersistenceCache final : public ISolutionStore {
  public:
   /// `backend` builds the static data of a solution that is restored by its key.
@@ -63,22 +67,53 @@ class SolverPersistenceCache final : public ISolutionStore {
                                               std::shared_ptr<const CfrStatic> cfr_static,
                                               const ControlToken& control) override;
 
-  /// Deletes every file of the key of the session's user that the folder holds now, after waiting like `WaitForMeta`,
-  /// and reads the folder anew. False when there is none.
+  /// Deletes the files of the key of the session's user that the folder's last reading found, and the one under the
+  /// key's own name, which another process may have saved since, after waiting like `WaitForMeta`. It does not read the
+  /// folder. False when there is none.
   bool Delete(const CompoundTaskKey& key, const std::optional<Session>& session);
+
+  /// Gives the session's user those files that name no address, bear the user's number and hold one of the keys, and
+  /// were saved no earlier than the key's moment: the user's records, as the internal API lists them, tell that the
+  /// user asked for these solutions then. Of users of one number who claim one file, it is the one who asked first's.
+  /// Only files that the folder's last reading found are claimed. Never waits.
+  void Claim(const std::optional<Session>& session, std::span<const std::pair<CompoundTaskKey, DateTime>> asked);
 
   std::string ToString() const;
 
  private:
   class PendingSave;
-  using UserKey = std::pair<CompoundTaskKey, int>;
-  using Entries = std::unordered_map<UserKey, SolutionMeta, boost::hash<UserKey>>;
+  /// A file's owner: the user's e-mail address and 0, or, for a file that names no address, "" and the user's number.
+  using Owner = std::pair<std::string, int>;
+  using UserKey = std::pair<CompoundTaskKey, Owner>;
+
+  /// The file of a key that the folder's last reading chose, and the others that hold the key too.
+  struct Files {
+    SolutionMeta Meta;
+    std::vector<std::filesystem::path> Duplicates;
+  };
+  using Entries = std::unordered_map<UserKey, Files, boost::hash<UserKey>>;
+
+  /// Who may be given a file that names no address, if it was saved at or after `Since`.
+  struct Claimant {
+    std::string UserEmail;
+    DateTime Since;
+  };
+
+  /// The keys under which a user's files are found: the user's own, and that of files that name no address.
+  struct Lookup {
+    UserKey Own;
+    UserKey Unnamed;
+  };
+
+  /// None for a session that finds nothing.
+  static std::optional<std::string> EmailOf(const std::optional<Session>& session);
 
   /// None where nothing is ever found.
-  static std::optional<UserKey> ToUserKey(const CompoundTaskKey& key, const std::optional<Session>& session);
+  static std::optional<Lookup> ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session);
 
-  /// Under `mutex_`.
-  std::optional<SolutionMeta> Find(const UserKey& key) const;
+  /// Under `mutex_`. The entry of the user's own files, else that of the user's claimed ones; null for none.
+  const Entries::value_type* Find(const Lookup& lookup) const;
+  std::optional<SolutionMeta> FindMeta(const Lookup& lookup) const;
 
   /// Waits for `Ready` and for a save of the key; gives `mutex_` held.
   std::unique_lock<std::mutex> WaitForSave(const UserKey& key, const std::stop_token& stop) const;
@@ -88,9 +123,8 @@ class SolverPersistenceCache final : public ISolutionStore {
 
   void Refresh();
 
-  /// Reads the folder into `entries_`, removing the files of `doomed` instead. Gives whether it removed any. Under
-  /// `folder_gate_`.
-  bool Relist(const std::optional<UserKey>& doomed = std::nullopt);
+  /// Reads the folder into `entries_`. Under `folder_gate_`.
+  void Relist();
 
   /// None when the header's key cannot be read.
   static std::optional<UserKey> KeyOf(const SolutionMeta& meta);
@@ -105,6 +139,7 @@ class SolverPersistenceCache final : public ISolutionStore {
   mutable std::condition_variable_any save_ended_;
   Entries entries_;
   std::unordered_multiset<UserKey, boost::hash<UserKey>> saving_;  ///< Those that wait for their turn included.
+  std::unordered_map<UserKey, std::vector<Claimant>, boost::hash<UserKey>> claims_;  ///< By the key of unnamed files.
 };
 
 }  // namespace quandrel

@@ -308,6 +308,22 @@ TEST_F(EngineSolving, ATreeTooLargeForMemoryIsRefusedBeforeItIsBuilt) {
   Shutdown();
 }
 
+TEST_F(EngineSolving, ARefusalIsKeptWithTheRecordUntilTheEntryIsAskedForAgain) {
+  std::atomic<uint64_t> free = 1000;
+  services_.ReadMemory = [&] { return MemoryMetrics{.Total = free, .Free = free}; };
+  const Guid id = WaitFor(Calculate(SmallKey()), Failed);
+  Shutdown();
+  EXPECT_EQ(Status(id), Failed);
+  EXPECT_EQ(Dto(id).ErrorCode, "QD11");
+
+  free = uint64_t{1} << 40;
+  WaitFor(Engine().Calculate(id, kSource).HistoryRecord->Id, Finished);
+  EXPECT_TRUE(Engine().Delete(id));
+  Shutdown();
+  EXPECT_EQ(Status(id), Abandoned);
+  EXPECT_EQ(Dto(id).ErrorCode, std::nullopt);
+}
+
 TEST_F(EngineSolving, AKeyThatCannotBePreparedLeavesNoEntryAndMayBeTriedAgain) {
   transport_->On("GetStaticBuilders", [](auto&&...) { throw HttpResponseException(errors::kNoAccess); });
   EXPECT_THROW(Add(SmallKey()), HttpResponseException);

@@ -97,6 +97,71 @@ TEST_F(PersistenceCache, TwoUsersWithOneKeyKeepTwoFiles) {
   EXPECT_FALSE(cache->WaitForMeta(first_.Key, anonymous));
 }
 
+/// The internal API numbers the users of each of its databases anew: one number is another user in another database.
+TEST_F(PersistenceCache, AFileIsItsOwnersWhateverNumberTheOwnerHasNow) {
+  Session moved = session_;
+  moved.User->IdUser += 10;
+  Session stranger = session_;
+  stranger.User->Email = "stranger@example.test";
+  auto cache = Start();
+  cache->Store(first_.Key, *first_.Viewer);
+
+  cache = Start();
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, stranger));
+  EXPECT_FALSE(cache->WaitForMeta(first_.Key, stranger));
+  EXPECT_THAT(cache->ListMetas(stranger), testing::IsEmpty());
+  EXPECT_FALSE(cache->Delete(first_.Key, stranger));
+  EXPECT_EQ(FileCount(), 1);
+
+  const Solved strangers = Solve(TinyKey(), 4, stranger);
+  cache->Store(strangers.Key, *strangers.Viewer);
+  EXPECT_EQ(FileCount(), 2);
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+  EXPECT_EQ(RestoredTime(*cache, strangers), 4);
+  EXPECT_THAT(cache->ListMetas(moved), testing::ElementsAre(testing::Key(first_.Key)));
+  EXPECT_TRUE(cache->Delete(first_.Key, moved));
+  EXPECT_EQ(RestoredTime(*Start(), strangers), 4);
+}
+
+/// Files that name no owner, as those saved before files named theirs, go to the user who claims them first.
+TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItBeforeItWasSaved) {
+  Session unnamed = session_;
+  unnamed.User->Email.reset();
+  Session stranger = session_;  // Of the same number, in another database.
+  stranger.User->Email = "stranger@example.test";
+  Session elsewhere = session_;
+  elsewhere.User->IdUser += 10;
+  const Solved old = Solve(TinyKey(), 5, unnamed);
+  Start()->Store(old.Key, *old.Viewer);
+  const SolutionMeta file = storage_.ListMetas().at(0);
+  ASSERT_EQ(file.UserEmail, "");
+  const auto claim = [&](SolverPersistenceCache& cache, const Session& session, Duration before_saving) {
+    const std::pair asked{old.Key, DateTime::FromUtc(file.Created.value().Utc() - before_saving)};
+    cache.Claim(session, std::span(&asked, 1));
+  };
+
+  const auto cache = Start();
+  EXPECT_FALSE(cache->TryGetMeta(old.Key, session_));
+  claim(*cache, stranger, -std::chrono::seconds(1));  // Asked after it was saved.
+  claim(*cache, elsewhere, std::chrono::hours(2));
+  claim(*cache, session_, std::chrono::hours(1));
+  claim(*cache, stranger, std::chrono::seconds(1));  // Later than the first to ask.
+  EXPECT_FALSE(cache->TryGetMeta(old.Key, stranger));
+  EXPECT_FALSE(cache->Delete(old.Key, stranger));
+  EXPECT_FALSE(cache->TryGetMeta(old.Key, elsewhere));
+  EXPECT_THAT(cache->ListMetas(session_), testing::IsEmpty());  // Nothing of it tells what its record was.
+  EXPECT_EQ(cache->TryGetMeta(old.Key, session_), file);
+  EXPECT_EQ(RestoredTime(*cache, first_), 5);
+
+  // A save names the owner, in another process too.
+  cache->Store(first_.Key, *first_.Viewer);
+  EXPECT_EQ(FileCount(), 1);
+  EXPECT_EQ(storage_.ListMetas().at(0).UserEmail, *session_.User->Email);
+  EXPECT_EQ(RestoredTime(*Start(), first_), 1);
+  EXPECT_TRUE(cache->Delete(first_.Key, session_));
+  EXPECT_EQ(FileCount(), 0);
+}
+
 TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEveryFileOfIt) {
   const auto first = Start();
   const auto second = Start();
@@ -118,6 +183,20 @@ TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEv
   EXPECT_EQ(RestoredTime(*second, first_), std::nullopt);
   EXPECT_EQ(RestoredTime(*Start(), first_), std::nullopt);
   EXPECT_FALSE(third->Delete(first_.Key, session_));
+
+  // Deleting reads no folder: it removes what the last reading found, and what the key's own name holds, which another
+  // process may have saved since.
+  const auto fourth = Start();
+  first->Store(first_.Key, *first_.Viewer);
+  const fs::path own = first->TryGetMeta(first_.Key, session_).value().Path;
+  files_->Before = [](std::string_view step) {
+    if (step == "List") throw IOException("unreadable");
+  };
+  EXPECT_TRUE(fourth->Delete(first_.Key, session_));
+  EXPECT_FALSE(fs::exists(own));
+  first->Store(first_.Key, *first_.Viewer);
+  EXPECT_TRUE(first->Delete(first_.Key, session_));
+  EXPECT_FALSE(fs::exists(own));
 }
 
 TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {

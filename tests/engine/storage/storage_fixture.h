@@ -107,7 +107,11 @@ class StorageFixture : public testing::Test {
   SolveContext ContextOf(int user = 0) const { return {backend_, service_.SessionOf(user), runner_, {}}; }
 
   Solved Solve(const CompoundTaskKey& key, int iterations = 3, int user = 0) const {
-    const auto work = ContextOf(user).GetWork(*key.Task);
+    return Solve(key, iterations, service_.SessionOf(user));
+  }
+
+  Solved Solve(const CompoundTaskKey& key, int iterations, const Session& session) const {
+    const auto work = SolveContext{backend_, session, runner_, {}}.GetWork(*key.Task);
     const KeyBuilder builder{backend_->GetStaticBuilder(work), SolverClarification::Create(key, work)};
     const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
     while (solver->Revision() < iterations) solver->IterateSlices();

@@ -50,6 +50,10 @@ int IdUserOf(const SolverWork& work) {
   return work.Session() && work.Session()->User ? work.Session()->User->IdUser : -1;
 }
 
+std::string UserEmailOf(const SolverWork& work) {
+  return work.Session() && work.Session()->User ? work.Session()->User->Email.value_or("") : "";
+}
+
 MetaDto BuildHeader(const CfrViewer::Data& solution, const CompoundTaskKey& key, const std::string& name,
                     DateTime created) {
   const CfrStaticBuilder& builder = *solution.Static->GetBuilder();
@@ -68,6 +72,7 @@ MetaDto BuildHeader(const CfrViewer::Data& solution, const CompoundTaskKey& key,
   if (solution.Exploitability)
     *header.mutable_exploitability() = ToExploitabilityDto(*solution.Exploitability, builder);
   header.set_iduser(IdUserOf(*builder.Work()));
+  header.set_useremail(UserEmailOf(*builder.Work()));
   header.set_withsymmetry(builder.Work()->SuitSymmetry().has_value());
   return header;
 }
@@ -93,6 +98,7 @@ SolutionMeta ToSolutionMeta(const MetaDto& header, std::filesystem::path path, u
                             : nullptr,
       .FileSize = static_cast<int64_t>(file_size),
       .IdUser = header.iduser(),
+      .UserEmail = header.useremail(),
       .Path = std::move(path),
   };
 }

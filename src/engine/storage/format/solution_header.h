@@ -17,6 +17,9 @@ inline constexpr char kFormatVersion[] = "1.7.0";
 /// The user whose solution this is, or -1.
 int IdUserOf(const SolverWork& work);
 
+/// The e-mail address of that user, which outlives the internal API's database; empty for none.
+std::string UserEmailOf(const SolverWork& work);
+
 /// For a compact, normalised and compressed payload, the only kind that is written.
 MetaDto BuildHeader(const CfrViewer::Data& solution, const CompoundTaskKey& key, const std::string& name,
                     DateTime created);
