@@ -382,6 +382,36 @@ TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesL
   EXPECT_EQ(host.Output(), "");
 }
 
+// An edit shows the rest of the game from its source, so the source's solution stays, and the edit answers alike in
+// the process that was asked to delete it and in the next.
+TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
+  Machine machine;
+  machine.WriteSettings(SettingsWith(false));
+  Host host(machine);
+  const Player player(host, machine.SessionOf());
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
+  const SolutionReader b = SecondActionAt(a, {river.Node, "Qh3c"}, kOopPockets);
+  const Pair<Side> edited = b.Node(river);
+  const Pair<double> evs = EvsOf(b);
+  ASSERT_TRUE(edited.OOP.IsLocked);
+
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
+  EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
+  const auto expect_as_made = [&] {
+    ExpectSameNode(b.Node(river), edited, kRounding);
+    EXPECT_NEAR(EvsOf(b).IP, evs.IP, 1e-5);
+    EXPECT_NEAR(EvsOf(b).OOP, evs.OOP, 1e-5);
+  };
+  expect_as_made();
+  host.Restart();
+  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  expect_as_made();
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Output(), "");
+}
+
 TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
   CompoundTaskKeyDto key = SymmetricKey("9h9d5c");
   key.TargetExploitability = "0.0000001%";

@@ -215,6 +215,11 @@ bool UserSolutionEngine::Delete(const Guid& id) {
   return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
 }
 
+bool UserSolutionEngine::HasEdits(const Guid& id) const {
+  return std::ranges::any_of(state_->History.Entries(),
+                             [&](const SessionHistory::Entry& entry) { return entry->Record()->SourceId == id; });
+}
+
 SolverMode UserSolutionEngine::Mode() const { return state_->Modes.Mode(); }
 
 bool UserSolutionEngine::SetRequestedMode(const Guid& id, SolverMode mode) {

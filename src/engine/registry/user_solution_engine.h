@@ -87,6 +87,10 @@ class UserSolutionEngine {
   /// Deletes the entry's stored solution, and tells whether there was one. The entry stays.
   bool Delete(const Guid& id);
 
+  /// Whether a listed entry is an edit made inside the entry's solution. Such an edit shows the rest of the game from
+  /// it, in this process and in the next, so that solution must stay.
+  bool HasEdits(const Guid& id) const;
+
   // Modes.
 
   /// `Performance`, or the stop mode that was last requested.
