@@ -412,6 +412,35 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
   EXPECT_EQ(host.Output(), "");
 }
 
+// Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
+// the top's nor anybody else's.
+TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
+  Machine machine;
+  machine.WriteSettings(SettingsWith(false));
+  Host host(machine);
+  const Player player(host, machine.SessionOf());
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"}, other{river.Node, "Qh3c"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const std::vector<std::filesystem::path> before = machine.SavedSolutions();
+  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
+  std::vector<std::filesystem::path> files_of_a = machine.SavedSolutions();
+  std::erase_if(files_of_a, [&](const auto& file) { return std::ranges::count(before, file) > 0; });
+  ASSERT_EQ(files_of_a.size(), 1);
+  const SolutionReader b = SecondActionAt(a, other, kOopPockets);
+  const Pair<Side> subtree = b.Node(other);
+  ASSERT_TRUE(b.Node(river).OOP.IsLocked);
+
+  host.Stop();
+  std::filesystem::remove(files_of_a.front());
+  host.Restart();
+  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  ExpectSameNode(b.Node(other), subtree, kRounding);
+  EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", river).ErrorCode(), "QD2010");
+  EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Output(), "");
+}
+
 TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
   CompoundTaskKeyDto key = SymmetricKey("9h9d5c");
   key.TargetExploitability = "0.0000001%";
