@@ -251,6 +251,20 @@ std::string SettingsWith(bool symmetric) {
                      symmetric ? "true" : "false");
 }
 
+/// A host on a machine of its own, with suit symmetry on or off, which must end cleanly.
+struct OwnHost {
+  explicit OwnHost(bool symmetric) : Symmetric((Machine.WriteSettings(SettingsWith(symmetric)), symmetric)) {}
+  ~OwnHost() {
+    EXPECT_EQ(Host.Stop(), 0);
+    EXPECT_EQ(Host.Output(), "");
+  }
+
+  harness::Machine Machine;
+  bool Symmetric;  ///< Written to the machine's settings before the host starts.
+  harness::Host Host{Machine};
+  const harness::Player Player{Host, Machine.SessionOf()};
+};
+
 // The line above a river edit plays alike in an edit and in the top, so an edit of the top and the same edit of an
 // edit elsewhere have the same locks. Each must still be solved inside the solution that it was asked on, whichever
 // comes first.
@@ -258,9 +272,7 @@ class EditOfAnEditTest : public EditStrategyTest, public testing::WithParamInter
 
 TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
   const bool symmetric = GetParam();
-  Machine machine;
-  machine.WriteSettings(SettingsWith(symmetric));
-  Host host(machine);
+  OwnHost own(symmetric);
   const CompoundTaskKeyDto key = EditsKey();
   const std::string river = "F:c:c:T:c:c:R";
   const auto bet_at = [&](const SolutionReader& solution, const std::string& runouts) {
@@ -270,7 +282,7 @@ TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
   // A edits the top on Qh3d, B edits A on Qh3c and C edits the top on Qh3c. Gives the gains of B and C over the top.
   const auto make = [&](int user, bool b_first) {
     SCOPED_TRACE(b_first ? "A, B, C" : "A, C, B");
-    const Player player(host, machine.SessionOf(user));
+    const Player player(own.Host, own.Machine.SessionOf(user));
     const SolutionReader top{player, player.Solve(key).Id};
     const SolutionReader a = bet_at(top, "Qh3d");
     const SolutionReader first = bet_at(b_first ? a : top, "Qh3c");
@@ -298,8 +310,6 @@ TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
       EXPECT_GT(std::abs(b_made_first[player] - c_made_first[player]), 1e-4);
     }
   }
-  EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(host.Output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BySymmetry, EditOfAnEditTest, testing::Bool(),
@@ -323,10 +333,9 @@ class RestartedEditOfAnEditTest : public EditStrategyTest, public testing::WithP
 TEST_P(RestartedEditOfAnEditTest, IsTheSameEntryInANewProcess) {
   const auto& [name, symmetric, node, first, second, owner] = GetParam();
   const char* pockets = owner == Owner::IP ? kIpPockets : kOopPockets;
-  Machine machine;
-  machine.WriteSettings(SettingsWith(symmetric));
-  Host host(machine);
-  const Player player(host, machine.SessionOf());
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const Player& player = own.Player;
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
   const SolutionReader a = SecondActionAt(top, {node, first}, pockets);
   const HistoryRecordDto made = RecordOf(SecondActionAt(a, {node, second}, pockets));
@@ -347,8 +356,6 @@ TEST_P(RestartedEditOfAnEditTest, IsTheSameEntryInANewProcess) {
   EXPECT_NEAR(record.IpEv.value(), made.IpEv.value(), 1e-5);
   EXPECT_NEAR(record.OopEv.value(), made.OopEv.value(), 1e-5);
   EXPECT_TRUE(again.Node({node, first})[owner].IsLocked);
-  EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(host.Output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachStreet, RestartedEditOfAnEditTest,
@@ -361,10 +368,8 @@ INSTANTIATE_TEST_SUITE_P(AtEachStreet, RestartedEditOfAnEditTest,
 
 // Under symmetry Qh3s and Qd3s are one class: an edit on either is the same solve inside the same source.
 TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesLock) {
-  Machine machine;
-  machine.WriteSettings(SettingsWith(true));
-  Host host(machine);
-  const Player player(host, machine.SessionOf());
+  OwnHost own(true);
+  const Player& player = own.Player;
   const std::string river = "F:c:c:T:c:c:R:c";
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
   const SolutionReader a = SecondActionAt(top, {river, "Qh3d"}, kIpPockets);
@@ -378,17 +383,14 @@ TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesL
     gains.push_back(EvsOf(b).IP - EvsOf(a).IP);
   }
   EXPECT_NEAR(gains[0], gains[1], 1e-5);
-  EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(host.Output(), "");
 }
 
 // An edit shows the rest of the game from its source, so the source's solution stays, and the edit answers alike in
 // the process that was asked to delete it and in the next.
 TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
-  Machine machine;
-  machine.WriteSettings(SettingsWith(false));
-  Host host(machine);
-  const Player player(host, machine.SessionOf());
+  OwnHost own(false);
+  Host& host = own.Host;
+  const Player& player = own.Player;
   const Place river{"F:c:c:T:c:c:R", "Qh3d"};
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
   const SolutionReader a = SecondActionAt(top, river, kOopPockets);
@@ -408,22 +410,19 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
   host.Restart();
   player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
   expect_as_made();
-  EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(host.Output(), "");
 }
 
 // Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
 // the top's nor anybody else's.
 TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
-  Machine machine;
-  machine.WriteSettings(SettingsWith(false));
-  Host host(machine);
-  const Player player(host, machine.SessionOf());
+  OwnHost own(false);
+  Host& host = own.Host;
+  const Player& player = own.Player;
   const Place river{"F:c:c:T:c:c:R", "Qh3d"}, other{river.Node, "Qh3c"};
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
-  const std::vector<std::filesystem::path> before = machine.SavedSolutions();
+  const std::vector<std::filesystem::path> before = own.Machine.SavedSolutions();
   const SolutionReader a = SecondActionAt(top, river, kOopPockets);
-  std::vector<std::filesystem::path> files_of_a = machine.SavedSolutions();
+  std::vector<std::filesystem::path> files_of_a = own.Machine.SavedSolutions();
   std::erase_if(files_of_a, [&](const auto& file) { return std::ranges::count(before, file) > 0; });
   ASSERT_EQ(files_of_a.size(), 1);
   const SolutionReader b = SecondActionAt(a, other, kOopPockets);
@@ -437,8 +436,6 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
   ExpectSameNode(b.Node(other), subtree, kRounding);
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", river).ErrorCode(), "QD2010");
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");
-  EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(host.Output(), "");
 }
 
 TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
