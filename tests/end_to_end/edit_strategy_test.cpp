@@ -385,9 +385,10 @@ TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesL
   EXPECT_NEAR(gains[0], gains[1], 1e-5);
 }
 
-// An edit shows the rest of the game from its source, so the source's solution stays, and the edit answers alike in
-// the process that was asked to delete it and in the next.
-TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
+// An edit shows the rest of the game from its source, so the source's solution stays while the edit may be opened
+// again, and the edit answers alike in the process that was asked to delete it and in the next. Once the edit's own
+// solution is deleted, the source's can be too.
+TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
   OwnHost own(false);
   Host& host = own.Host;
   const Player& player = own.Player;
@@ -398,6 +399,7 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
   const Pair<Side> edited = b.Node(river);
   const Pair<double> evs = EvsOf(b);
   ASSERT_TRUE(edited.OOP.IsLocked);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
 
   EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
   EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
@@ -410,6 +412,16 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsNotDeleted) {
   host.Restart();
   player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
   expect_as_made();
+
+  // Solved again, the edit has its saved solution again, until it is deleted while it is still in memory.
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
+  EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 1);
+  expect_as_made();
+  host.Restart();
+  player.Call("GetHistory");  // Lists the deleted edit in this process too.
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
 }
 
 // Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
