@@ -111,6 +111,33 @@ TEST_F(EditedKeyTest, RaisesTheStartToALockThatChanged) {
   EXPECT_EQ(StartOf(Edit(locks, {Manual("F")})), "full");
 }
 
+// A host sends the locks above an edit as it reads them on the edit's runout: another runout of the class names the
+// same rows in other suits, and in another order once they are moved into the solved suits. A solution read back from
+// its file reads a last bit away from what it was solved with.
+TEST_F(EditedKeyTest, KeepsTheStartBelowALockThatFixesTheSameRows) {
+  const auto turn = [](const char* runouts, const char* first, std::vector<float> strategy, const char* second) {
+    return LockEntry{"F:c:c:T", RunoutsFilter::Parse(runouts),
+                     JsonMap<PocketEntry>{{first, PocketEntry{strategy, "auto"}},
+                                          {second, PocketEntry{std::vector{strategy[1], strategy[0]}, "auto"}},
+                                          {"QQ+,AK", PocketEntry{std::vector{0.5f, 0.5f}, "auto"}}}};
+  };
+  const std::vector old = {Auto("F"), Auto("F:c"), turn("3d", "AdKd", {1, 0}, "AhKh"), Manual("F:c:c:T:c", "3d")};
+  const struct {
+    const char* Name;
+    LockEntry Sent;
+    const char* Start;
+  } cases[] = {
+      {"the same rows in other suits", turn("3h", "AdKd", {0, 1}, "AhKh"), "F:c:c:T:c 3d"},
+      {"the same rows in another order", turn("3d", "AhKh", {0, 1}, "AdKd"), "F:c:c:T:c 3d"},
+      {"the same rows a last bit away", turn("3d", "AdKd", {1, 6e-8f}, "AhKh"), "F:c:c:T:c 3d"},
+      {"other rows", turn("3h", "AdKd", {1, 0}, "AhKh"), "F:c:c:T 3d"},
+      {"rows a little away", turn("3d", "AdKd", {1, 1e-6f}, "AhKh"), "F:c:c:T 3d"},
+  };
+  for (const auto& [name, sent, start] : cases) {
+    EXPECT_EQ(StartOf(Edit({Auto("F"), Auto("F:c"), sent, Manual("F:c:c:T:c", "3h")}, old)), start) << name;
+  }
+}
+
 TEST_F(EditedKeyTest, MovesAnEditIntoTheSolvedSuits) {
   const CompoundTaskKey key = Edit({Auto("F"), Auto("F:c"), Manual("F:c:c:T", "3h")});
   EXPECT_EQ(StartOf(key), "F:c:c:T 3d");

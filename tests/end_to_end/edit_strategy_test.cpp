@@ -15,6 +15,8 @@ using testing::DoubleNear;
 using testing::Pointwise;
 
 constexpr double kRounding = 1e-4;
+constexpr const char* kOopPockets = "AA,QQ,77,AKs,AQs,QJs,65s,AKo";  ///< All of OOP's range but half of AKo.
+constexpr const char* kIpPockets = "KK,JJ,88,AJs,KQs,JTs,T8s,54s,AQo";
 constexpr double kAccuracy = 4;  // In chips: the targets of two solves.
 
 class EditStrategyTest : public HostTest {
@@ -49,6 +51,19 @@ class EditStrategyTest : public HostTest {
 
   static HistoryRecordDto RecordOf(const SolutionReader& solution) {
     return solution.Player.Call("GetSolverStatic", {solution.Id}).As<SolverStaticDto>().HistoryRecord.value();
+  }
+
+  static Pair<double> EvsOf(const SolutionReader& solution) {
+    const HistoryRecordDto record = RecordOf(solution);
+    return {record.IpEv.value(), record.OopEv.value()};
+  }
+
+  /// The solution edited at the place with `pockets`, a whole range, always taking the second action there, and the
+  /// line above locked as the solution plays it.
+  static SolutionReader SecondActionAt(const SolutionReader& solution, const Place& place, const char* pockets) {
+    Locks locks = PathTo(place, solution);
+    locks.push_back(LockEntryDto{place.Node, place.Runouts, {{{pockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
+    return Edit(solution, locks);
   }
 
   static void ExpectPlays(const Side& side, std::span<const std::string> pockets, const std::vector<double>& strategy) {
@@ -186,14 +201,10 @@ TEST_F(EditStrategyTest, AnEditUnderSuitSymmetryGainsOnEveryRunoutThatItStandsFo
   plain_machine.WriteSettings(R"({"Quandrel":{"SuitSymmetry":false}})");
   const Host plain_host(plain_machine);
   const Player plain_player(plain_host, plain_machine.SessionOf());
-  const auto evs_of = [](const SolutionReader& solution) {
-    const HistoryRecordDto record = RecordOf(solution);
-    return Pair<double>{record.IpEv.value(), record.OopEv.value()};
-  };
   const auto gain_of_betting = [&](const SolutionReader& solution, const Place& edited) {
     Locks locks = PathTo(edited, solution);
     locks.push_back(Lock(edited, "KK,JJ,88,AJs,KQs,JTs,T8s,54s,AQo", {0, 1}));
-    const Pair<double> before = evs_of(solution), after = evs_of(Edit(solution, locks));
+    const Pair<double> before = EvsOf(solution), after = EvsOf(Edit(solution, locks));
     return MakePair([&](Owner player) { return after[player] - before[player]; });
   };
 
@@ -228,6 +239,32 @@ TEST_F(EditStrategyTest, AnEditUnderSuitSymmetryGainsOnEveryRunoutThatItStandsFo
   }
 }
 
+/// Three alike suits, and a target that leaves room between the gains of nearby edits.
+CompoundTaskKeyDto EditsKey() {
+  CompoundTaskKeyDto key = SymmetricKey("9s7s2s");
+  key.TargetExploitability = "0.3%";
+  return key;
+}
+
+std::string SettingsWith(bool symmetric) {
+  return fmt::format(R"({{"Quandrel":{{"AllowExceptionsReporting":true,"SuitSymmetry":{}}}}})",
+                     symmetric ? "true" : "false");
+}
+
+/// A host on a machine of its own, with suit symmetry on or off, which must end cleanly.
+struct OwnHost {
+  explicit OwnHost(bool symmetric) : Symmetric((Machine.WriteSettings(SettingsWith(symmetric)), symmetric)) {}
+  ~OwnHost() {
+    EXPECT_EQ(Host.Stop(), 0);
+    EXPECT_EQ(Host.Output(), "");
+  }
+
+  harness::Machine Machine;
+  bool Symmetric;  ///< Written to the machine's settings before the host starts.
+  harness::Host Host{Machine};
+  const harness::Player Player{Host, Machine.SessionOf()};
+};
+
 // The line above a river edit plays alike in an edit and in the top, so an edit of the top and the same edit of an
 // edit elsewhere have the same locks. Each must still be solved inside the solution that it was asked on, whichever
 // comes first.
@@ -235,28 +272,17 @@ class EditOfAnEditTest : public EditStrategyTest, public testing::WithParamInter
 
 TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
   const bool symmetric = GetParam();
-  Machine machine;
-  machine.WriteSettings(fmt::format(R"({{"Quandrel":{{"AllowExceptionsReporting":true,"SuitSymmetry":{}}}}})",
-                                    symmetric ? "true" : "false"));
-  Host host(machine);
-  CompoundTaskKeyDto key = SymmetricKey("9s7s2s");
-  key.TargetExploitability = "0.3%";
+  OwnHost own(symmetric);
+  const CompoundTaskKeyDto key = EditsKey();
   const std::string river = "F:c:c:T:c:c:R";
   const auto bet_at = [&](const SolutionReader& solution, const std::string& runouts) {
-    Locks locks = PathTo({river, runouts}, solution);
-    locks.push_back(
-        LockEntryDto{river, runouts, {{{"AA,QQ,77,AKs,AQs,QJs,65s,AKo", PocketEntryDto{{{0, 1}}, "user"}}}}});
-    return Edit(solution, locks);
-  };
-  const auto evs_of = [](const SolutionReader& solution) {
-    const HistoryRecordDto record = RecordOf(solution);
-    return Pair<double>{record.IpEv.value(), record.OopEv.value()};
+    return SecondActionAt(solution, {river, runouts}, kOopPockets);
   };
 
   // A edits the top on Qh3d, B edits A on Qh3c and C edits the top on Qh3c. Gives the gains of B and C over the top.
   const auto make = [&](int user, bool b_first) {
     SCOPED_TRACE(b_first ? "A, B, C" : "A, C, B");
-    const Player player(host, machine.SessionOf(user));
+    const Player player(own.Host, own.Machine.SessionOf(user));
     const SolutionReader top{player, player.Solve(key).Id};
     const SolutionReader a = bet_at(top, "Qh3d");
     const SolutionReader first = bet_at(b_first ? a : top, "Qh3c");
@@ -269,7 +295,7 @@ TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
     EXPECT_TRUE(b.Node({river, "Qh3d"}).OOP.IsLocked);
     // Under symmetry the two rivers are one class, and so C is A.
     EXPECT_EQ(c.Node({river, "Qh3d"}).OOP.IsLocked, symmetric);
-    const Pair<double> before = evs_of(top), after_b = evs_of(b), after_c = evs_of(c);
+    const Pair<double> before = EvsOf(top), after_b = EvsOf(b), after_c = EvsOf(c);
     return std::pair{MakePair([&](Owner player) { return after_b[player] - before[player]; }),
                      MakePair([&](Owner player) { return after_c[player] - before[player]; })};
   };
@@ -284,12 +310,145 @@ TEST_P(EditOfAnEditTest, IsSolvedInsideTheSolutionThatItEditsInEitherOrder) {
       EXPECT_GT(std::abs(b_made_first[player] - c_made_first[player]), 1e-4);
     }
   }
-  EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(host.Output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BySymmetry, EditOfAnEditTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Symmetric" : "Plain"; });
+
+/// An edit A of the top at a node, and an edit B of A there on other cards, by the player at the node.
+struct EditedTwice {
+  const char* Name;
+  bool Symmetric;
+  std::string Node;
+  std::string First, Second;  ///< The cards of A and of B.
+  Owner Player;
+
+  friend void PrintTo(const EditedTwice& edits, std::ostream* out) { *out << edits.Name; }
+};
+
+class RestartedEditOfAnEditTest : public EditStrategyTest, public testing::WithParamInterface<EditedTwice> {};
+
+// A host reads the locks that it sends above an edit from the solution, which a new process has read back from its
+// file. Those locks must still be the source's, so that the same request makes the same entry in every process.
+TEST_P(RestartedEditOfAnEditTest, IsTheSameEntryInANewProcess) {
+  const auto& [name, symmetric, node, first, second, owner] = GetParam();
+  const char* pockets = owner == Owner::IP ? kIpPockets : kOopPockets;
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, {node, first}, pockets);
+  const HistoryRecordDto made = RecordOf(SecondActionAt(a, {node, second}, pockets));
+  ASSERT_EQ(made.SourceId, a.Id);
+  ASSERT_TRUE(made.Key.value().Task.value().Roots);
+
+  host.Restart();
+  // Opened before its source, the edit reads Finished only with the figures of the whole game.
+  const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {made.Id, 0}));
+  ASSERT_TRUE(reopened.IpEv && reopened.OopEv);
+  EXPECT_NEAR(*reopened.IpEv, made.IpEv.value(), 1e-5);
+
+  player.Await(player.Begin("CalculateHistory", {a.Id, 0}));
+  const SolutionReader again = SecondActionAt(a, {node, second}, pockets);
+  const HistoryRecordDto record = RecordOf(again);
+  EXPECT_EQ(record.SourceId, a.Id);
+  EXPECT_EQ(record.Key.value().Task.value().Roots, made.Key->Task->Roots);
+  EXPECT_NEAR(record.IpEv.value(), made.IpEv.value(), 1e-5);
+  EXPECT_NEAR(record.OopEv.value(), made.OopEv.value(), 1e-5);
+  EXPECT_TRUE(again.Node({node, first})[owner].IsLocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachStreet, RestartedEditOfAnEditTest,
+                         testing::Values(EditedTwice{"OopTurn", false, "F:c:c:T", "Qh", "Qd", Owner::OOP},
+                                         EditedTwice{"IpTurnSymmetric", true, "F:c:c:T:c", "Qh", "Qs", Owner::IP},
+                                         EditedTwice{"OopRiverSymmetric", true, "F:c:c:T:c:c:R", "Qh3d", "Qh3s",
+                                                     Owner::OOP},
+                                         EditedTwice{"IpRiver", false, "F:c:c:T:c:c:R:c", "Qh3d", "Qh3c", Owner::IP}),
+                         testing::PrintToStringParamName());
+
+// Under symmetry Qh3s and Qd3s are one class: an edit on either is the same solve inside the same source.
+TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesLock) {
+  OwnHost own(true);
+  const Player& player = own.Player;
+  const std::string river = "F:c:c:T:c:c:R:c";
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, {river, "Qh3d"}, kIpPockets);
+  std::vector<double> gains;
+  for (const char* runouts : {"Qh3s", "Qd3s"}) {
+    SCOPED_TRACE(runouts);
+    const SolutionReader b = SecondActionAt(a, {river, runouts}, kIpPockets);
+    EXPECT_EQ(RecordOf(b).SourceId, a.Id);
+    EXPECT_TRUE(b.Node({river, "Qh3d"}).IP.IsLocked);
+    EXPECT_NEAR(b.Node({river, "Qh3d"}).IP.Total.Ev, a.Node({river, "Qh3d"}).IP.Total.Ev, kRounding);
+    gains.push_back(EvsOf(b).IP - EvsOf(a).IP);
+  }
+  EXPECT_NEAR(gains[0], gains[1], 1e-5);
+}
+
+// An edit shows the rest of the game from its source, so the source's solution stays while the edit may be opened
+// again, and the edit answers alike in the process that was asked to delete it and in the next. Once the edit's own
+// solution is deleted, the source's can be too.
+TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
+  OwnHost own(false);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
+  const SolutionReader b = SecondActionAt(a, {river.Node, "Qh3c"}, kOopPockets);
+  const Pair<Side> edited = b.Node(river);
+  const Pair<double> evs = EvsOf(b);
+  ASSERT_TRUE(edited.OOP.IsLocked);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
+  EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
+  const auto expect_as_made = [&] {
+    ExpectSameNode(b.Node(river), edited, kRounding);
+    EXPECT_NEAR(EvsOf(b).IP, evs.IP, 1e-5);
+    EXPECT_NEAR(EvsOf(b).OOP, evs.OOP, 1e-5);
+  };
+  expect_as_made();
+  host.Restart();
+  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  expect_as_made();
+
+  // Solved again, the edit has its saved solution again, until it is deleted while it is still in memory.
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
+  EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 1);
+  expect_as_made();
+  host.Restart();
+  player.Call("GetHistory");  // Lists the deleted edit in this process too.
+  EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
+}
+
+// Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
+// the top's nor anybody else's.
+TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
+  OwnHost own(false);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"}, other{river.Node, "Qh3c"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const std::vector<std::filesystem::path> before = own.Machine.SavedSolutions();
+  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
+  std::vector<std::filesystem::path> files_of_a = own.Machine.SavedSolutions();
+  std::erase_if(files_of_a, [&](const auto& file) { return std::ranges::count(before, file) > 0; });
+  ASSERT_EQ(files_of_a.size(), 1);
+  const SolutionReader b = SecondActionAt(a, other, kOopPockets);
+  const Pair<Side> subtree = b.Node(other);
+  ASSERT_TRUE(b.Node(river).OOP.IsLocked);
+
+  host.Stop();
+  std::filesystem::remove(files_of_a.front());
+  host.Restart();
+  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  ExpectSameNode(b.Node(other), subtree, kRounding);
+  EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", river).ErrorCode(), "QD2010");
+  EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");
+}
 
 TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
   CompoundTaskKeyDto key = SymmetricKey("9h9d5c");

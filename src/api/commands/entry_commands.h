@@ -32,7 +32,8 @@ struct CancelCommand {
   bool Execute() const;
 };
 
-/// Removes the entry's saved solution, if it has one. The entry stays.
+/// Removes the entry's saved solution, if it has one. The entry stays. False, and nothing removed, for an unknown
+/// entry and for one that an edit being solved, queued or saved was made inside.
 struct DeleteCommand {
   static constexpr std::string_view kName = "DeleteCommand";
 

@@ -35,6 +35,9 @@ struct SolverStatistics {
   std::optional<int> Time;      ///< Iterations.
   std::optional<int64_t> Revision;
   std::optional<Pair<double>> Evs;  ///< Only of a chained solution; any other has them in its exploitability.
+  /// Only of a chained solution: another solution of its line is still being read back, and until it is, `Evs` can be
+  /// had of none of the whole game.
+  bool IsLineOpening = false;
   std::shared_ptr<const quandrel::Exploitability> Exploitability;
   std::shared_ptr<const quandrel::ExploitabilityHistory> ExploitabilityHistory;
   std::optional<SolverMode> RequestedMode;

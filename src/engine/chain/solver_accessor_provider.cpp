@@ -103,6 +103,8 @@ SolverStatistics SolverAccessorProvider::GetStatistics() const {
   statistics.Status = Status();
   statistics.Revision = Revision();
   statistics.Evs = GetEvs();
+  statistics.IsLineOpening = std::ranges::any_of(
+      entries_, [](const ChainEntry& entry) { return entry.AllowData && !entry.Opened.IsCompleted(); });
   return statistics;
 }
 

@@ -45,11 +45,13 @@ std::optional<int> TreeSizeOf(const HistoryMeta& meta, const SolverStatistics& s
 }
 
 void AddStatus(const HistoryMeta& meta, const SolverStatistics& statistics, HistoryRecordDto& dto) {
-  // A host reads a finished entry at once, but nothing of a file can be read before all of it is.
+  // A host reads a finished entry at once, but nothing of a file can be read before all of it is. Nor has a solve of a
+  // subtree the figures of the whole game before every solution of its line has been read back.
   const bool is_unreadable = meta.Status == HistoryStatus::Loading && !meta.ActivityProvider();
-  const HistoryStatus shown = is_unreadable ? HistoryStatus::Initializing : meta.Status;
+  const bool lacks_figures = meta.Status == HistoryStatus::Finished && statistics.IsLineOpening;
+  const HistoryStatus shown = is_unreadable || lacks_figures ? HistoryStatus::Initializing : meta.Status;
   dto.ClientStatus = ToStringSafe(ToClientStatus(shown, statistics.RequestedMode));
-  dto.HistoryStatus = ToStringSafe(meta.Status);
+  dto.HistoryStatus = ToStringSafe(lacks_figures ? HistoryStatus::Loading : meta.Status);
   if (statistics.RequestedMode) dto.RequestedMode = ToStringSafe(*statistics.RequestedMode);
   const std::optional<ErrorReport>& report = meta.ErrorReport ? meta.ErrorReport : statistics.ErrorReport;
   if (report && report->ErrorReportDto) dto.ErrorCode = report->ErrorReportDto->ErrorCode;

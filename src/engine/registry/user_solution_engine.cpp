@@ -49,6 +49,17 @@ bool IsIdle(const EngineState& engine) {
   });
 }
 
+/// Whether the entry is being solved, read back or waits for it, or has a saved solution to be opened from later. An
+/// entry that is none of these only shows what it holds already, and is solved again when asked for.
+bool MayOpenAgain(const EngineState& engine, const HistoryDescriptor& entry) {
+  const HistoryStatus status = GetHistoryStatus(engine, entry);
+  if (IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued) return true;
+  const std::shared_ptr<const HistoryRecord> record = entry.Record();
+  // Waits for the first listing of the folder, before which no file is known.
+  return record->NormalizedKey && engine.Services.PersistenceCache->WaitForMeta(
+                                      *record->NormalizedKey, engine.Context.Session, engine.Disposal.get_token());
+}
+
 /// `folders` are those being walked: parent ids come from outside, and may form a cycle.
 HistoryMeta EnqueueEntry(EngineState& engine, const SessionHistory::Entry& entry, const std::string& source,
                          std::set<Guid>& folders) {
@@ -220,6 +231,12 @@ bool UserSolutionEngine::Delete(const Guid& id) {
   if (!entry->Record()->NormalizedKey) RequestHistoryWarmup(*state_, entry->CurrentRun());
   const std::shared_ptr<const HistoryRecord> record = entry->Record();
   return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
+}
+
+bool UserSolutionEngine::HasEdits(const Guid& id) const {
+  return std::ranges::any_of(state_->History.Entries(), [&](const SessionHistory::Entry& entry) {
+    return entry->Record()->SourceId == id && MayOpenAgain(*state_, *entry);
+  });
 }
 
 SolverMode UserSolutionEngine::Mode() const { return state_->Modes.Mode(); }

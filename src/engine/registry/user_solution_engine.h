@@ -87,6 +87,11 @@ class UserSolutionEngine {
   /// Deletes the entry's stored solution, and tells whether there was one. The entry stays.
   bool Delete(const Guid& id);
 
+  /// Whether a listed entry is an edit made inside the entry's solution that is being solved, queued or saved. Such an
+  /// edit shows the rest of the game from it whenever it is opened again, in this process or the next, so that solution
+  /// must stay. An edit whose own saved solution was deleted needs it no longer.
+  bool HasEdits(const Guid& id) const;
+
   // Modes.
 
   /// `Performance`, or the stop mode that was last requested.

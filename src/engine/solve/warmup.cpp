@@ -99,9 +99,18 @@ std::vector<LineMember> GetLine(EngineState& engine, const std::shared_ptr<Histo
   const std::vector<SessionHistory::Entry> ancestry = engine.History.GetAncestry(entry);
   std::vector<LineMember> line;
   for (const SessionHistory::Entry& member : ancestry) {
-    if (member == entry || IsSolved(GetHistoryStatus(engine, *member))) line.push_back({member->Read()});
+    if (member == entry || IsSolved(GetHistoryStatus(engine, *member))) {
+      line.push_back({member->Read()});
+    } else {
+      // The entry was solved inside this solution, so nothing above it shows what the entry's line played.
+      line.clear();
+    }
   }
   const std::shared_ptr<const HistoryRecord> root = ancestry.front()->Record();
+  const bool has_top = line.front().State.Record->Id == root->Id;
+  if (!has_top && root->NormalizedKey && (!root->Key || root->Key->HasNoLocks())) {
+    line.insert(line.begin(), {.State = ancestry.front()->Read(), .InLine = false});
+  }
   if (!root->Key || root->Key->HasNoLocks()) return line;
   const State unlocked =
       TryCreateHistoryRecord(engine, root->Key->WithoutLocks(), {.Source = "chain", .Time = engine.Now()})->Read();

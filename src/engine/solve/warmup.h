@@ -42,7 +42,8 @@ struct LineMember {
   bool InLine = true;  ///< False for the lock-free solve that only lends a locked line its game.
 };
 
-/// The solutions that serve the entry, from the top-level one down to its own. Unfinished ancestors are left out.
+/// The solutions that serve the entry, from the top-level one down to its own. Below an ancestor that is not solved
+/// only the solutions after it serve, and the top lends no more than its game.
 std::vector<LineMember> GetLine(EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry);
 
 }  // namespace quandrel

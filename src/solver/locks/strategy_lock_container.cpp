@@ -77,9 +77,7 @@ bool StrategyLockContainer::FixesRangesAt(const StructureNode& node, Runouts run
     const StructureMeta& decision = step.Parent->Meta;
     if (decision.Children.size() < 2) continue;
     const Street street = BareStreet(runouts.ForPhase(decision.Phase), builder);
-    const auto locks = locks_[decision.Phase].find(decision.Index);
-    const StrategyLock* lock =
-        locks == locks_[decision.Phase].end() ? nullptr : FindLock(locks->second, street.Runouts);
+    const StrategyLock* lock = FindLock(decision, street.Runouts);
     if (!lock) return false;
 
     const Strategy strategy = lock->ToStrategy(street, symmetries_);
@@ -98,6 +96,18 @@ const StrategyLock* StrategyLockContainer::FindLock(const std::vector<StrategyLo
   const auto covers = [&](const StrategyLock& lock) { return lock.Covers(runouts, symmetries_); };
   const auto last = std::find_if(locks.rbegin(), locks.rend(), covers);
   return last != locks.rend() && last->IsReadable() ? &*last : nullptr;
+}
+
+const StrategyLock* StrategyLockContainer::FindLock(const StructureMeta& node, Runouts runouts) const {
+  const auto locks = locks_[node.Phase].find(node.Index);
+  return locks == locks_[node.Phase].end() ? nullptr : FindLock(locks->second, runouts);
+}
+
+std::optional<Strategy> StrategyLockContainer::LockedRowsAt(const StructureMeta& node, Runouts runouts,
+                                                            const CfrStaticBuilder& builder) const {
+  const Street street = BareStreet(runouts.ForPhase(node.Phase), builder);
+  const StrategyLock* lock = FindLock(node, street.Runouts);
+  return lock ? std::optional(lock->ToStrategy(street, symmetries_)) : std::nullopt;
 }
 
 int64_t StrategyLockContainer::CountLocks() const {

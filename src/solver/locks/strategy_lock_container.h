@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ class StrategyLockContainer {
   /// of its class, with the cards of the node's street, and `builder` is the one that the container was made with.
   bool FixesRangesAt(const StructureNode& node, Runouts runouts, const CfrStaticBuilder& builder) const;
 
+  /// The rows that it fixes at a decision on a street of these runouts, in that street's pockets; none where no entry
+  /// holds. Entries that differ only in their spelling, their order or the suits of a class fix the same rows.
+  std::optional<Strategy> LockedRowsAt(const StructureMeta& node, Runouts runouts,
+                                       const CfrStaticBuilder& builder) const;
+
   std::string ToString() const;
 
  private:
@@ -45,6 +51,9 @@ class StrategyLockContainer {
 
   /// The one of a node's locks that holds on these runouts, or null.
   const StrategyLock* FindLock(const std::vector<StrategyLock>& locks, Runouts runouts) const;
+
+  /// The same for a node, on the runouts of a street of its phase.
+  const StrategyLock* FindLock(const StructureMeta& node, Runouts runouts) const;
 
   int64_t CountLocks() const;
 

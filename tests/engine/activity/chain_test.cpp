@@ -134,10 +134,12 @@ TEST_F(Chain, IsFinishedWhileItsTopIsRestoredAndHasItsEvsOnceItIsBack) {
   const SolverStatistics restoring = chain->GetStatistics();
   EXPECT_EQ(restoring.Status, Finished);
   EXPECT_FALSE(restoring.Evs);
+  EXPECT_TRUE(restoring.IsLineOpening) << "so that the entry shows that its figures are to come";
   EXPECT_EQ(restoring.Revision, chain->Activity()->Revision() + 1) << "the top counts once it is back";
 
   go_on.TrySetResult();
   WaitUntil([&] { return chain->GetStatistics().Evs.has_value(); });
+  EXPECT_FALSE(chain->GetStatistics().IsLineOpening);
   EXPECT_EQ(chain->Status(), Finished);
   EXPECT_EQ(chain->Revision(), top->Revision() + chain->Activity()->Revision() + 2);
 }

@@ -1,6 +1,8 @@
 #include "api/commands/solving/edited_key.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "solver/locks/lock_entries.h"
@@ -27,8 +29,6 @@ struct LockEntryUnpacked {
   bool IsAutomatic() const {
     return std::ranges::all_of(*Pockets, [](const auto& item) { return item.second.Type.value_or("auto") == "auto"; });
   }
-
-  bool operator==(const LockEntryUnpacked& other) const { return Place == other.Place && *Pockets == *other.Pockets; }
 };
 
 bool HasPockets(const LockEntry& lock) { return lock.Pockets && !lock.Pockets->empty(); }
@@ -91,11 +91,33 @@ std::optional<Place> FindRoot(std::vector<LockEntryUnpacked> locks) {
   return (root == locks.end() ? locks.back() : *root).Place;
 }
 
+/// The new locks and the old, either of which may lock nothing.
+struct LockSets {
+  const StrategyLockContainer* New = nullptr;
+  const StrategyLockContainer* Old = nullptr;
+};
+
+/// Whether both fix the same rows at the place. What they fix is compared rather than how they are written, since a
+/// host sends a lock again as it reads it on the runout of the edit: in the suits of that runout and in its own order.
+/// A solution read back from its file shows its probabilities a few last bits away from those that it was solved
+/// with, and so from the locks that were read from it before.
+bool FixSameRows(const LockSets& locks, const Place& place, const CfrStaticBuilder& builder) {
+  constexpr float kReadBack = 4 * std::numeric_limits<float>::epsilon();  // Of a probability.
+  const auto rows_of = [&](const StrategyLockContainer* container) {
+    return container ? container->LockedRowsAt(place.Node->Meta, place.Runouts, builder) : std::nullopt;
+  };
+  const std::optional<Strategy> now = rows_of(locks.New), before = rows_of(locks.Old);
+  if (!now || !before) return now.has_value() == before.has_value();
+  const auto same = [](float a, float b) { return std::abs(a - b) <= kReadBack || (std::isnan(a) && std::isnan(b)); };
+  return now->LockMeta == before->LockMeta && std::ranges::equal(now->Values, before->Values, same);
+}
+
 /// A lock above the root that was changed or taken away pulls the root up to its node.
-Place RaiseRoot(Place root, const std::vector<LockEntryUnpacked>& locks, const std::vector<LockEntryUnpacked>& old) {
+Place RaiseRoot(Place root, const std::vector<LockEntryUnpacked>& old, const LockSets& locks,
+                const CfrStaticBuilder& builder) {
   for (const LockEntryUnpacked& lock : old) {
     const StructureNode& node = *lock.Place.Node;
-    if (IsAtOrBelow(*root.Node, node) && std::ranges::find(locks, lock) == locks.end()) {
+    if (IsAtOrBelow(*root.Node, node) && !FixSameRows(locks, lock.Place, builder)) {
       root = {&node, root.Runouts.ForPhase(node.Meta.Phase)};
     }
   }
@@ -103,9 +125,8 @@ Place RaiseRoot(Place root, const std::vector<LockEntryUnpacked>& locks, const s
 }
 
 /// A subtree takes its ranges from the locks above it. A pocket that they leave free would take all actions alike.
-bool CanStartAt(Place root, const std::vector<LockEntry>& locks, const CfrStaticBuilder& builder) {
-  const auto container = StrategyLockContainer::FromEntries(builder, locks);
-  return root.Node->Parent && container && container->FixesRangesAt(*root.Node, root.Runouts, builder);
+bool CanStartAt(Place root, const StrategyLockContainer* locks, const CfrStaticBuilder& builder) {
+  return root.Node->Parent && locks && locks->FixesRangesAt(*root.Node, root.Runouts, builder);
 }
 
 }  // namespace
@@ -124,10 +145,11 @@ CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntr
   roots.reset();
   edited.SourceId.reset();
 
-  const std::vector<LockEntryUnpacked> unpacked = Unpack(new_locks, builder);
-  if (const std::optional<Place> found = FindRoot(unpacked)) {
-    const Place root = RaiseRoot(*found, unpacked, Unpack(old_locks, builder));
-    if (CanStartAt(root, edited.Locks, builder)) {
+  if (const std::optional<Place> found = FindRoot(Unpack(new_locks, builder))) {
+    const auto locks = StrategyLockContainer::FromEntries(builder, edited.Locks);
+    const auto old = StrategyLockContainer::FromEntries(builder, old_locks);
+    const Place root = RaiseRoot(*found, Unpack(old_locks, builder), {locks.get(), old.get()}, builder);
+    if (CanStartAt(root, locks.get(), builder)) {
       roots = {.OutputId = root.Node->Meta.Code, .Runouts = root.Runouts.ToText()};
       edited.SourceId = source;
     }
