@@ -58,13 +58,18 @@ int ReadBody(const httplib::Request& request, const httplib::ContentReader& read
   return whole ? kOk : 0;  // None for a caller that is gone.
 }
 
-/// What the limit on open files leaves for connections beside the service's database, its other files and its pipes.
+/// The threads that serve calls: each uses one database connection at most.
+unsigned WorkerCount() { return CPPHTTPLIB_THREAD_POOL_COUNT; }
+
+/// What the limit on open files leaves for connections beside the service's own files: 64 for its standard streams,
+/// pipes, listening socket, eventfd, the database's shared memory and the files that a call opens, and 3 for each
+/// worker, whose database connection holds two (the database and its write-ahead log) with one to spare.
 size_t ConnectionsAllowed() {
-  constexpr rlim_t kOwnFiles = 64;
+  const rlim_t own_files = 64 + rlim_t{3} * WorkerCount();
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
     return HttpServerLimits::kMaxConnections;
-  const rlim_t left = files.rlim_cur > 2 * kOwnFiles ? files.rlim_cur - kOwnFiles : files.rlim_cur / 2;
+  const rlim_t left = files.rlim_cur > 2 * own_files ? files.rlim_cur - own_files : files.rlim_cur / 2;
   return static_cast<size_t>(std::clamp<rlim_t>(left, 1, HttpServerLimits::kMaxConnections));
 }
 
@@ -96,7 +101,7 @@ class InlineQueue final : public httplib::TaskQueue {
 /// Finishes the calls given to it before it goes.
 class Workers final : public httplib::ThreadPool {
  public:
-  Workers() : ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT) {}
+  Workers() : ThreadPool(WorkerCount()) {}
   ~Workers() override { Finish(); }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;

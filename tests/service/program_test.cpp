@@ -145,7 +145,9 @@ TEST(ProgramTest, ConnectionsThatSendNothingLeaveRoomForACall) {
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<Connection>(port));
 
-  // The idle ones would be dropped after the bound for a call, well beyond this.
+  // Past the bound on connections held, the stalest idle one makes room at once. Without the bound the call would
+  // still be answered within this wait, once the idle time has dropped the idle ones: the eviction itself is shown in
+  // process. Here the service must outlive running out of descriptors, and answer.
   const Reply reply =
       Fetch("POST", ready.Address + "/QuandrelInternalApi/GetSession?sessionId=" + ready.Sessions.at(0), "", 20s);
   EXPECT_EQ(reply.Status, 200) << reply.Body;

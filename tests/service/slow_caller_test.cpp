@@ -61,6 +61,20 @@ TEST(SlowCallerTest, AConnectionThatFallsSilentIsClosedLongBeforeTheBound) {
   }
 }
 
+TEST(SlowCallerTest, BeyondTheConnectionsHeldAtOnceTheOneHeardFromLeastRecentlyIsClosed) {
+  constexpr size_t kHeld = 8;
+  constexpr size_t kSilent = 20;
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .Connections = kHeld});
+  // Connected one after the other, so each was heard from later than the one before.
+  std::vector<std::unique_ptr<Connection>> silent;
+  for (size_t i = 0; i < kSilent; ++i) silent.push_back(std::make_unique<Connection>(PortOf(server)));
+  for (size_t i = 0; i < kSilent - kHeld; ++i) ASSERT_TRUE(silent[i]->ClosedWithin(1min)) << i;
+
+  // The call takes the place of the oldest left.
+  EXPECT_EQ(Fetch("GET", server.Address() + "/other", "", 1min).Status, 200);
+  for (size_t i = kSilent - kHeld + 1; i < kSilent; ++i) EXPECT_FALSE(silent[i]->ClosedWithin(0ms)) << i;
+}
+
 TEST(SlowCallerTest, TheBodiesHeldAtOnceShareOneBudget) {
   constexpr size_t kBudget = size_t{1} << 20;
   std::promise<void> entered, released;
