@@ -121,17 +121,27 @@ std::string AskOpened(const Library& library, const std::string& name, const std
   return *content;
 }
 
-/// The session is the user's only credential, so the host shows it nowhere, in any letter case.
+/// The session is the user's only credential, so the host shows it nowhere: as given, nor in the forms that the
+/// library reads and writes it in (32 hexadecimal digits, bare or grouped 8-4-4-4-12), in any letter case.
 std::string WithoutSession(std::string text, const std::string& session) {
   constexpr std::string_view kHidden = "(session not shown)";
   const auto lower = [](std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
   };
-  const std::string wanted = lower(session);
-  if (wanted.empty()) return text;
-  for (size_t at = lower(text).find(wanted); at != text.npos; at = lower(text).find(wanted, at + kHidden.size())) {
-    text.replace(at, wanted.size(), kHidden);
+  std::string digits;
+  std::ranges::copy_if(lower(session), std::back_inserter(digits), [](unsigned char c) { return std::isxdigit(c); });
+  std::vector<std::string> forms{lower(session)};
+  if (digits.size() == 32) {
+    forms.push_back(digits);
+    forms.push_back(fmt::format("{}-{}-{}-{}-{}", digits.substr(0, 8), digits.substr(8, 4), digits.substr(12, 4),
+                                digits.substr(16, 4), digits.substr(20)));
+  }
+  for (const std::string& wanted : forms) {
+    if (wanted.empty()) continue;
+    for (size_t at = lower(text).find(wanted); at != text.npos; at = lower(text).find(wanted, at + kHidden.size())) {
+      text.replace(at, wanted.size(), kHidden);
+    }
   }
   return text;
 }

@@ -189,13 +189,18 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   EXPECT_THAT(Quandrel({"call", "GetExploitabilityHistory", id}),
               FieldsAre(0, HasSubstr("{\"records\":[]"), HasSubstr("opened from disk")));
 
-  // The session is the user's only credential, in whatever letter case the user gives it.
+  // The session is the user's only credential, in whatever form and letter case the user gives it.
   std::string upper = session;
   std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  for (const std::vector<std::string>& call :
-       {std::vector<std::string>{"call", "GetReport", id}, {"--session", upper, "call", "GetReport", id}}) {
-    EXPECT_THAT(Quandrel(call),
-                Printed(AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)), Not(HasSubstr(upper)))));
+  std::string bare = session;
+  std::erase(bare, '-');
+  for (const std::vector<std::string>& call : {std::vector<std::string>{"call", "GetReport", id},
+                                               {"--session", upper, "call", "GetReport", id},
+                                               {"--session", bare, "call", "GetReport", id},
+                                               {"--session", "{" + session + "}", "call", "GetReport", id}}) {
+    SCOPED_TRACE(call.size() > 1 ? call[1] : "");
+    EXPECT_THAT(Quandrel(call), Printed(AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
+                                              Not(HasSubstr(upper)), Not(HasSubstr(bare)))));
   }
 
   // An entry that is not in the history, or that has no solution, is named with the reason.
