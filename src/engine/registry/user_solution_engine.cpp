@@ -234,8 +234,16 @@ bool UserSolutionEngine::Delete(const Guid& id) {
 }
 
 bool UserSolutionEngine::HasEdits(const Guid& id) const {
-  return std::ranges::any_of(state_->History.Entries(), [&](const SessionHistory::Entry& entry) {
-    return entry->Record()->SourceId == id && MayOpenAgain(*state_, *entry);
+  // The file is the key's, so an edit of any entry of the same key holds it.
+  const std::optional<CompoundTaskKey> key = state_->History.Get(id)->Record()->NormalizedKey;
+  std::set<Guid> sources{id};
+  const std::vector<SessionHistory::Entry> entries = state_->History.Entries();
+  for (const SessionHistory::Entry& entry : entries) {
+    if (key && entry->Record()->NormalizedKey == key) sources.insert(entry->Record()->Id);
+  }
+  return std::ranges::any_of(entries, [&](const SessionHistory::Entry& entry) {
+    const std::optional<Guid>& source = entry->Record()->SourceId;
+    return source && sources.contains(*source) && MayOpenAgain(*state_, *entry);
   });
 }
 

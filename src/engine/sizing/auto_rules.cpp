@@ -61,10 +61,14 @@ void ValidateAutoRules(std::span<const RaiseRule> rules) {
     });
     if (sized == rules.end() || !IsAutoRule(*sized)) continue;
     const RaiseRule bets{.Player = player, .State = RuleState::Bet, .Phase = Phase::Flop};
-    const RaiseRule& read = *std::ranges::find_if(rules, [&](const RaiseRule& rule) { return rule.Matches(bets); });
-    if (&read == &*sized) continue;
+    // A flop's bet comes before any raise of the street or of the hand, so a limit of 0 spends a rule for it.
+    const auto spent = [](const std::optional<int>& limit) { return limit && *limit <= 0; };
+    const auto read = std::ranges::find_if(rules, [&](const RaiseRule& rule) {
+      return rule.Matches(bets) && !spent(rule.RaiseNestingLimit) && !spent(rule.RaiseGlobalNestingLimit);
+    });
+    if (read == rules.end() || &*read == &*sized) continue;
     Preconditions::FailWith(field(*sized), QuotedText(*std::ranges::find_if(sized->Actions, IsAutoAction)),
-                            " is never read: ", field(read), " comes first for the flop bets of ", player);
+                            " is never read: ", field(*read), " comes first for the flop bets of ", player);
   }
   // Sizes chosen for a player go to each rule of that player's flop bets, which must therefore name one.
   for (const RaiseRule& rule : rules) {

@@ -57,7 +57,9 @@ void Recover(EngineState& engine, const Texts& listed) {
     const std::shared_ptr<const HistoryRecord> record = entry->Record();
     if (!record->NormalizedKey) continue;
     known.insert(*record->NormalizedKey);
-    asked.emplace_back(*record->NormalizedKey, record->Created);
+    // A record brought back from a file bears the file's own time, and may have been brought back from another user's
+    // file by an earlier version: it asks for nothing.
+    if (!record->IsBroughtBack()) asked.emplace_back(*record->NormalizedKey, record->Created);
   }
   // Those of this process's own requests are too late to claim any file of an earlier version.
   engine.Services.PersistenceCache->Claim(engine.Context.Session, asked);

@@ -88,7 +88,9 @@ TEST(AutoRules, AreRefusedWhereNoSizingReadsThem) {
   for (const std::vector<RaiseRule>& kept :
        {std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, others},
         std::vector{FlopBets(Owner::IP, {"50%"}), FlopBets(std::nullopt, {"Auto1"}), others},
-        std::vector{FlopBets(Owner::OOP, {"Auto2"}), FlopBets(Owner::IP, {"25%", "Auto"}), others}}) {
+        std::vector{FlopBets(Owner::OOP, {"Auto2"}), FlopBets(Owner::IP, {"25%", "Auto"}), others},
+        std::vector{RaiseRule{.RaiseNestingLimit = 0, .Actions = {"60%"}}, FlopBets(std::nullopt, {"Auto1"}), others},
+        std::vector{RaiseRule{.RaiseGlobalNestingLimit = 0, .Actions = {"60%"}}, FlopBets(std::nullopt, {"Auto"})}}) {
     EXPECT_NO_THROW(ValidateAutoRules(kept)) << ToStringSafe(kept);
   }
 

@@ -7,6 +7,7 @@
 #include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
 #include "engine/history/history_loading.h"
+#include "engine/storage/solver_disk_storage_service.h"
 #include "support/engine_fixture.h"
 #include "support/throws.h"
 
@@ -304,6 +305,45 @@ TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFail
   listed.clear();
   for (const HistoryMeta& meta : Engine().GetHistoryMetas()) listed.push_back(meta.Id());
   EXPECT_THAT(listed, UnorderedElementsAre(earlier, later, queued));
+}
+
+// A file saved before files named their owners names only the user's number, which another database gives another
+// user. It is the file of the user who asked for its key before it was saved. A record brought back from it bears the
+// file's own time, and may have been brought back from another user's file: it asks for nothing.
+TEST_F(EngineHistory, OnlyARecordAskedForBeforeAFileThatNamesNoOwnerReachesIt) {
+  Session unnamed = service_.SessionOf();
+  unnamed.User->Email.reset();
+  const std::string named_text = ToJsonText(service_.SessionOf());
+  std::string unnamed_text = ToJsonText(unnamed);
+  // Of the same length, which a reply gives before its session.
+  unnamed_text.insert(unnamed_text.size() - 1, named_text.size() - unnamed_text.size(), ' ');
+  Registry();
+  transport_->Rewrite(named_text, unnamed_text);
+  services_.Backend->Client().GetAllTournaments(unnamed.Id);
+  ASSERT_EQ(Engine().Session(), unnamed);
+  const Guid id = Solve(SmallKey());
+  Shutdown();
+  transport_->Rewrite("", "");
+  const SolutionMeta file = SolverDiskStorageService(storage_.Path().string(), files_).ListMetas().at(0);
+  ASSERT_EQ(file.UserEmail, "");
+
+  const std::shared_ptr<const BackendApiClient> backend = services_.Backend;  // A new engine has a client of its own.
+  const QuandrelInternalApiClient& client = backend->Client();
+  const HistoryItemDto asked = client.GetAllHistoryItems(unnamed.Id).value().at(0);
+  ASSERT_LT(asked.Created, file.Created.value());
+  HistoryItemDto brought_back = asked;
+  brought_back.CreatedSource = HistoryRecord::kSavedSolutionSource;
+  brought_back.Created = file.Created.value();
+  for (const auto& [item, reaches] : {std::pair{brought_back, false}, std::pair{asked, true}}) {
+    SCOPED_TRACE(*item.CreatedSource);
+    client.UpsertHistoryItem(item, unnamed.Id);
+    Engine().RequireHistory();
+    EXPECT_THAT(Engine().GetHistoryMetas(), testing::SizeIs(1));
+    EXPECT_EQ(Status(id) == File, reaches);
+    EXPECT_EQ(Engine().Delete(id), reaches);
+    Shutdown();
+  }
+  EXPECT_THAT(SolverDiskStorageService(storage_.Path().string(), files_).ListMetas(), IsEmpty());
 }
 
 }  // namespace

@@ -412,6 +412,27 @@ TEST_F(EngineSolving, ASubtreeAnswersTheRestFromItsSourceAlsoAfterARestart) {
   }
 }
 
+// The file is the key's: deleting it through any entry of the key would take away what the edit shows outside its own
+// subtree.
+TEST_F(EngineSolving, AnEditHoldsTheFileOfEachEntryOfItsSourcesKey) {
+  const Guid source = Solve(SmallKey());
+  CompoundTaskKey key = AlwaysChecking(SmallKey());
+  key.Task->Roots = Roots{.OutputId = "F:c"};
+  const Guid edit = Engine().AddHistoryRecord(key, kSource, {.SourceId = source});
+  Engine().Calculate(edit, kSource, {.Earlier = source});
+  WaitFor(edit, Finished);
+  // A new day gives the key an entry of its own, over the same file.
+  Tick(std::chrono::days(1));
+  const Guid again = Add(SmallKey());
+  ASSERT_NE(again, source);
+
+  for (const Guid& entry : {source, again}) EXPECT_TRUE(Engine().HasEdits(entry));
+  EXPECT_FALSE(Engine().HasEdits(edit));
+  // Without its own file, the edit is not opened again, and needs its source's no longer.
+  ASSERT_TRUE(Engine().Delete(edit));
+  for (const Guid& entry : {source, again}) EXPECT_FALSE(Engine().HasEdits(entry));
+}
+
 TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {
   const auto automatic = [](const std::string& flop) {
     CompoundTaskKey key = SmallKey(flop);
