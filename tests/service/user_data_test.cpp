@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "domain/user/history_item.h"
+#include "domain/user/service_limits.h"
 #include "domain/user/tournament.h"
 #include "domain/user/user_content.h"
 #include "service/store/database.h"
@@ -94,30 +95,41 @@ TEST_F(UserDataTest, AContentThatCouldNotBeListedIsRefusedAndOneStoredBeforeHide
   EXPECT_THAT(Tournaments(), IsEmpty());
 }
 
-TEST_F(UserDataTest, AContentIsRefusedWhenTheListingWouldHoldItOrAnotherWithoutItsText) {
+TEST_F(UserDataTest, ARecordIsRefusedWhenItsListingWouldHoldItOrAnotherWithoutItsText) {
   // Each character takes six bytes once written: 22 MiB take 132 MiB of the listing's 256.
+  const auto content = [](const std::string& name, size_t mebibytes) {
+    return std::pair("UpsertUserContent?contentType=t&name=" + name, '"' + std::string(mebibytes << 20, '\x7F') + '"');
+  };
+  // A tournament whose listing leaves less room than any blind level takes.
+  TournamentDto tournament{.Id = Guid::New(), .Name = "", .BlindStructures = std::vector<std::optional<Blind>>{}};
+  const size_t name_bytes = service_limits::kMaxListingBytes - 2 - ToJsonText(tournament).size() - 8;
+  tournament.Name = std::string(name_bytes / 6, '\x7F') + std::string(name_bytes % 6, 'x');
   const struct {
-    std::string Name;
-    size_t Mebibytes;
+    std::pair<std::string, std::string> Call;
     bool Stored;
   } steps[] = {
-      {"a", 22, true}, {"b", 22, false},  // It would be listed without its text for as long as a is there.
-      {"b", 12, true}, {"a", 32, false},  // Replaced so, a would hide b.
-      {"a", 28, true},
+      {content("a", 22), true},
+      {content("b", 22), false},  // It would be listed without its text while a is there.
+      {content("b", 12), true},
+      {content("a", 32), false},  // Replaced so, a would hide b.
+      {content("a", 28), true},
+      {{"UpsertTournament", ToJsonText(tournament)}, true},
+      {{"UpsertBlind", ToJsonText(Blind{.TsTournamentId = tournament.Id, .BigBlind = 20})}, false},
   };
-  for (const auto& [name, mebibytes, stored] : steps) {
-    const std::string call = "UpsertUserContent?contentType=t&name=" + name;
-    const std::string body = '"' + std::string(mebibytes << 20, '\x7F') + '"';
+  for (const auto& [call, stored] : steps) {
     if (stored) {
-      Post(call, body);
+      Post(call.first, call.second);
     } else {
-      EXPECT_THAT(*RefusalOf(call, body).Message, testing::HasSubstr("The content would take")) << name;
+      EXPECT_THAT(*RefusalOf(call.first, call.second).Message,
+                  testing::ContainsRegex("The (content|tournament) would take"))
+          << call.first;
     }
   }
   const std::vector<QuandrelUserContentDto> listed = Contents();
   ASSERT_EQ(listed.size(), 2);
   EXPECT_EQ(listed[0].Content.value_or("").size(), size_t{28} << 20);
   EXPECT_EQ(listed[1].Content.value_or("").size(), size_t{12} << 20);
+  EXPECT_THAT(Tournaments(), ElementsAre(tournament));
 }
 
 TEST_F(UserDataTest, ADatabaseRemovedWhileTheServiceRunsAnswersNoCall) {
@@ -131,7 +143,7 @@ TEST_F(UserDataTest, ADatabaseRemovedWhileTheServiceRunsAnswersNoCall) {
   EXPECT_EQ(Send("POST", "GetSession").Status, 200) << "What needs no stored data is still answered";
 }
 
-/// While shut, holds every listing of contents in this process at its first row.
+/// While shut, holds every reading of contents in this process, for a listing or a measure, at its first row.
 class ListingGate {
  public:
   /// On every connection opened from now on.
@@ -185,7 +197,8 @@ class ListingsUnderWayTest : public UserDataTest {
   static void TearDownTestSuite() { ListingGate::Uninstall(); }
 
   std::future<Reply> Call(int user, const std::string& method, const std::string& call, std::string body = "") const {
-    const std::string url = UrlOf(call) + "?sessionId=" + service_.SessionOf(user).Id.ToString();
+    const char* separator = call.find('?') == std::string::npos ? "?" : "&";
+    const std::string url = UrlOf(call) + separator + "sessionId=" + service_.SessionOf(user).Id.ToString();
     return std::async(std::launch::async, [=, body = std::move(body)] { return Fetch(method, url, body); });
   }
 };
@@ -216,6 +229,40 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAre
   }
   user_ = 1;
   EXPECT_EQ(History().size(), 1);
+}
+
+TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileAContentIsMeasuredAndWhatWasMeasuredIsConfirmed) {
+  // Each character takes six bytes once written: 12 and 22 MiB take 72 and 132 MiB of the listing's 256.
+  const auto text = [](size_t mebibytes) { return std::string(mebibytes << 20, '\x7F'); };
+  Post("UpsertUserContent?contentType=t&name=a", '"' + text(12) + '"');
+  ListingGate::Shut();
+  std::future<Reply> upsert = Call(0, "POST", "UpsertUserContent?contentType=t&name=b", '"' + text(22) + '"');
+  const bool measuring = ListingGate::Holds(1);
+  std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
+  const bool answered = measuring && write.wait_for(60s) == std::future_status::ready;
+  // Stored while b is measured, this content leaves no room for b.
+  bool inserted = false;
+  try {
+    Database(service_.DataFolder() / "service.db")
+        .Run("INSERT INTO contents VALUES (?1, 'c', 't', ?2, '2031-01-02T03:04:05Z', ?3)",
+             {service_.SessionOf(user_).User->IdUser, Guid::New().ToString(), text(22)});
+    inserted = true;
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << failure.what();
+  }
+  const bool still_measuring = ListingGate::Holds(1);
+  ListingGate::Open();
+
+  EXPECT_TRUE(measuring) << "The content was being measured";
+  EXPECT_TRUE(answered && inserted && still_measuring) << "The writes went ahead while the content was measured";
+  EXPECT_EQ(write.get().Status, 200);
+  const Reply refusal = upsert.get();
+  EXPECT_EQ(refusal.Status, 400);
+  EXPECT_THAT(refusal.Body, testing::HasSubstr("The content would take"));
+  const std::vector<QuandrelUserContentDto> listed = Contents();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(listed[1].Name, "c");
+  EXPECT_EQ(listed[1].Content, text(22));
 }
 
 TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {

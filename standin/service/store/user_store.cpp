@@ -32,6 +32,16 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS blinds (id INTEGER PRIMARY KEY AUTOINCREMENT, user INTEGER NOT NULL,"
     " tournament TEXT NOT NULL, record TEXT NOT NULL,"
     " FOREIGN KEY (user, tournament) REFERENCES tournaments ON DELETE CASCADE)",
+
+    // Counts each change to a user's contents, by whatever writes them, so that a write can tell whether what it
+    // measured is still what is stored.
+    "CREATE TABLE IF NOT EXISTS content_changes (user INTEGER PRIMARY KEY, changes INTEGER NOT NULL)",
+    "CREATE TRIGGER IF NOT EXISTS content_added AFTER INSERT ON contents BEGIN"
+    " INSERT INTO content_changes VALUES (new.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS content_replaced AFTER UPDATE ON contents BEGIN"
+    " INSERT INTO content_changes VALUES (new.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS content_deleted AFTER DELETE ON contents BEGIN"
+    " INSERT INTO content_changes VALUES (old.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
 };
 
 constexpr const char* kBlindsOf =
@@ -65,8 +75,9 @@ std::string ContentStub(std::span<const std::string_view> row) {
                                            .CreationDate = DateTime::TryParse(row[3]).value()});
 }
 
-size_t ContentBytes(const std::string& stub, std::string_view content) {
-  return stub.size() + kContentKey.size() + JsonTextBytes(content);
+/// What a content takes in a listing, given what its stub and its text take as JSON.
+Listing::Size ContentSize(size_t stub_bytes, size_t text_bytes) {
+  return {stub_bytes + kContentKey.size() + text_bytes, stub_bytes};
 }
 
 // The ids alone. A blind level's id is a number, so its stub is given room for the longest.
@@ -122,30 +133,49 @@ void UserStore::UpsertContent(int user, const std::string& name, const std::stri
   RequireKey(type, "type of a content");
   const std::string now = DateTime::FromUtc(std::chrono::system_clock::now()).ToString();
   const std::string id = Guid::New().ToString();
-  Database::Transaction transaction(database_);
-  std::vector<Listing::Size> before;
-  size_t changed = std::string::npos;
-  Listing::Size changed_size;
-  EachContent(user, [&](std::span<const std::string_view> row, const std::string& stub) {
-    // A replaced content keeps its id and creation date, and so its stub.
-    if (row[1] == name && row[2] == type) {
-      changed = before.size();
-      changed_size = {ContentBytes(stub, content), stub.size()};
+  const size_t text_bytes = JsonTextBytes(content);
+  // Measuring reads the text of every content of the user, so it is done outside the writers' turn; the write then
+  // goes ahead only if the user's contents are still those measured, and measures again otherwise.
+  for (;;) {
+    size_t changed = std::string::npos;
+    std::string changes;
+    std::vector<Listing::Size> before;
+    {
+      const Database::Snapshot snapshot(database_);
+      changes = ContentChanges(user);
+      before = ContentSizes(user, name, type, changed);
     }
-    before.push_back({ContentBytes(stub, row[4]), stub.size()});
-  });
-  std::vector<Listing::Size> after = before;
-  if (changed == std::string::npos) {
-    const std::string stub = ContentStub(std::array<std::string_view, 4>{id, name, type, now});
-    changed = after.size();
-    after.push_back({ContentBytes(stub, content), stub.size()});
-  } else {
-    after[changed] = changed_size;
+    std::vector<Listing::Size> after = before;
+    if (changed == std::string::npos) {
+      changed = after.size();
+      after.push_back(
+          ContentSize(ContentStub(std::array<std::string_view, 4>{id, name, type, now}).size(), text_bytes));
+    } else {
+      // A replaced content keeps its id and creation date, and so its stub.
+      after[changed] = ContentSize(before[changed].StubBytes, text_bytes);
+    }
+    RequireListable(before, after, changed, "content");
+    Database::Transaction transaction(database_);
+    if (ContentChanges(user) != changes) continue;
+    database_.Run("INSERT INTO contents VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET content = ?6",
+                  {user, name, type, id, now, content});
+    transaction.Commit();
+    return;
   }
-  RequireListable(before, after, changed, "content");
-  database_.Run("INSERT INTO contents VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET content = ?6",
-                {user, name, type, id, now, content});
-  transaction.Commit();
+}
+
+std::string UserStore::ContentChanges(int user) {
+  return database_.Run("SELECT coalesce((SELECT changes FROM content_changes WHERE user = ?1), 0)", {user}).at(0).at(0);
+}
+
+std::vector<Listing::Size> UserStore::ContentSizes(int user, const std::string& name, const std::string& type,
+                                                   size_t& at) {
+  std::vector<Listing::Size> sizes;
+  EachContent(user, [&](std::span<const std::string_view> row, const std::string& stub) {
+    if (row[1] == name && row[2] == type) at = sizes.size();
+    sizes.push_back(ContentSize(stub.size(), JsonTextBytes(row[4])));
+  });
+  return sizes;
 }
 
 void UserStore::DeleteContent(int user, const std::string& name, const std::string& type) {
@@ -165,13 +195,14 @@ void UserStore::ListContents(int user, std::string& out) {
   EachContent(user, [&](std::span<const std::string_view> row, const std::string& stub) {
     ++records;
     stub_bytes += stub.size();
-    whole_bytes += ContentBytes(stub, row[4]) + 1;
+    whole_bytes += ContentSize(stub.size(), JsonTextBytes(row[4])).Bytes + 1;
   });
   out.reserve(out.size() + std::min(whole_bytes + 1, service_limits::kMaxListingBytes) +
               service_limits::kListingReplyRoom);
   Listing listing(out, records, stub_bytes);
   EachContent(user, [&](std::span<const std::string_view> row, std::string stub) {
-    if (!listing.Next(ContentBytes(stub, row[4]), stub.size())) {
+    const Listing::Size size = ContentSize(stub.size(), JsonTextBytes(row[4]));
+    if (!listing.Next(size.Bytes, size.StubBytes)) {
       listing.Text() += stub;
       return;
     }
@@ -224,7 +255,7 @@ void UserStore::ReplaceBlinds(int user, const TournamentDto& tournament) {
     // A copy of a tournament must not take the levels away from the original.
     if (unclaimed.erase(blind->Id) == 0) blind->Id = 0;
     blind->TsTournamentId = tournament.Id;
-    UpsertBlind(user, *blind);
+    StoreBlind(user, *blind);
   }
   for (const int id : unclaimed) DeleteBlind(user, id);
 }
@@ -268,6 +299,18 @@ TournamentDto UserStore::WithStoredBlinds(int user, TournamentDto tournament) {
 }
 
 BlindStructureTournamentDto UserStore::UpsertBlind(int user, BlindStructureTournamentDto blind) {
+  // A tournament is listed with its blinds.
+  Database::Transaction transaction(database_);
+  size_t changed = 0;
+  const std::vector<Listing::Size> before = TournamentSizes(user, blind.TsTournamentId, changed);
+  blind = StoreBlind(user, blind);
+  const std::vector<Listing::Size> after = TournamentSizes(user, blind.TsTournamentId, changed);
+  RequireListable(before, after, changed, "tournament");
+  transaction.Commit();
+  return blind;
+}
+
+BlindStructureTournamentDto UserStore::StoreBlind(int user, BlindStructureTournamentDto blind) {
   const std::string tournament = blind.TsTournamentId.ToString();
   const std::vector<Database::Row> stored = database_.Run(
       "INSERT OR REPLACE INTO blinds"

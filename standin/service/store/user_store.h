@@ -47,7 +47,8 @@ class UserStore {
   void DeleteTournament(int user, const Guid& id);
   void ListTournaments(int user, std::string& out);
 
-  /// Adds the blind under a new id unless the user has one with its id. Its tournament must be stored.
+  /// Adds the blind under a new id unless the user has one with its id. Its tournament must be stored, and is refused
+  /// as a tournament is when the listing of tournaments would then hold it, or another, without its text.
   BlindStructureTournamentDto UpsertBlind(int user, BlindStructureTournamentDto blind);
   void DeleteBlind(int user, int id);
   void ListBlinds(int user, const Guid& tournament, std::string& out);
@@ -55,6 +56,11 @@ class UserStore {
  private:
   /// Id, name, type, creation date and text of each content, oldest first, with its stub.
   void EachContent(int user, const std::function<void(std::span<const std::string_view>, const std::string&)>& take);
+  /// What each content takes in a listing, oldest first. The place of the one named `name` and `type`, if any, goes to
+  /// `at`.
+  std::vector<Listing::Size> ContentSizes(int user, const std::string& name, const std::string& type, size_t& at);
+  /// A text that changes whenever the user's contents do.
+  std::string ContentChanges(int user);
   /// Each tournament with its blinds, oldest first, and its text.
   void EachTournament(int user, const std::function<void(const TournamentDto&, const std::string&)>& take);
   /// What each tournament takes in a listing, oldest first. The place of `id` among them goes to `at`.
@@ -63,6 +69,8 @@ class UserStore {
   size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
 
   void ReplaceBlinds(int user, const TournamentDto& tournament);
+  /// As `UpsertBlind`, within the caller's transaction and without measuring.
+  BlindStructureTournamentDto StoreBlind(int user, BlindStructureTournamentDto blind);
   TournamentDto WithStoredBlinds(int user, TournamentDto tournament);
 
   Database database_;
