@@ -209,11 +209,22 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
 
 /// The library reads the flop as one run of cards, whatever separates them.
 void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
-  if (!flop.is_string()) return;
+  if (flop.is_null()) {
+    refusals.emplace_back("the task has no \"flop\", such as \"Qh9h4c\"");
+    return;
+  }
+  if (!flop.is_string()) {
+    refusals.push_back(fmt::format("the flop {} is no text of cards, such as \"Qh9h4c\"", ToText(flop)));
+    return;
+  }
   std::string cards(flop.get_string());
   std::erase_if(cards, [](char c) { return c == ' ' || c == ',' || c == ';'; });
-  if (const std::optional<std::string> fault = ReadFlops(cards).Fault) {
-    refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *fault));
+  const FlopsReading reading = ReadFlops(cards);
+  if (reading.Fault) {
+    refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *reading.Fault));
+  } else if (reading.Flops.empty()) {
+    refusals.push_back(fmt::format("the flop {} has no cards, where a flop such as \"Qh9h4c\" is expected",
+                                   Quoted(flop.get_string())));
   }
 }
 
@@ -230,6 +241,12 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
     }
     stacks = {{"IP's stack in \"stacksArray\"", Number(values[0])},
               {"OOP's stack in \"stacksArray\"", Number(values[1])}};
+  } else if (list.is_null() && !single.is_null() && !single.is_number()) {
+    refusals.push_back(fmt::format("\"stacks\", {}, is no number", ToText(single)));
+    return;
+  } else if (list.is_null() && (single.is_null() || Number(single) == 0)) {
+    refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
+    return;
   } else if (list.is_null() && Number(single) != 0) {
     stacks = {{"\"stacks\"", Number(single)}};
   }
