@@ -340,7 +340,8 @@ TEST_P(RestartedEditOfAnEditTest, IsTheSameEntryInANewProcess) {
   const SolutionReader a = SecondActionAt(top, {node, first}, pockets);
   const HistoryRecordDto made = RecordOf(SecondActionAt(a, {node, second}, pockets));
   ASSERT_EQ(made.SourceId, a.Id);
-  ASSERT_TRUE(made.Key.value().Task.value().Roots);
+  // A's own lock lies on other cards, outside B's subtree, and so leaves B's start where B's own lock is.
+  ASSERT_EQ(made.Key.value().Task.value().Roots.value().OutputId, node);
 
   host.Restart();
   // Opened before its source, the edit reads Finished only with the figures of the whole game.
