@@ -1,10 +1,14 @@
 #include "domain/api/edit_strategy.h"
 
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "cards/runouts.h"
 #include "domain/api/get_structure_ranges.h"
 #include "domain/api/solver_static.h"
+#include "domain/user/history_item.h"
+#include "domain/user/result_with_meta.h"
 #include "solution_reader.h"
 
 namespace quandrel::harness {
@@ -440,12 +444,29 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
   ASSERT_EQ(files_of_a.size(), 1);
   const SolutionReader b = SecondActionAt(a, other, kOopPockets);
   const Pair<Side> subtree = b.Node(other);
+  const Pair<double> evs = EvsOf(b);
   ASSERT_TRUE(b.Node(river).OOP.IsLocked);
+  // A host at rest hands the figures of a finished solve to its record.
+  const auto keeps_evs = [&] {
+    const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
+    return std::ranges::any_of(items.value().Content.value(),
+                               [&](const HistoryItemDto& item) { return item.Id == b.Id && item.IpEv && item.OopEv; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!keeps_evs()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "The record never got the edit's figures";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 
   host.Stop();
   std::filesystem::remove(files_of_a.front());
   host.Restart();
-  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  // The edit keeps the figures of the whole game that it was solved with.
+  const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  for (const HistoryRecordDto& record : {reopened, RecordOf(b)}) {
+    EXPECT_NEAR(record.IpEv.value(), evs.IP, 1e-5);
+    EXPECT_NEAR(record.OopEv.value(), evs.OOP, 1e-5);
+  }
   ExpectSameNode(b.Node(other), subtree, kRounding);
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", river).ErrorCode(), "QD2010");
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");
