@@ -429,6 +429,29 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
   EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
 }
 
+// A process of the same user that shares the folder, and listed the history before the edit was made, learns of the
+// edit from the user's records, and so answers Delete of the source as the process that made the edit does.
+TEST_F(EditStrategyTest, AnotherProcessKeepsTheSourceOfAnEditMadeSinceItListedTheHistory) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  Host other_host(own.Machine);
+  const Player other(other_host, own.Machine.SessionOf());
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
+  other.Call("GetHistory");
+  const SolutionReader b = SecondActionAt(a, {river.Node, "Qh3c"}, kOopPockets);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+
+  other.Call("GetHistory");
+  for (const Player* asked : {&other, &player}) EXPECT_EQ(asked->Call("Delete", {a.Id}), kFalse);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 3);
+  EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
+  EXPECT_EQ(other.Call("Delete", {a.Id}), kTrue);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 1);
+  EXPECT_EQ(other_host.Stop(), 0);
+}
+
 // Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
 // the top's nor anybody else's.
 TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
