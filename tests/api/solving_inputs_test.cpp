@@ -109,6 +109,12 @@ TEST_F(EditedKeyTest, RaisesTheStartToALockThatChanged) {
   EXPECT_EQ(StartOf(Edit(locks, {Auto("F"), Manual("F:c:c:T", "3c")})), "F:c:c:T 3c");
   EXPECT_EQ(StartOf(Edit(locks, {Manual("F:c"), Manual("F:c:c:T", "3c")})), "F:c #");
   EXPECT_EQ(StartOf(Edit(locks, {Manual("F")})), "full");
+  // A lock that lies above on another card, or on a suit that the solution does not treat alike, is outside the
+  // subtree and stays as the source plays it. One on every card lies above on the subtree's too.
+  for (const char* other : {"4c", "3d"}) {
+    EXPECT_EQ(StartOf(Edit(locks, {Auto("F"), Auto("F:c"), Manual("F:c:c:T", other)})), "F:c:c:T:c 3c") << other;
+  }
+  EXPECT_EQ(StartOf(Edit(locks, {Auto("F"), Auto("F:c"), Manual("F:c:c:T", "?")})), "F:c:c:T 3c");
 }
 
 // A host sends the locks above an edit as it reads them on the edit's runout: another runout of the class names the

@@ -1,10 +1,14 @@
 #include "domain/api/edit_strategy.h"
 
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "cards/runouts.h"
 #include "domain/api/get_structure_ranges.h"
 #include "domain/api/solver_static.h"
+#include "domain/user/history_item.h"
+#include "domain/user/result_with_meta.h"
 #include "solution_reader.h"
 
 namespace quandrel::harness {
@@ -340,7 +344,8 @@ TEST_P(RestartedEditOfAnEditTest, IsTheSameEntryInANewProcess) {
   const SolutionReader a = SecondActionAt(top, {node, first}, pockets);
   const HistoryRecordDto made = RecordOf(SecondActionAt(a, {node, second}, pockets));
   ASSERT_EQ(made.SourceId, a.Id);
-  ASSERT_TRUE(made.Key.value().Task.value().Roots);
+  // A's own lock lies on other cards, outside B's subtree, and so leaves B's start where B's own lock is.
+  ASSERT_EQ(made.Key.value().Task.value().Roots.value().OutputId, node);
 
   host.Restart();
   // Opened before its source, the edit reads Finished only with the figures of the whole game.
@@ -424,6 +429,29 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
   EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
 }
 
+// A process of the same user that shares the folder, and listed the history before the edit was made, learns of the
+// edit from the user's records, and so answers Delete of the source as the process that made the edit does.
+TEST_F(EditStrategyTest, AnotherProcessKeepsTheSourceOfAnEditMadeSinceItListedTheHistory) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  Host other_host(own.Machine);
+  const Player other(other_host, own.Machine.SessionOf());
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
+  other.Call("GetHistory");
+  const SolutionReader b = SecondActionAt(a, {river.Node, "Qh3c"}, kOopPockets);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+
+  other.Call("GetHistory");
+  for (const Player* asked : {&other, &player}) EXPECT_EQ(asked->Call("Delete", {a.Id}), kFalse);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 3);
+  EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
+  EXPECT_EQ(other.Call("Delete", {a.Id}), kTrue);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 1);
+  EXPECT_EQ(other_host.Stop(), 0);
+}
+
 // Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
 // the top's nor anybody else's.
 TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
@@ -439,12 +467,29 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
   ASSERT_EQ(files_of_a.size(), 1);
   const SolutionReader b = SecondActionAt(a, other, kOopPockets);
   const Pair<Side> subtree = b.Node(other);
+  const Pair<double> evs = EvsOf(b);
   ASSERT_TRUE(b.Node(river).OOP.IsLocked);
+  // A host at rest hands the figures of a finished solve to its record.
+  const auto keeps_evs = [&] {
+    const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
+    return std::ranges::any_of(items.value().Content.value(),
+                               [&](const HistoryItemDto& item) { return item.Id == b.Id && item.IpEv && item.OopEv; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!keeps_evs()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "The record never got the edit's figures";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 
   host.Stop();
   std::filesystem::remove(files_of_a.front());
   host.Restart();
-  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  // The edit keeps the figures of the whole game that it was solved with.
+  const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  for (const HistoryRecordDto& record : {reopened, RecordOf(b)}) {
+    EXPECT_NEAR(record.IpEv.value(), evs.IP, 1e-5);
+    EXPECT_NEAR(record.OopEv.value(), evs.OOP, 1e-5);
+  }
   ExpectSameNode(b.Node(other), subtree, kRounding);
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", river).ErrorCode(), "QD2010");
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");

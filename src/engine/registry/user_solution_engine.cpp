@@ -55,8 +55,9 @@ bool MayOpenAgain(const EngineState& engine, const HistoryDescriptor& entry) {
   const HistoryStatus status = GetHistoryStatus(engine, entry);
   if (IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued) return true;
   const std::shared_ptr<const HistoryRecord> record = entry.Record();
-  // Waits for the first listing of the folder, before which no file is known.
-  return record->NormalizedKey && engine.Services.PersistenceCache->WaitForMeta(
+  // Waits for the first listing of the folder, before which no file is known. Another process may have saved the
+  // edit since the last one.
+  return record->NormalizedKey && engine.Services.PersistenceCache->HasFile(
                                       *record->NormalizedKey, engine.Context.Session, engine.Disposal.get_token());
 }
 
@@ -241,9 +242,44 @@ bool UserSolutionEngine::HasEdits(const Guid& id) const {
   for (const SessionHistory::Entry& entry : entries) {
     if (key && entry->Record()->NormalizedKey == key) sources.insert(entry->Record()->Id);
   }
-  return std::ranges::any_of(entries, [&](const SessionHistory::Entry& entry) {
+  const bool has_own = std::ranges::any_of(entries, [&](const SessionHistory::Entry& entry) {
     const std::optional<Guid>& source = entry->Record()->SourceId;
     return source && sources.contains(*source) && MayOpenAgain(*state_, *entry);
+  });
+  return has_own || HasSavedEditsElsewhere(key, sources);
+}
+
+bool UserSolutionEngine::HasSavedEditsElsewhere(const std::optional<CompoundTaskKey>& key,
+                                                const std::set<Guid>& sources) const {
+  std::optional<std::vector<HistoryItemDto>> items;
+  try {
+    items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+  } catch (...) {
+    // What this process knows stands, as it would without the records.
+    if (IsCancellation(std::current_exception())) throw;
+    return false;
+  }
+  if (!items) return false;
+  const auto record_of = [&](const HistoryItemDto& item) -> std::optional<HistoryRecord> {
+    try {
+      return HistoryRecord::FromHistoryItem(item, state_->Settings());
+    } catch (...) {
+      if (!IsFault(std::current_exception())) throw;
+      return std::nullopt;  // Not listed either.
+    }
+  };
+  const auto is_source = [&](const Guid& source) {
+    if (sources.contains(source)) return true;
+    if (!key || state_->History.Find(source)) return false;  // Those listed here were looked at.
+    const auto item = std::ranges::find(*items, source, &HistoryItemDto::Id);
+    const std::optional<HistoryRecord> record = item == items->end() ? std::nullopt : record_of(*item);
+    return record && record->NormalizedKey == key;
+  };
+  const SolverPersistenceCache& files = *state_->Services.PersistenceCache;
+  return std::ranges::any_of(*items, [&](const HistoryItemDto& item) {
+    if (!item.SourceId || state_->History.Find(item.Id) || !is_source(*item.SourceId)) return false;
+    const std::optional<HistoryRecord> edit = record_of(item);
+    return edit && edit->NormalizedKey && files.HasFile(*edit->NormalizedKey, Session(), state_->Disposal.get_token());
   });
 }
 

@@ -94,6 +94,16 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   return OnDisk(std::move(meta));
 }
 
+bool SolverPersistenceCache::HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
+                                     const std::stop_token& stop) const {
+  if (WaitForMeta(key, session, stop)) return true;
+  const std::optional<Lookup> lookup = ToLookup(key, session);
+  const std::optional<std::filesystem::path> own =
+      lookup ? storage_.PathOf(key, lookup->Own.second.first) : std::nullopt;
+  const std::optional<SolutionMeta> meta = own ? storage_.ReadMeta(*own) : std::nullopt;
+  return meta && KeyOf(*meta) == lookup->Own;
+}
+
 std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const SolutionMeta& meta,
                                                                     const SolveContext& context,
                                                                     std::shared_ptr<const CfrStatic> cfr_static,

@@ -58,6 +58,12 @@ class SolverPersistenceCache final : public ISolutionStore {
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
                                           const std::stop_token& stop = {}) const;
 
+  /// Whether the session's user has a file of the key: one that `WaitForMeta` finds, or the one under the key's own
+  /// name, which another process sharing the folder may have saved since the folder's last reading. It opens no more
+  /// than these, and does not read the folder.
+  bool HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
+               const std::stop_token& stop = {}) const;
+
   /// Null when the file cannot be loaded; only a cancellation is raised. `cfr_static` may be null.
   std::shared_ptr<const CfrViewer> TryRestore(const SolutionMeta& meta, const SolveContext& context,
                                               std::shared_ptr<const CfrStatic> cfr_static,

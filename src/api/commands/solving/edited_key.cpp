@@ -8,6 +8,7 @@
 #include "solver/locks/lock_entries.h"
 #include "solver/locks/strategy_lock_container.h"
 #include "static/cfr_static.h"
+#include "static/street/runouts_locator.h"
 
 namespace quandrel {
 namespace {
@@ -112,12 +113,21 @@ bool FixSameRows(const LockSets& locks, const Place& place, const CfrStaticBuild
   return now->LockMeta == before->LockMeta && std::ranges::equal(now->Values, before->Values, same);
 }
 
-/// A lock above the root that was changed or taken away pulls the root up to its node.
+/// Whether the cards lead to the same street, which under suit symmetry is that of a whole class of runouts.
+bool AreAlike(Runouts a, Runouts b, const RunoutsLocator& locator) {
+  const int class_of_a = locator.ClassOf(a);
+  return a == b || (class_of_a >= 0 && class_of_a == locator.ClassOf(b));
+}
+
+/// A lock above the root that was changed or taken away pulls the root up to its node. One on other runouts lies
+/// outside the subtree, which then shows it as the source plays it.
 Place RaiseRoot(Place root, const std::vector<LockEntryUnpacked>& old, const LockSets& locks,
-                const CfrStaticBuilder& builder) {
+                const CfrStaticBuilder& builder, const RunoutsLocator& locator) {
   for (const LockEntryUnpacked& lock : old) {
     const StructureNode& node = *lock.Place.Node;
-    if (IsAtOrBelow(*root.Node, node) && !FixSameRows(locks, lock.Place, builder)) {
+    const bool is_above =
+        IsAtOrBelow(*root.Node, node) && AreAlike(root.Runouts.ForPhase(node.Meta.Phase), lock.Place.Runouts, locator);
+    if (is_above && !FixSameRows(locks, lock.Place, builder)) {
       root = {&node, root.Runouts.ForPhase(node.Meta.Phase)};
     }
   }
@@ -148,7 +158,7 @@ CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntr
   if (const std::optional<Place> found = FindRoot(Unpack(new_locks, builder))) {
     const auto locks = StrategyLockContainer::FromEntries(builder, edited.Locks);
     const auto old = StrategyLockContainer::FromEntries(builder, old_locks);
-    const Place root = RaiseRoot(*found, Unpack(old_locks, builder), {locks.get(), old.get()}, builder);
+    const Place root = RaiseRoot(*found, Unpack(old_locks, builder), {locks.get(), old.get()}, builder, locator);
     if (CanStartAt(root, locks.get(), builder)) {
       roots = {.OutputId = root.Node->Meta.Code, .Runouts = root.Runouts.ToText()};
       edited.SourceId = source;
