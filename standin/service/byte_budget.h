@@ -10,24 +10,34 @@ class ByteBudget {
  public:
   explicit ByteBudget(size_t bytes) : left_(bytes) {}
 
-  /// What one holder has of the budget, given back when it goes.
+  /// What one holder has of the budget, and as much of `also` if given (a budget of a few of the holders), given back
+  /// when it goes. Both budgets must outlive it.
   class Share {
    public:
-    explicit Share(ByteBudget& budget) : budget_(budget) {}
-    ~Share() { budget_.left_ += held_; }
+    explicit Share(ByteBudget& budget, ByteBudget* also = nullptr) : budget_(budget), also_(also) {}
+    ~Share() {
+      budget_.left_ += held_;
+      if (also_ != nullptr) also_->left_ += held_;
+    }
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
 
-    /// Holds `bytes` in all, if the budget still has the difference; otherwise holds what it held.
+    /// Holds `bytes` in all, if both budgets still have the difference; otherwise holds what it held.
     bool Hold(size_t bytes) {
       if (bytes <= held_) return true;
-      if (!budget_.Take(bytes - held_)) return false;
+      const size_t more = bytes - held_;
+      if (also_ != nullptr && !also_->Take(more)) return false;
+      if (!budget_.Take(more)) {
+        if (also_ != nullptr) also_->left_ += more;
+        return false;
+      }
       held_ = bytes;
       return true;
     }
 
    private:
     ByteBudget& budget_;
+    ByteBudget* const also_;
     size_t held_ = 0;
   };
 

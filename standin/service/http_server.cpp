@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <map>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -125,10 +127,13 @@ void Fill(httplib::Response& response, HttpAnswer answer) {
 
 class HttpServer::Listener : httplib::Server {
  public:
-  Listener(int port, HttpServer::Handler handler, HttpServer::Screen screen, const HttpServerLimits& limits)
+  Listener(int port, HttpServer::Handler handler, HttpServer::Screen screen, const HttpServerLimits& limits,
+           HttpServer::Caller caller)
       : handler_(std::move(handler)),
         screen_(std::move(screen)),
+        caller_(std::move(caller)),
         bodies_(limits.BodyBytes),
+        caller_body_bytes_(limits.CallerBodyBytes),
         reception_(
             {.RequestTime = limits.RequestTime,
              .IdleTime = limits.IdleTime,
@@ -162,10 +167,18 @@ class HttpServer::Listener : httplib::Server {
     return true;
   }
 
-  /// The reception reads the body too, unless the call is to be refused anyway, or the body does not fit.
+  /// The reception reads the body too, unless the call is to be refused anyway, or the body does not fit. The share is
+  /// charged to the caller's own budget as well as to that of all bodies.
   std::shared_ptr<ByteBudget::Share> HoldBody(std::string_view head, size_t length) {
-    if (length > kMaxBodyBytes || Screened(CallOf(head))) return nullptr;
-    return std::make_shared<ByteBudget::Share>(bodies_);
+    const HttpCall call = CallOf(head);
+    if (length > kMaxBodyBytes || Screened(call)) return nullptr;
+    return std::make_shared<ByteBudget::Share>(bodies_, &BudgetOf(caller_ ? caller_(call) : std::string()));
+  }
+
+  // Only the reception's thread looks up and adds budgets; the shares given back on the workers' threads touch only
+  // the counts of budgets that stay in place.
+  ByteBudget& BudgetOf(const std::string& caller) {
+    return callers_.try_emplace(caller, caller_body_bytes_).first->second;
   }
 
   // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
@@ -256,15 +269,18 @@ class HttpServer::Listener : httplib::Server {
 
   HttpServer::Handler handler_;
   HttpServer::Screen screen_;
+  HttpServer::Caller caller_;
   ByteBudget bodies_;
+  const size_t caller_body_bytes_;
+  std::map<std::string, ByteBudget> callers_;  ///< The budget of each caller's bodies, by the caller's name.
   Workers workers_;
   Reception reception_;
   int port_ = 0;
   std::future<void> accepting_;
 };
 
-HttpServer::HttpServer(int port, Handler handler, Screen screen, HttpServerLimits limits)
-    : listener_(std::make_unique<Listener>(port, std::move(handler), std::move(screen), limits)) {}
+HttpServer::HttpServer(int port, Handler handler, Screen screen, HttpServerLimits limits, Caller caller)
+    : listener_(std::make_unique<Listener>(port, std::move(handler), std::move(screen), limits, std::move(caller))) {}
 
 HttpServer::~HttpServer() = default;
 

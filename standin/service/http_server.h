@@ -34,6 +34,9 @@ struct HttpServerLimits {
   /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
   /// gets status 503, which a POST answers as 400 with a report.
   size_t BodyBytes = 2 * service_limits::kMaxBodyBytes;
+  /// For the bodies of one caller held at once, with what has come of each, so that one caller holds back no other's
+  /// bodies. A body that does not fit is refused as one that does not fit into `BodyBytes`.
+  size_t CallerBodyBytes = service_limits::kMaxBodyBytes;
   /// For the connections held at once, being read, served or closed. Beyond it the one still being read or closed
   /// that was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own,
   /// and `kMaxConnections` at most.
@@ -55,12 +58,17 @@ class HttpServer {
   /// on many threads at once, and must not throw.
   using Screen = std::function<std::optional<HttpAnswer>(const HttpCall&)>;
 
+  /// Names, from a call's head as the screen sees it, the caller whose bodies share its `CallerBodyBytes`; calls of
+  /// no known caller are given the empty name, and share it too. The names must be few: each keeps its own budget
+  /// for as long as the server lives. Runs on one thread, and must neither throw nor wait.
+  using Caller = std::function<std::string(const HttpCall&)>;
+
   /// A larger body is refused with status 400 and a report.
   static constexpr size_t kMaxBodyBytes = service_limits::kMaxBodyBytes;
 
   /// Port 0 picks a free one. Raises `std::system_error` when the port cannot be had. The body of a call that
-  /// `screen` refuses is not read.
-  HttpServer(int port, Handler handler, Screen screen = {}, HttpServerLimits limits = {});
+  /// `screen` refuses is not read. Without `caller`, all calls are of one caller.
+  HttpServer(int port, Handler handler, Screen screen = {}, HttpServerLimits limits = {}, Caller caller = {});
   ~HttpServer();
 
   /// "http://127.0.0.1:PORT".

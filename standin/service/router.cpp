@@ -70,13 +70,22 @@ const Router::Route& Router::RouteOf(const HttpCall& call) const {
   return found->second;
 }
 
+std::string Router::CallerOf(const HttpCall& head) const {
+  const Session* session = FindSession(head);
+  return session != nullptr ? session->Id.ToString() : std::string();
+}
+
 const Session& Router::SessionOf(const HttpCall& call) const {
+  const Session* session = FindSession(call);
+  if (session == nullptr) throw HttpResponseException(errors::kInvalidSession).WithStatus(http_status::kForbidden);
+  return *session;
+}
+
+const Session* Router::FindSession(const HttpCall& call) const {
   const auto text = call.Query.find("sessionId");
   const std::optional<Guid> id = text == call.Query.end() ? std::nullopt : Guid::TryParse(text->second);
   const auto found = id ? sessions_.find(*id) : sessions_.end();
-  if (found == sessions_.end())
-    throw HttpResponseException(errors::kInvalidSession).WithStatus(http_status::kForbidden);
-  return found->second;
+  return found != sessions_.end() ? &found->second : nullptr;
 }
 
 HttpAnswer Router::Wrapped(Json content, const Session& session) {

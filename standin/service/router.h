@@ -53,6 +53,9 @@ class Router {
   /// The answer to a call that is refused before its body is read: one of no operation, or without a valid session.
   std::optional<HttpAnswer> Screen(const HttpCall& head) const;
 
+  /// Whose bodies a call's body is held with: the text of its known session, or empty for a call without one.
+  std::string CallerOf(const HttpCall& head) const;
+
  private:
   template <class Operation>
   static auto WithSession(Operation operation) {
@@ -78,6 +81,8 @@ class Router {
   HttpAnswer Dispatch(const HttpCall& call) const;
   const Route& RouteOf(const HttpCall& call) const;
   const Session& SessionOf(const HttpCall& call) const;
+  /// Null when the call names no known session.
+  const Session* FindSession(const HttpCall& call) const;
 
   std::map<Guid, Session> sessions_;
   std::map<std::string, Route> routes_;  ///< By "METHOD /path".

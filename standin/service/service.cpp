@@ -33,6 +33,7 @@ Service::Service(const ServiceOptions& options)
       router_(MakeRouter(store_, sessions_)),
       server_(
           options.Port, [this](const HttpCall& call) { return router_.Answer(call); },
-          [this](const HttpCall& head) { return router_.Screen(head); }, options.Limits) {}
+          [this](const HttpCall& head) { return router_.Screen(head); }, options.Limits,
+          [this](const HttpCall& head) { return router_.CallerOf(head); }) {}
 
 }  // namespace quandrel

@@ -94,6 +94,11 @@ bool Connection::ClosedWithin(std::chrono::milliseconds wait) const {
   return size == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
+bool Connection::HeardWithin(std::chrono::milliseconds wait) const {
+  pollfd watched{.fd = socket_, .events = POLLIN};
+  return poll(&watched, 1, static_cast<int>(wait.count())) > 0;
+}
+
 Reply StreamUpload(const std::string& url, const std::string& head, size_t filler, const std::string& tail,
                    const std::string& method) {
   return Stream(method, url, 0, head, filler, tail);

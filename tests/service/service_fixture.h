@@ -41,6 +41,9 @@ class Connection {
   /// Whether the other end closes within `wait`; what it sends before is dropped.
   bool ClosedWithin(std::chrono::milliseconds wait) const;
 
+  /// Whether anything comes, or the other end closes, within `wait`; nothing is taken.
+  bool HeardWithin(std::chrono::milliseconds wait) const;
+
  private:
   int socket_;
   bool ok_ = false;

@@ -5,7 +5,9 @@
 #include <fmt/core.h>
 
 #include "service/http_server.h"
+#include "service/service.h"
 #include "service_fixture.h"
+#include "support/temporary_folder.h"
 
 namespace quandrel {
 namespace {
@@ -14,7 +16,9 @@ using namespace std::chrono_literals;
 
 HttpAnswer Empty(const HttpCall&) { return {.Body = "{}"}; }
 
-int PortOf(const HttpServer& server) { return std::stoi(server.Address().substr(server.Address().rfind(':') + 1)); }
+int PortOf(const std::string& address) { return std::stoi(address.substr(address.rfind(':') + 1)); }
+
+int PortOf(const HttpServer& server) { return PortOf(server.Address()); }
 
 TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
   const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h});
@@ -99,6 +103,42 @@ TEST(SlowCallerTest, TheBodiesHeldAtOnceShareOneBudget) {
   released.set_value();
   EXPECT_EQ(held.get().Status, 200);
   EXPECT_EQ(Fetch("POST", server.Address() + "/other", most).Status, 200) << "The held body gave its share back";
+}
+
+TEST(SlowCallerTest, OneSessionHoldsNoMoreOfTheBudgetThanOneLargestBody) {
+  constexpr size_t kBody = size_t{1} << 20;
+  const TemporaryFolder folder;
+  const Service service(
+      {.Port = 0,
+       .DataFolder = folder.Path(),
+       .Users = {"ada@example.com", "ben@example.com"},
+       .Limits = {.RequestTime = 1h, .IdleTime = 1h, .BodyBytes = 2 * kBody, .CallerBodyBytes = kBody}});
+  const auto upsert = [&](int user, const std::string& name) {
+    return fmt::format("/QuandrelInternalApi/UpsertUserContent?contentType=t&name={}&sessionId={}", name,
+                       service.Sessions().at(user).Id.ToString());
+  };
+
+  // One session's two largest bodies, each sent but for its last 8 bytes, as a caller who would keep them open does.
+  Connection first(PortOf(service.Address())), second(PortOf(service.Address()));
+  for (Connection* held : {&first, &second}) {
+    held->Send(fmt::format("POST {} HTTP/1.1\r\nContent-Length: {}\r\n\r\n", upsert(0, "held"), kBody));
+    held->Send('"' + std::string(kBody - 9, 'x'));
+  }
+  // Whichever comes second passes what the session may hold once enough of it has been read, and is answered.
+  const Connection* refused = nullptr;
+  for (const auto until = std::chrono::steady_clock::now() + 20s;
+       refused == nullptr && std::chrono::steady_clock::now() < until;) {
+    for (const Connection* held : {&first, &second}) {
+      if (refused == nullptr && held->HeardWithin(10ms)) refused = held;
+    }
+  }
+  ASSERT_NE(refused, nullptr) << "The session holds two largest bodies at once";
+  const Reply reply = refused->ReceiveReply();
+  EXPECT_EQ(reply.Status, 400);
+  EXPECT_THAT(reply.Body, testing::HasSubstr(R"("errorCode":"QD11")"));
+
+  // Whatever the session holds, another has the rest of the budget: a body as large.
+  EXPECT_EQ(Fetch("POST", service.Address() + upsert(1, "other"), '"' + std::string(kBody - 2, 'y') + '"').Status, 200);
 }
 
 TEST(SlowCallerTest, ABodyRefusedForItsSizeGetsAReport) {
