@@ -1,4 +1,5 @@
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -100,9 +101,16 @@ TEST_F(UserDataTest, ARecordIsRefusedWhenItsListingWouldHoldItOrAnotherWithoutIt
   const auto content = [](const std::string& name, size_t mebibytes) {
     return std::pair("UpsertUserContent?contentType=t&name=" + name, '"' + std::string(mebibytes << 20, '\x7F') + '"');
   };
-  // A tournament whose listing leaves less room than any blind level takes.
+  // A tournament whose listing leaves room for two blind levels, to the byte, and a blind level one byte larger.
   TournamentDto tournament{.Id = Guid::New(), .Name = "", .BlindStructures = std::vector<std::optional<Blind>>{}};
-  const size_t name_bytes = service_limits::kMaxListingBytes - 2 - ToJsonText(tournament).size() - 8;
+  const Blind levels[] = {{.Id = 1, .TsTournamentId = tournament.Id, .BigBlind = 20},
+                          {.Id = 2, .TsTournamentId = tournament.Id, .BigBlind = 40}};
+  const auto larger = [](Blind level) {
+    level.BigBlind = *level.BigBlind * 10;
+    return ToJsonText(level);
+  };
+  const size_t name_bytes = service_limits::kMaxListingBytes - 2 - ToJsonText(tournament).size() -
+                            (ToJsonText(levels[0]).size() + 1 + ToJsonText(levels[1]).size());
   tournament.Name = std::string(name_bytes / 6, '\x7F') + std::string(name_bytes % 6, 'x');
   const struct {
     std::pair<std::string, std::string> Call;
@@ -114,7 +122,10 @@ TEST_F(UserDataTest, ARecordIsRefusedWhenItsListingWouldHoldItOrAnotherWithoutIt
       {content("a", 32), false},  // Replaced so, a would hide b.
       {content("a", 28), true},
       {{"UpsertTournament", ToJsonText(tournament)}, true},
-      {{"UpsertBlind", ToJsonText(Blind{.TsTournamentId = tournament.Id, .BigBlind = 20})}, false},
+      {{"UpsertBlind", ToJsonText(Blind{.TsTournamentId = tournament.Id, .BigBlind = 20})}, true},
+      {{"UpsertBlind", larger(Blind{.TsTournamentId = tournament.Id, .BigBlind = 40})}, false},
+      {{"UpsertBlind", ToJsonText(Blind{.TsTournamentId = tournament.Id, .BigBlind = 40})}, true},
+      {{"UpsertBlind", larger(levels[0])}, false},  // Replaced so, the first level would not fit.
   };
   for (const auto& [call, stored] : steps) {
     if (stored) {
@@ -129,6 +140,7 @@ TEST_F(UserDataTest, ARecordIsRefusedWhenItsListingWouldHoldItOrAnotherWithoutIt
   ASSERT_EQ(listed.size(), 2);
   EXPECT_EQ(listed[0].Content.value_or("").size(), size_t{28} << 20);
   EXPECT_EQ(listed[1].Content.value_or("").size(), size_t{12} << 20);
+  tournament.BlindStructures = {levels[0], levels[1]};
   EXPECT_THAT(Tournaments(), ElementsAre(tournament));
 }
 
@@ -143,7 +155,8 @@ TEST_F(UserDataTest, ADatabaseRemovedWhileTheServiceRunsAnswersNoCall) {
   EXPECT_EQ(Send("POST", "GetSession").Status, 200) << "What needs no stored data is still answered";
 }
 
-/// While shut, holds every reading of contents in this process, for a listing or a measure, at its first row.
+/// While shut, holds every reading of contents or tournaments in this process, for a listing or a measure, at its first
+/// row.
 class ListingGate {
  public:
   /// On every connection opened from now on.
@@ -175,7 +188,8 @@ class ListingGate {
 
   static int OnRow(unsigned, void*, void* statement, void*) {
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (!sql || !std::string_view(sql).starts_with("SELECT id, name, type")) return 0;
+    const std::string_view read = sql ? sql : "";
+    if (!read.starts_with("SELECT id, name, type") && !read.starts_with("SELECT record FROM tournaments")) return 0;
     std::unique_lock lock(mutex_);
     if (!shut_) return 0;
     ++held_;
@@ -201,6 +215,33 @@ class ListingsUnderWayTest : public UserDataTest {
     const std::string url = UrlOf(call) + separator + "sessionId=" + service_.SessionOf(user).Id.ToString();
     return std::async(std::launch::async, [=, body = std::move(body)] { return Fetch(method, url, body); });
   }
+
+  /// Posts `call` as the first user and holds its measuring while another user writes and `change` alters the user's
+  /// records straight in the database, then gives its reply.
+  Reply PostWhileMeasured(const std::string& call, std::string body, const std::function<void(Database&)>& change) {
+    ListingGate::Shut();
+    std::future<Reply> upsert = Call(0, "POST", call, std::move(body));
+    const bool measuring = ListingGate::Holds(1);
+    std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
+    const bool answered = measuring && write.wait_for(60s) == std::future_status::ready;
+    bool changed = false;
+    try {
+      Database database(service_.DataFolder() / "service.db");
+      change(database);
+      changed = true;
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+    const bool still_measuring = ListingGate::Holds(1);
+    ListingGate::Open();
+
+    EXPECT_TRUE(measuring) << call << " was being measured";
+    EXPECT_TRUE(answered && changed && still_measuring) << "The writes went ahead while " << call << " was measured";
+    EXPECT_EQ(write.get().Status, 200);
+    return upsert.get();
+  }
+
+  int User() const { return service_.SessionOf(user_).User->IdUser; }
 };
 
 TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAreUnderWay) {
@@ -235,34 +276,47 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileAContentIsMeasuredA
   // Each character takes six bytes once written: 12 and 22 MiB take 72 and 132 MiB of the listing's 256.
   const auto text = [](size_t mebibytes) { return std::string(mebibytes << 20, '\x7F'); };
   Post("UpsertUserContent?contentType=t&name=a", '"' + text(12) + '"');
-  ListingGate::Shut();
-  std::future<Reply> upsert = Call(0, "POST", "UpsertUserContent?contentType=t&name=b", '"' + text(22) + '"');
-  const bool measuring = ListingGate::Holds(1);
-  std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
-  const bool answered = measuring && write.wait_for(60s) == std::future_status::ready;
   // Stored while b is measured, this content leaves no room for b.
-  bool inserted = false;
-  try {
-    Database(service_.DataFolder() / "service.db")
-        .Run("INSERT INTO contents VALUES (?1, 'c', 't', ?2, '2031-01-02T03:04:05Z', ?3)",
-             {service_.SessionOf(user_).User->IdUser, Guid::New().ToString(), text(22)});
-    inserted = true;
-  } catch (const std::exception& failure) {
-    ADD_FAILURE() << failure.what();
-  }
-  const bool still_measuring = ListingGate::Holds(1);
-  ListingGate::Open();
-
-  EXPECT_TRUE(measuring) << "The content was being measured";
-  EXPECT_TRUE(answered && inserted && still_measuring) << "The writes went ahead while the content was measured";
-  EXPECT_EQ(write.get().Status, 200);
-  const Reply refusal = upsert.get();
+  const Reply refusal =
+      PostWhileMeasured("UpsertUserContent?contentType=t&name=b", '"' + text(22) + '"', [&](Database& database) {
+        database.Run("INSERT INTO contents VALUES (?1, 'c', 't', ?2, '2031-01-02T03:04:05Z', ?3)",
+                     {User(), Guid::New().ToString(), text(22)});
+      });
   EXPECT_EQ(refusal.Status, 400);
   EXPECT_THAT(refusal.Body, testing::HasSubstr("The content would take"));
   const std::vector<QuandrelUserContentDto> listed = Contents();
   ASSERT_EQ(listed.size(), 2);
   EXPECT_EQ(listed[1].Name, "c");
   EXPECT_EQ(listed[1].Content, text(22));
+}
+
+TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileATournamentIsMeasuredAndWhatWasMeasuredIsConfirmed) {
+  const TournamentDto first = Upsert(TournamentDto{});
+  // Stored while a change is measured, this tournament leaves the listing eight bytes: a new tournament would be listed
+  // without its text, and a blind level of the first would leave this one without its own.
+  TournamentDto large{.Id = Guid::New(), .Name = "", .BlindStructures = std::vector<std::optional<Blind>>{}};
+  const size_t name_bytes =
+      service_limits::kMaxListingBytes - 2 - (ToJsonText(first).size() + 1) - ToJsonText(large).size() - 8;
+  large.Name = std::string(name_bytes / 6, '\x7F') + std::string(name_bytes % 6, 'x');
+  large.BlindStructures.reset();
+  const std::string record = ToJsonText(large);
+  const std::pair<std::string, std::string> changes[] = {
+      {"UpsertTournament", ToJsonText(TournamentDto{})},
+      {"UpsertBlind", ToJsonText(Blind{.TsTournamentId = first.Id, .BigBlind = 20})},
+  };
+  for (const auto& [call, body] : changes) {
+    const Reply refusal = PostWhileMeasured(call, body, [&](Database& database) {
+      database.Run("INSERT INTO tournaments VALUES (?1, ?2, ?3)", {User(), large.Id.ToString(), record});
+    });
+    EXPECT_EQ(refusal.Status, 400) << call;
+    EXPECT_THAT(refusal.Body, testing::HasSubstr("The tournament would take")) << call;
+    const std::vector<Database::Row> stored =
+        Database(service_.DataFolder() / "service.db")
+            .Run("SELECT id, (SELECT count(*) FROM blinds) FROM tournaments WHERE user = ?1 ORDER BY rowid", {User()});
+    EXPECT_THAT(stored, ElementsAre(ElementsAre(first.Id.ToString(), "0"), ElementsAre(large.Id.ToString(), "0")))
+        << call;
+    Post("DeleteTournament?id=" + large.Id.ToString());
+  }
 }
 
 TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {

@@ -1,5 +1,6 @@
 #include "service/store/user_store.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <limits>
@@ -32,17 +33,39 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS blinds (id INTEGER PRIMARY KEY AUTOINCREMENT, user INTEGER NOT NULL,"
     " tournament TEXT NOT NULL, record TEXT NOT NULL,"
     " FOREIGN KEY (user, tournament) REFERENCES tournaments ON DELETE CASCADE)",
-
-    // Counts each change to a user's contents, by whatever writes them, so that a write can tell whether what it
-    // measured is still what is stored.
-    "CREATE TABLE IF NOT EXISTS content_changes (user INTEGER PRIMARY KEY, changes INTEGER NOT NULL)",
-    "CREATE TRIGGER IF NOT EXISTS content_added AFTER INSERT ON contents BEGIN"
-    " INSERT INTO content_changes VALUES (new.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
-    "CREATE TRIGGER IF NOT EXISTS content_replaced AFTER UPDATE ON contents BEGIN"
-    " INSERT INTO content_changes VALUES (new.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
-    "CREATE TRIGGER IF NOT EXISTS content_deleted AFTER DELETE ON contents BEGIN"
-    " INSERT INTO content_changes VALUES (old.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
 };
+
+// Each change to a user's contents, or to its tournaments with their blind levels, is counted by the database, by
+// whatever writes it, so that a write can tell whether what it measured is still what is stored.
+constexpr std::string_view kContentChanges = "content_changes", kTournamentChanges = "tournament_changes";
+
+/// The counted tables, with the table of their counts and the name that their triggers begin with.
+constexpr struct {
+  std::string_view Table, Counts, Trigger;
+} kCounted[] = {
+    {"contents", kContentChanges, "content"},
+    {"tournaments", kTournamentChanges, "tournament"},
+    {"blinds", kTournamentChanges, "blind"},
+};
+
+/// The tables and triggers that keep the counts. Each is made where missing, as in a database from before it was kept:
+/// a user's count then starts from none, which is all that a write compares it with.
+std::vector<std::string> CountingSchema() {
+  std::vector<std::string> statements;
+  for (const auto& [table, counts, trigger] : kCounted) {
+    statements.push_back(
+        fmt::format("CREATE TABLE IF NOT EXISTS {} (user INTEGER PRIMARY KEY, changes INTEGER NOT NULL)", counts));
+    for (const auto& [event, name, row] : {std::array<std::string_view, 3>{"INSERT", "added", "new"},
+                                           std::array<std::string_view, 3>{"UPDATE", "replaced", "new"},
+                                           std::array<std::string_view, 3>{"DELETE", "deleted", "old"}}) {
+      statements.push_back(
+          fmt::format("CREATE TRIGGER IF NOT EXISTS {}_{} AFTER {} ON {} BEGIN"
+                      " INSERT INTO {} VALUES ({}.user, 1) ON CONFLICT DO UPDATE SET changes = changes + 1; END",
+                      trigger, name, event, table, counts, row));
+    }
+  }
+  return statements;
+}
 
 constexpr const char* kBlindsOf =
     "SELECT json_set(record, '$.id', id) FROM blinds WHERE user = ?1 AND tournament = ?2 ORDER BY id";
@@ -118,6 +141,7 @@ void RequireKey(const std::string& text, std::string_view what) {
 
 UserStore::UserStore(const std::filesystem::path& file) : database_(file) {
   for (const char* statement : kSchema) database_.Run(statement);
+  for (const std::string& statement : CountingSchema()) database_.Run(statement.c_str());
 }
 
 Session UserStore::SessionOf(const std::string& email) {
@@ -134,38 +158,45 @@ void UserStore::UpsertContent(int user, const std::string& name, const std::stri
   const std::string now = DateTime::FromUtc(std::chrono::system_clock::now()).ToString();
   const std::string id = Guid::New().ToString();
   const size_t text_bytes = JsonTextBytes(content);
-  // Measuring reads the text of every content of the user, so it is done outside the writers' turn; the write then
-  // goes ahead only if the user's contents are still those measured, and measures again otherwise.
+  WriteMeasured(
+      user, kContentChanges,
+      [&] {
+        size_t changed = std::string::npos;
+        const std::vector<Listing::Size> before = ContentSizes(user, name, type, changed);
+        std::vector<Listing::Size> after = before;
+        if (changed == std::string::npos) {
+          changed = after.size();
+          after.push_back(
+              ContentSize(ContentStub(std::array<std::string_view, 4>{id, name, type, now}).size(), text_bytes));
+        } else {
+          // A replaced content keeps its id and creation date, and so its stub.
+          after[changed] = ContentSize(before[changed].StubBytes, text_bytes);
+        }
+        RequireListable(before, after, changed, "content");
+      },
+      [&] {
+        database_.Run("INSERT INTO contents VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET content = ?6",
+                      {user, name, type, id, now, content});
+      });
+}
+
+void UserStore::WriteMeasured(int user, std::string_view counts, const std::function<void()>& measure,
+                              const std::function<void()>& write) {
+  const std::string read = fmt::format("SELECT coalesce((SELECT changes FROM {} WHERE user = ?1), 0)", counts);
+  const auto changes = [&] { return database_.Run(read.c_str(), {user}).at(0).at(0); };
   for (;;) {
-    size_t changed = std::string::npos;
-    std::string changes;
-    std::vector<Listing::Size> before;
+    std::string measured;
     {
       const Database::Snapshot snapshot(database_);
-      changes = ContentChanges(user);
-      before = ContentSizes(user, name, type, changed);
+      measured = changes();
+      measure();
     }
-    std::vector<Listing::Size> after = before;
-    if (changed == std::string::npos) {
-      changed = after.size();
-      after.push_back(
-          ContentSize(ContentStub(std::array<std::string_view, 4>{id, name, type, now}).size(), text_bytes));
-    } else {
-      // A replaced content keeps its id and creation date, and so its stub.
-      after[changed] = ContentSize(before[changed].StubBytes, text_bytes);
-    }
-    RequireListable(before, after, changed, "content");
     Database::Transaction transaction(database_);
-    if (ContentChanges(user) != changes) continue;
-    database_.Run("INSERT INTO contents VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO UPDATE SET content = ?6",
-                  {user, name, type, id, now, content});
+    if (changes() != measured) continue;
+    write();
     transaction.Commit();
     return;
   }
-}
-
-std::string UserStore::ContentChanges(int user) {
-  return database_.Run("SELECT coalesce((SELECT changes FROM content_changes WHERE user = ?1), 0)", {user}).at(0).at(0);
 }
 
 std::vector<Listing::Size> UserStore::ContentSizes(int user, const std::string& name, const std::string& type,
@@ -233,17 +264,30 @@ TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {
   if (tournament.Id.IsEmpty()) tournament.Id = Guid::New();
   TournamentDto stored = tournament;
   stored.BlindStructures.reset();
+  const std::string record = ToJsonText(stored);
+  TournamentSize changed{.Id = stored.Id};
+  stored.BlindStructures.emplace();
+  changed.RecordBytes = ToJsonText(stored).size();
 
-  Database::Transaction transaction(database_);
-  size_t changed = 0;
-  const std::vector<Listing::Size> before = TournamentSizes(user, stored.Id, changed);
-  database_.Run("INSERT INTO tournaments VALUES (?1, ?2, ?3) ON CONFLICT DO UPDATE SET record = ?3",
-                {user, stored.Id.ToString(), ToJsonText(stored)});
-  if (tournament.BlindStructures) ReplaceBlinds(user, tournament);
-  const std::vector<Listing::Size> after = TournamentSizes(user, stored.Id, changed);
-  RequireListable(before, after, changed, "tournament");
-  stored = WithStoredBlinds(user, std::move(stored));
-  transaction.Commit();
+  std::vector<TournamentSize> before;
+  WriteMeasured(
+      user, kTournamentChanges, [&] { before = TournamentSizes(user); },
+      [&] {
+        database_.Run("INSERT INTO tournaments VALUES (?1, ?2, ?3) ON CONFLICT DO UPDATE SET record = ?3",
+                      {user, stored.Id.ToString(), record});
+        if (tournament.BlindStructures) ReplaceBlinds(user, tournament);
+        stored = WithStoredBlinds(user, std::move(stored));
+        for (const std::optional<BlindStructureTournamentDto>& blind : *stored.BlindStructures) changed.Add(*blind);
+        std::vector<TournamentSize> after = before;
+        const auto at = std::ranges::find(after, stored.Id, &TournamentSize::Id);
+        // A new tournament is listed last.
+        if (at == after.end()) {
+          after.push_back(changed);
+        } else {
+          *at = changed;
+        }
+        RequireTournamentListable(before, after, stored.Id);
+      });
   return stored;
 }
 
@@ -272,13 +316,40 @@ void UserStore::EachTournament(int user, const std::function<void(const Tourname
                  });
 }
 
-std::vector<Listing::Size> UserStore::TournamentSizes(int user, const Guid& id, size_t& at) {
-  std::vector<Listing::Size> sizes;
+void UserStore::TournamentSize::Add(const BlindStructureTournamentDto& blind) {
+  BlindBytes += ToJsonText(blind).size();
+  ++Blinds;
+}
+
+void UserStore::TournamentSize::Remove(const BlindStructureTournamentDto& blind) {
+  BlindBytes -= ToJsonText(blind).size();
+  --Blinds;
+}
+
+Listing::Size UserStore::TournamentSize::InListing() const {
+  // The levels are written as each is alone, side by side.
+  return {RecordBytes + BlindBytes + (Blinds > 0 ? Blinds - 1 : 0), kTournamentStubBytes};
+}
+
+std::vector<UserStore::TournamentSize> UserStore::TournamentSizes(int user) {
+  std::vector<TournamentSize> sizes;
   EachTournament(user, [&](const TournamentDto& tournament, const std::string& text) {
-    if (tournament.Id == id) at = sizes.size();
-    sizes.push_back({text.size(), kTournamentStubBytes});
+    TournamentSize& size = sizes.emplace_back(TournamentSize{.Id = tournament.Id});
+    for (const std::optional<BlindStructureTournamentDto>& blind : *tournament.BlindStructures) size.Add(*blind);
+    size.RecordBytes = text.size() - size.InListing().Bytes;
   });
   return sizes;
+}
+
+void UserStore::RequireTournamentListable(std::span<const TournamentSize> before, std::span<const TournamentSize> after,
+                                          const Guid& changed) {
+  const auto in_listing = [](std::span<const TournamentSize> sizes) {
+    std::vector<Listing::Size> listed;
+    for (const TournamentSize& size : sizes) listed.push_back(size.InListing());
+    return listed;
+  };
+  const auto at = std::ranges::find(after, changed, &TournamentSize::Id);
+  RequireListable(in_listing(before), in_listing(after), static_cast<size_t>(at - after.begin()), "tournament");
 }
 
 void UserStore::ListTournaments(int user, std::string& out) {
@@ -299,14 +370,32 @@ TournamentDto UserStore::WithStoredBlinds(int user, TournamentDto tournament) {
 }
 
 BlindStructureTournamentDto UserStore::UpsertBlind(int user, BlindStructureTournamentDto blind) {
-  // A tournament is listed with its blinds.
-  Database::Transaction transaction(database_);
-  size_t changed = 0;
-  const std::vector<Listing::Size> before = TournamentSizes(user, blind.TsTournamentId, changed);
-  blind = StoreBlind(user, blind);
-  const std::vector<Listing::Size> after = TournamentSizes(user, blind.TsTournamentId, changed);
-  RequireListable(before, after, changed, "tournament");
-  transaction.Commit();
+  // A tournament is listed with its blinds. The level replaced, if any, may belong to another of the user's
+  // tournaments.
+  std::vector<TournamentSize> before;
+  std::vector<Database::Row> replaced;
+  WriteMeasured(
+      user, kTournamentChanges,
+      [&] {
+        before = TournamentSizes(user);
+        replaced =
+            database_.Run("SELECT tournament, json_set(record, '$.id', id) FROM blinds WHERE user = ?1 AND id = ?2",
+                          {user, blind.Id});
+      },
+      [&] {
+        blind = StoreBlind(user, blind);
+        std::vector<TournamentSize> after = before;
+        const auto of = [&](const Guid& tournament) {
+          return std::ranges::find(after, tournament, &TournamentSize::Id);
+        };
+        for (const Database::Row& row : replaced) {
+          if (const auto at = of(Guid::Parse(row[0])); at != after.end()) {
+            at->Remove(FromJsonText<BlindStructureTournamentDto>(row[1]).value());
+          }
+        }
+        if (const auto at = of(blind.TsTournamentId); at != after.end()) at->Add(blind);
+        RequireTournamentListable(before, after, blind.TsTournamentId);
+      });
   return blind;
 }
 

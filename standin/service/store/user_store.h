@@ -59,12 +59,31 @@ class UserStore {
   /// What each content takes in a listing, oldest first. The place of the one named `name` and `type`, if any, goes to
   /// `at`.
   std::vector<Listing::Size> ContentSizes(int user, const std::string& name, const std::string& type, size_t& at);
-  /// A text that changes whenever the user's contents do.
-  std::string ContentChanges(int user);
+  /// Runs `measure` outside the writers' turn, since it may read much, and then `write` in a turn of its own, provided
+  /// that the records whose changes `counts` counts are still those that the user had while measured; otherwise
+  /// measures again.
+  void WriteMeasured(int user, std::string_view counts, const std::function<void()>& measure,
+                     const std::function<void()>& write);
   /// Each tournament with its blinds, oldest first, and its text.
   void EachTournament(int user, const std::function<void(const TournamentDto&, const std::string&)>& take);
-  /// What each tournament takes in a listing, oldest first. The place of `id` among them goes to `at`.
-  std::vector<Listing::Size> TournamentSizes(int user, const Guid& id, size_t& at);
+
+  /// What a tournament takes in a listing, its record apart from its blinds, so that a change of its blinds is measured
+  /// without reading it again.
+  struct TournamentSize {
+    Guid Id;
+    size_t RecordBytes = 0;  ///< With no blinds.
+    size_t BlindBytes = 0;   ///< Of its blinds together, without separators.
+    size_t Blinds = 0;
+
+    void Add(const BlindStructureTournamentDto& blind);
+    void Remove(const BlindStructureTournamentDto& blind);
+    Listing::Size InListing() const;
+  };
+  /// What each tournament takes, oldest first.
+  std::vector<TournamentSize> TournamentSizes(int user);
+  /// As the listing of tournaments requires of a change to the one with id `changed`, which `after` holds.
+  static void RequireTournamentListable(std::span<const TournamentSize> before, std::span<const TournamentSize> after,
+                                        const Guid& changed);
   std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
   size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
 
