@@ -1,7 +1,5 @@
 #include "domain/api/edit_strategy.h"
 
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "cards/runouts.h"
@@ -466,20 +464,18 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
   std::erase_if(files_of_a, [&](const auto& file) { return std::ranges::count(before, file) > 0; });
   ASSERT_EQ(files_of_a.size(), 1);
   const SolutionReader b = SecondActionAt(a, other, kOopPockets);
+  // The record of a finished edit names a saved file, and holds the figures of the whole game before the file lands, so
+  // a host that stops at once leaves them behind.
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), before.size() + 2);
+  const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
+  const auto item = std::ranges::find(items.value().Content.value(), b.Id, &HistoryItemDto::Id);
+  ASSERT_NE(item, items.value().Content.value().end());
+  ASSERT_TRUE(item->IpEv && item->OopEv) << "The record lacks the edit's figures";
+  const Pair<double> evs{*item->IpEv, *item->OopEv};
   const Pair<Side> subtree = b.Node(other);
-  const Pair<double> evs = EvsOf(b);
   ASSERT_TRUE(b.Node(river).OOP.IsLocked);
-  // A host at rest hands the figures of a finished solve to its record.
-  const auto keeps_evs = [&] {
-    const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
-    return std::ranges::any_of(items.value().Content.value(),
-                               [&](const HistoryItemDto& item) { return item.Id == b.Id && item.IpEv && item.OopEv; });
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!keeps_evs()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "The record never got the edit's figures";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  EXPECT_NEAR(EvsOf(b).IP, evs.IP, 1e-5);
+  EXPECT_NEAR(EvsOf(b).OOP, evs.OOP, 1e-5);
 
   host.Stop();
   std::filesystem::remove(files_of_a.front());

@@ -48,6 +48,7 @@ CfrSolverActivity::CfrSolverActivity(std::shared_ptr<SolverClarification> clarif
       builder_(std::move(builder)),
       control_(std::move(options.Control)),
       store_(std::move(options.Store)),
+      before_save_(std::move(options.BeforeSave)),
       clock_(std::move(options.Clock)),
       history_(clarification_->Work()->EffectivePrizePool()),
       state_{.RequestedMode = options.Mode, .Running = Stopwatch(clock_), .Service = Stopwatch::StartNew(clock_)} {}

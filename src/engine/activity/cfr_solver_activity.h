@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,8 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
     ControlTokenSource Control;             ///< Pauses the solve between iterations, and cancels it.
     std::shared_ptr<ISolutionStore> Store;  ///< Without one, nothing is restored or saved.
     std::shared_ptr<const quandrel::Clock> Clock = quandrel::Clock::System();
+    /// Runs on the save's flow before each save, once the solution is finished. It must not throw.
+    std::function<void()> BeforeSave;
   };
 
   /// Restores the solution if it is stored, which blocks; else starts to solve it.
@@ -145,6 +148,7 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   const std::shared_ptr<const CfrStaticBuilder> builder_;
   const ControlTokenSource control_;
   const std::shared_ptr<ISolutionStore> store_;
+  const std::function<void()> before_save_;
   const std::shared_ptr<const Clock> clock_;
   const Completion<> ended_;
   ExploitabilityHistory history_;

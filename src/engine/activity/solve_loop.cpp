@@ -111,6 +111,7 @@ void CfrSolverActivity::Conclude(const std::shared_ptr<const CfrViewer>& viewer)
 }
 
 std::optional<ErrorReport> CfrSolverActivity::Save(const CompoundTaskKey& key, const CfrViewer& viewer) const {
+  if (before_save_) before_save_();
   try {
     store_->Store(key, viewer);
     return std::nullopt;

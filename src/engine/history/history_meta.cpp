@@ -83,7 +83,7 @@ void AddResult(const HistoryMeta& meta, const SolverStatistics& statistics, Hist
     dto.IpEv = evs->IP;
     dto.OopEv = evs->OOP;
   }
-  // The housekeeping moves them into the record once the solve has finished.
+  // The housekeeping moves them into the record once the solve has finished; a subtree's record has them from its save.
   meta.Descriptor->Update([&](HistoryDescriptor::State& state) { state.Evs = evs; });
 }
 

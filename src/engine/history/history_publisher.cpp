@@ -18,6 +18,13 @@ void HistoryPublisher::Publish(const std::shared_ptr<const HistoryDescriptor>& e
   is_sending_ = true;
 }
 
+void HistoryPublisher::PublishAndWait(const std::shared_ptr<const HistoryDescriptor>& entry,
+                                      const std::stop_token& stop) {
+  Publish(entry);
+  std::unique_lock lock(mutex_);
+  sent_.wait(lock, stop, [&] { return sending_ != entry && std::ranges::find(waiting_, entry) == waiting_.end(); });
+}
+
 void HistoryPublisher::RetryDue() {
   std::vector<std::shared_ptr<const HistoryDescriptor>> due;
   {
@@ -38,11 +45,13 @@ std::exception_ptr HistoryPublisher::Failure(const Guid& entry) const {
 
 std::shared_ptr<const HistoryDescriptor> HistoryPublisher::TakeNext() {
   const std::lock_guard lock(mutex_);
+  sending_ = nullptr;
+  sent_.notify_all();
   is_sending_ = !waiting_.empty();
   if (!is_sending_) return nullptr;
-  std::shared_ptr<const HistoryDescriptor> entry = std::move(waiting_.front());
+  sending_ = std::move(waiting_.front());
   waiting_.pop_front();
-  return entry;
+  return sending_;
 }
 
 void HistoryPublisher::SendAll() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <utility>
 
 #include "utilities/guid.h"
@@ -33,6 +35,9 @@ class HistoryPublisher : public std::enable_shared_from_this<HistoryPublisher> {
   /// Never waits. A record whose key has no target is not sent.
   void Publish(const std::shared_ptr<const HistoryDescriptor>& entry);
 
+  /// Publishes the record, and waits until its state of now has been sent, kept or not, or until `stop`.
+  void PublishAndWait(const std::shared_ptr<const HistoryDescriptor>& entry, const std::stop_token& stop);
+
   /// Publishes again each record that was not kept and whose wait is over. Never waits.
   void RetryDue();
 
@@ -55,6 +60,8 @@ class HistoryPublisher : public std::enable_shared_from_this<HistoryPublisher> {
   const std::shared_ptr<const Clock> clock_;
   mutable std::mutex mutex_;
   std::deque<std::shared_ptr<const HistoryDescriptor>> waiting_;
+  std::shared_ptr<const HistoryDescriptor> sending_;
+  std::condition_variable_any sent_;
   bool is_sending_ = false;
   std::map<Guid, Unkept> unkept_;
 };

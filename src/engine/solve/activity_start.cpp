@@ -63,13 +63,44 @@ void KeepRefusal(EngineState& engine, const PreparedRun& run) noexcept try {
   // Only this process then tells the reason.
 }
 
-void Activate(EngineState& engine, const PreparedRun& run, SolutionDescriptor& solution, Restore restore) {
-  const std::stop_callback on_interrupt(run.StopToken(), [&] { solution.Dispose(); });
-  const CfrSolverActivity::Options options{.Mode = engine.Modes.StartingMode(*run.Entry),
-                                           .Control = solution.Control(),
-                                           .Store = engine.Services.PersistenceCache,
-                                           .Clock = engine.Services.Clock};
-  solution.Activate([&] {
+/// A subtree has the figures of the whole game only while the solutions of its line are in memory, and a later process
+/// may have lost one of them for good. So the records of its key take the figures before its file is saved, and the
+/// record that names the file holds them even if this process ends at once.
+void KeepEvsOfSubtree(EngineState& engine, const CompoundTaskKey& key, const SolutionDescriptor& solution) noexcept
+    try {
+  solution.WaitForActivation(engine.Disposal.get_token());
+  const SolutionDescriptor::Provider provider = solution.ActivityProvider();
+  const std::optional<Pair<double>> evs = provider ? provider->GetStatistics().Evs : std::nullopt;
+  if (!evs) return;
+  std::vector<SessionHistory::Entry> changed;
+  for (const SessionHistory::Entry& entry : engine.History.Entries()) {
+    const std::shared_ptr<const HistoryRecord> record = entry->Record();
+    if (record->NormalizedKey != key || record->Evs == evs) continue;
+    entry->Update(
+        [&](HistoryDescriptor::State& state) { state.ChangeRecord([&](HistoryRecord& kept) { kept.Evs = evs; }); });
+    changed.push_back(entry);
+  }
+  for (const SessionHistory::Entry& entry : changed) {
+    engine.Publisher->PublishAndWait(entry, engine.Disposal.get_token());
+  }
+} catch (...) {
+  // The housekeeping hands the figures over later.
+}
+
+void Activate(EngineState& engine, const PreparedRun& run, const LiveSolutions::Solution& solution, Restore restore) {
+  const std::stop_callback on_interrupt(run.StopToken(), [&] { solution->Dispose(); });
+  CfrSolverActivity::Options options{.Mode = engine.Modes.StartingMode(*run.Entry),
+                                     .Control = solution->Control(),
+                                     .Store = engine.Services.PersistenceCache,
+                                     .Clock = engine.Services.Clock};
+  if (const CompoundTaskKey& key = run.Key(); key.Task && key.Task->Roots) {
+    options.BeforeSave = [weak_engine = engine.weak_from_this(), key, weak_solution = std::weak_ptr(solution)] {
+      const std::shared_ptr<EngineState> engine = weak_engine.lock();
+      const LiveSolutions::Solution solution = weak_solution.lock();
+      if (engine && solution) KeepEvsOfSubtree(*engine, key, *solution);
+    };
+  }
+  solution->Activate([&] {
     try {
       return MakeProvider(engine, run, restore(options.Control.Token()), options);
     } catch (Failure& failure) {
@@ -78,14 +109,14 @@ void Activate(EngineState& engine, const PreparedRun& run, SolutionDescriptor& s
       throw;
     }
   });
-  engine.Modes.CatchUp(*run.Entry, *solution.Activity(), options.Mode);
+  engine.Modes.CatchUp(*run.Entry, *solution->Activity(), options.Mode);
 }
 
 LiveSolutions::Solution GetOrAddSolution(EngineState& engine, const PreparedRun& run, Restore restore) {
   ThrowIfCancellationRequested(run.StopToken());
   const auto candidate = std::make_shared<SolutionDescriptor>(engine.Session(), engine.Now(), ControlTokenSource());
   LiveSolutions::Solution solution = engine.Solutions.GetOrAdd(run.Key(), candidate);
-  if (solution == candidate) Activate(engine, run, *solution, restore);
+  if (solution == candidate) Activate(engine, run, solution, restore);
   solution->WaitForActivation(run.StopToken());
   return solution;
 }
