@@ -171,7 +171,8 @@ class HttpServer::Listener : httplib::Server {
   /// charged to the caller's own budget as well as to that of all bodies.
   std::shared_ptr<ByteBudget::Share> HoldBody(std::string_view head, size_t length) {
     const HttpCall call = CallOf(head);
-    if (length > kMaxBodyBytes || Screened(call)) return nullptr;
+    // No call but a POST takes a body, whose refusal is given unread.
+    if (call.Method != "POST" || length > kMaxBodyBytes || Screened(call)) return nullptr;
     return std::make_shared<ByteBudget::Share>(bodies_, &BudgetOf(caller_ ? caller_(call) : std::string()));
   }
 

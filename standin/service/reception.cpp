@@ -228,7 +228,8 @@ bool Reception::Receive(Waiting& waiting) {
 bool Reception::Charge(Waiting& waiting) {
   Arrival& call = waiting.Call;
   if (!call.Held) return true;
-  if (call.Held->Hold(call.Received.size() - waiting.BodyFrom)) return true;
+  // What a caller sends beyond the body's length belongs to no call.
+  if (call.Held->Hold(std::min(call.Received.size(), waiting.End) - waiting.BodyFrom)) return true;
   call.Held.reset();
   return false;
 }

@@ -118,6 +118,12 @@ TEST(SlowCallerTest, OneSessionHoldsNoMoreOfTheBudgetThanOneLargestBody) {
                        service.Sessions().at(user).Id.ToString());
   };
 
+  // A call that takes no body holds none of the budget, whoever makes it: it is answered once its head is read.
+  Connection get(PortOf(service.Address()));
+  get.Send(fmt::format("GET /QuandrelInternalApi/GetAllNetworks HTTP/1.1\r\nContent-Length: {}\r\n\r\n", kBody));
+  ASSERT_TRUE(get.HeardWithin(20s)) << "The body of a GET is waited for";
+  EXPECT_EQ(get.ReceiveReply().Status, 413);
+
   // One session's two largest bodies, each sent but for its last 8 bytes, as a caller who would keep them open does.
   Connection first(PortOf(service.Address())), second(PortOf(service.Address()));
   for (Connection* held : {&first, &second}) {
@@ -137,8 +143,12 @@ TEST(SlowCallerTest, OneSessionHoldsNoMoreOfTheBudgetThanOneLargestBody) {
   EXPECT_EQ(reply.Status, 400);
   EXPECT_THAT(reply.Body, testing::HasSubstr(R"("errorCode":"QD11")"));
 
-  // Whatever the session holds, another has the rest of the budget: a body as large.
-  EXPECT_EQ(Fetch("POST", service.Address() + upsert(1, "other"), '"' + std::string(kBody - 2, 'y') + '"').Status, 200);
+  // Whatever the session holds, another has the rest of the budget: a body as large, of which the line end that a
+  // caller sends after it takes nothing.
+  Connection other(PortOf(service.Address()));
+  other.Send(fmt::format("POST {} HTTP/1.1\r\nContent-Length: {}\r\n\r\n\"{}\"\r\n", upsert(1, "other"), kBody,
+                         std::string(kBody - 2, 'y')));
+  EXPECT_EQ(other.ReceiveReply().Status, 200);
 }
 
 TEST(SlowCallerTest, ABodyRefusedForItsSizeGetsAReport) {

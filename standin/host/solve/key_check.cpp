@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <limits>
 #include <optional>
 #include <set>
 #include <span>
@@ -228,6 +230,15 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   }
 }
 
+/// A number as the library reads it, which takes one in quotes too; NaN for what it cannot read, which it names itself.
+double NumberRead(const Json& value) {
+  if (!value.is_string()) return Number(value);
+  const std::string_view text = value.get_string();
+  double number = std::numeric_limits<double>::quiet_NaN();
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() ? number : std::numeric_limits<double>::quiet_NaN();
+}
+
 /// The stacks are those before the preflop bet, which is paid out of each. A single stack of 0 stands for none.
 void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   const Json &list = Find(task, "stacksArray"), &single = Find(task, "stacks");
@@ -239,18 +250,15 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
                                      values.size(), values.size() == 1 ? "" : "s"));
       return;
     }
-    stacks = {{"IP's stack in \"stacksArray\"", Number(values[0])},
-              {"OOP's stack in \"stacksArray\"", Number(values[1])}};
-  } else if (list.is_null() && !single.is_null() && !single.is_number()) {
-    refusals.push_back(fmt::format("\"stacks\", {}, is no number", ToText(single)));
-    return;
-  } else if (list.is_null() && (single.is_null() || Number(single) == 0)) {
+    stacks = {{"IP's stack in \"stacksArray\"", NumberRead(values[0])},
+              {"OOP's stack in \"stacksArray\"", NumberRead(values[1])}};
+  } else if (list.is_null() && (single.is_null() || NumberRead(single) == 0)) {
     refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
     return;
-  } else if (list.is_null() && Number(single) != 0) {
-    stacks = {{"\"stacks\"", Number(single)}};
+  } else if (list.is_null()) {
+    stacks = {{"\"stacks\"", NumberRead(single)}};
   }
-  const double bet = Number(Find(task, "preflopBet"));
+  const double bet = NumberRead(Find(task, "preflopBet"));
   for (const auto& [name, stack] : stacks) {
     if (stack <= 0) {
       refusals.push_back(fmt::format("{}, {}, is not above 0", name, ToText(Json(stack))));
