@@ -16,6 +16,12 @@ inline bool IsCard(std::string_view text) {
   return text.size() == kCardLength && kRanks.find(text[0]) != kRanks.npos && kSuits.find(text[1]) != kSuits.npos;
 }
 
+/// Without the separators that the library allows between the cards.
+inline std::string CardsOf(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == ',' || c == ';'; });
+  return text;
+}
+
 inline bool HasCard(std::string_view cards, std::string_view card) { return cards.find(card) != cards.npos; }
 
 /// Aces first, and within a rank the suits in the order of `kSuits`.

@@ -1,7 +1,5 @@
 #include "host/commands.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "host/cards.h"
+#include "host/json.h"
 #include "host/library/exports.h"
 #include "host/solve/batch.h"
 #include "host/solve/key_check.h"
@@ -95,13 +94,8 @@ std::string EntryOf(const std::vector<std::string>& arguments) {
   boost::json::error_code error;
   const Json request = boost::json::parse(arguments.front(), error);
   if (error || !request.is_object()) return arguments.front();
-  for (const auto& [name, value] : request.get_object()) {
-    constexpr std::string_view kId = "guid";
-    if (name.size() == kId.size() && strncasecmp(name.data(), kId.data(), kId.size()) == 0 && value.is_string()) {
-      return std::string(value.get_string());
-    }
-  }
-  return "";
+  const Json& id = Find(request, "guid");
+  return id.is_string() ? std::string(id.get_string()) : "";
 }
 
 /// Calls an entry reader again once its entry is open, or raises, saying why there is nothing to read.

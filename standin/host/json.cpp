@@ -1,5 +1,7 @@
 #include "host/json.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +14,19 @@ const Json& Member(const Json& parent, std::string_view name) {
   static const Json absent;
   const Json* member = parent.is_object() ? parent.get_object().if_contains(name) : nullptr;
   return member ? *member : absent;
+}
+
+bool EqualsIgnoringCase(std::string_view one, std::string_view other) {
+  return one.size() == other.size() && strncasecmp(one.data(), other.data(), one.size()) == 0;
+}
+
+const Json& Find(const Json& parent, std::string_view name) {
+  static const Json absent;
+  if (!parent.is_object()) return absent;
+  for (const auto& [key, value] : parent.get_object()) {
+    if (EqualsIgnoringCase(key, name)) return value;
+  }
+  return absent;
 }
 
 std::string Text(const Json& parent, std::string_view name) {

@@ -12,6 +12,11 @@ using Json = boost::json::value;
 /// Null where the member is absent, or `parent` is no object.
 const Json& Member(const Json& parent, std::string_view name);
 
+bool EqualsIgnoringCase(std::string_view one, std::string_view other);
+
+/// The first member of that name in any letter case, as the library finds members; null where there is none.
+const Json& Find(const Json& parent, std::string_view name);
+
 /// Empty where the member is absent.
 std::string Text(const Json& parent, std::string_view name);
 const boost::json::array& List(const Json& parent, std::string_view name);

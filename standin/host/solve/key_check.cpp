@@ -1,7 +1,5 @@
 #include "host/solve/key_check.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -34,20 +32,6 @@ constexpr size_t kFlopCards = 3;
 
 /// The families of hand categories, which a lock may name as well as the categories that the library lists.
 constexpr std::string_view kCategoryGroups[] = {"Flush", "Top Pair", "High card"};
-
-bool EqualsIgnoringCase(std::string_view one, std::string_view other) {
-  return one.size() == other.size() && strncasecmp(one.data(), other.data(), one.size()) == 0;
-}
-
-/// The library finds members in any letter case.
-const Json& Find(const Json& parent, std::string_view name) {
-  static const Json absent;
-  if (!parent.is_object()) return absent;
-  for (const auto& [key, value] : parent.get_object()) {
-    if (EqualsIgnoringCase(key, name)) return value;
-  }
-  return absent;
-}
 
 std::string Quoted(std::string_view text) { return ToText(Json(text)); }
 
@@ -219,9 +203,7 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
     refusals.push_back(fmt::format("the flop {} is no text of cards, such as \"Qh9h4c\"", ToText(flop)));
     return;
   }
-  std::string cards(flop.get_string());
-  std::erase_if(cards, [](char c) { return c == ' ' || c == ',' || c == ';'; });
-  const FlopsReading reading = ReadFlops(cards);
+  const FlopsReading reading = ReadFlops(CardsOf(std::string(flop.get_string())));
   if (reading.Fault) {
     refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *reading.Fault));
   } else if (reading.Flops.empty()) {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "host/cards.h"
+
 namespace quandrel::host {
 namespace {
 
@@ -19,12 +21,6 @@ Range ReadRange(const Json& solution, const std::string& player) {
 
 Action ReadAction(const Json& action) {
   return {Text(action, "player"), Text(action, "type"), Number(action, "bet"), action.at("isAllin").as_bool()};
-}
-
-/// Without the separators that the library allows between the cards.
-std::string CardsOf(std::string text) {
-  std::erase_if(text, [](char c) { return c == ' ' || c == ',' || c == ';'; });
-  return text;
 }
 
 }  // namespace
