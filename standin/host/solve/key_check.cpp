@@ -289,20 +289,27 @@ std::string CardsOfRunouts(std::string_view text) {
   return cards;
 }
 
-/// Whether any pocket that both ranges name lies off the board.
-bool HaveHandInCommon(std::string_view range, std::string_view other, std::string_view board) {
+/// The pockets that both ranges name, whatever the board.
+std::vector<std::string> PocketsInCommon(std::string_view range, std::string_view other) {
   constexpr size_t kDeck = kRanks.size() * kSuits.size();
   const auto card = [](size_t index) {
     return std::string{kRanks[index / kSuits.size()], kSuits[index % kSuits.size()]};
   };
+  std::vector<std::string> pockets;
   for (size_t first = 0; first < kDeck; ++first) {
-    if (HasCard(board, card(first))) continue;
     for (size_t second = first + 1; second < kDeck; ++second) {
       const std::string pocket = card(first) + card(second);
-      if (!HasCard(board, card(second)) && HasPocket(range, pocket) && HasPocket(other, pocket)) return true;
+      if (HasPocket(range, pocket) && HasPocket(other, pocket)) pockets.push_back(pocket);
     }
   }
-  return false;
+  return pockets;
+}
+
+/// Whether any of the pockets lies off the board.
+bool IsAnyOffBoard(const std::vector<std::string>& pockets, std::string_view board) {
+  return std::ranges::any_of(pockets, [&](std::string_view pocket) {
+    return !HasCard(board, pocket.substr(0, kCardLength)) && !HasCard(board, pocket.substr(kCardLength));
+  });
 }
 
 /// The tree of the key's task, as the library builds it without solving, on the first of `flops`, where the key has
@@ -380,9 +387,11 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
                                               node->Actions.size(), fmt::join(children, ", ")));
     }
     if (!range.is_string() || categories.Closest(key) == key || ReadRange(key).Unknown) continue;
+    // Which pockets the two name does not hang on the board, which only takes some of them away.
+    const std::vector<std::string> in_common = PocketsInCommon(key, range.get_string());
     std::vector<std::string> empty_on;
     for (const std::string& flop : flops) {
-      if (!HaveHandInCommon(key, range.get_string(), flop + runouts)) empty_on.push_back(flop);
+      if (!IsAnyOffBoard(in_common, flop + runouts)) empty_on.push_back(flop);
     }
     if (empty_on.empty()) continue;
     findings.Oversights.push_back(fmt::format(
