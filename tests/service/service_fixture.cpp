@@ -85,8 +85,7 @@ Reply Connection::ReceiveReply() const {
 }
 
 bool Connection::ClosedWithin(std::chrono::milliseconds wait) const {
-  pollfd watched{.fd = socket_, .events = POLLIN};
-  if (poll(&watched, 1, static_cast<int>(wait.count())) <= 0) return false;
+  if (!HeardWithin(wait)) return false;
   std::array<char, 4096> buffer;
   ssize_t size = 0;
   while ((size = recv(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0) {
