@@ -10,14 +10,14 @@ class ByteBudget {
  public:
   explicit ByteBudget(size_t bytes) : left_(bytes) {}
 
-  /// What one holder has of the budget, and as much of `also` if given (a budget of a few of the holders), given back
-  /// when it goes. Both budgets must outlive it.
+  /// What one holder has of the budget, and as much of the caller's own budget (a budget of a few of the holders),
+  /// given back when it goes. Both budgets must outlive it.
   class Share {
    public:
-    explicit Share(ByteBudget& budget, ByteBudget* also = nullptr) : budget_(budget), also_(also) {}
+    Share(ByteBudget& budget, ByteBudget& caller) : budget_(budget), caller_(caller) {}
     ~Share() {
       budget_.left_ += held_;
-      if (also_ != nullptr) also_->left_ += held_;
+      caller_.left_ += held_;
     }
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
@@ -26,9 +26,9 @@ class ByteBudget {
     bool Hold(size_t bytes) {
       if (bytes <= held_) return true;
       const size_t more = bytes - held_;
-      if (also_ != nullptr && !also_->Take(more)) return false;
+      if (!caller_.Take(more)) return false;
       if (!budget_.Take(more)) {
-        if (also_ != nullptr) also_->left_ += more;
+        caller_.left_ += more;
         return false;
       }
       held_ = bytes;
@@ -37,7 +37,7 @@ class ByteBudget {
 
    private:
     ByteBudget& budget_;
-    ByteBudget* const also_;
+    ByteBudget& caller_;
     size_t held_ = 0;
   };
 

@@ -173,7 +173,7 @@ class HttpServer::Listener : httplib::Server {
     const HttpCall call = CallOf(head);
     // No call but a POST takes a body, whose refusal is given unread.
     if (call.Method != "POST" || length > kMaxBodyBytes || Screened(call)) return nullptr;
-    return std::make_shared<ByteBudget::Share>(bodies_, &BudgetOf(caller_ ? caller_(call) : std::string()));
+    return std::make_shared<ByteBudget::Share>(bodies_, BudgetOf(caller_ ? caller_(call) : std::string()));
   }
 
   // Only the reception's thread looks up and adds budgets; the shares given back on the workers' threads touch only

@@ -16,7 +16,6 @@
 
 #include <fmt/core.h>
 
-#include "domain/json/dto.h"
 #include "domain/user/service_limits.h"
 #include "service/refusal.h"
 #include "utilities/text/number_text.h"
@@ -77,7 +76,7 @@ int PollTimeout(const std::vector<Waiting>& waiting, std::chrono::milliseconds i
 
 /// A whole answer that refuses a call with `status` and a report of `reason`, and closes the connection.
 std::string RefusalOf(int status, std::string_view phrase, const std::string& reason) {
-  const std::string report = ToJsonText(Refusal(errors::kInvalidRequest, reason).Content);
+  const std::string report = Report(Refusal(errors::kInvalidRequest, reason)).Body;
   return fmt::format(
       "HTTP/1.1 {} {}\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: {}\r\nConnection: "
       "close\r\n\r\n{}",

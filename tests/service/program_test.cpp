@@ -141,7 +141,7 @@ TEST(ProgramTest, ConnectionsThatSendNothingLeaveRoomForACall) {
   const TemporaryFolder folder;
   Program program("--port 0 --data " + folder.Path().string(), kOpenFiles);
   const ReadyLine ready = FromJsonText<ReadyLine>(program.ReadLine()).value();
-  const int port = std::stoi(ready.Address.substr(ready.Address.rfind(':') + 1));
+  const int port = PortOf(ready.Address);
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<Connection>(port));
 

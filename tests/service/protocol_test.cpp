@@ -14,10 +14,6 @@ namespace {
 using testing::HasSubstr;
 using ProtocolTest = ServiceTest;
 
-int PortOf(const LocalService& service) {
-  return std::stoi(service.Address().substr(service.Address().rfind(':') + 1));
-}
-
 TEST_F(ProtocolTest, ASessionNeverChanges) {
   const std::string before = Send("POST", "GetSession").Body;
   const Session session = FromJsonText<Session>(before).value();
@@ -86,7 +82,7 @@ TEST_F(ProtocolTest, ARefusalBeforeTheBodyStillReachesTheCaller) {
   EXPECT_THAT(RefusalOf("Shuffle", large).Message, testing::Optional(HasSubstr("no such operation")));
 
   // A GET that announces no body at all is answered.
-  Connection connection(PortOf(service_));
+  Connection connection(PortOf(service_.Address()));
   connection.Send("GET /QuandrelInternalApi/GetAllUserContents?sessionId=" + service_.SessionOf().Id.ToString() +
                   " HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(connection.ReceiveReply().Status, 200);
@@ -97,7 +93,7 @@ TEST_F(ProtocolTest, BodiesThatAreAnnouncedButNotSentHoldBackNoOtherCall) {
                            service_.SessionOf(0).Id.ToString() +
                            " HTTP/1.1\r\nContent-Length: 268435456\r\nExpect: 100-continue\r\n\r\n";
   constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-  Connection first(PortOf(service_)), second(PortOf(service_));
+  Connection first(PortOf(service_.Address())), second(PortOf(service_.Address()));
   for (Connection* silent : {&first, &second}) {
     silent->Send(head);
     // Asked for their bodies: the reception has read both heads.
@@ -118,7 +114,7 @@ TEST_F(ProtocolTest, ALengthThatIsNotDigitsOrABodyInChunksIsRefusedUnread) {
   const std::string target =
       "/QuandrelInternalApi/UpsertUserContent?contentType=t&sessionId=" + service_.SessionOf().Id.ToString() + "&name=";
   for (size_t i = 0; i < std::size(cases); ++i) {
-    Connection connection(PortOf(service_));
+    Connection connection(PortOf(service_.Address()));
     // A body that fits the length as httplib would read it; the answer comes without waiting for the rest.
     connection.Send(fmt::format("POST {}{} HTTP/1.1\r\n{}\r\n\r\n\"ab\"", target, i, cases[i].Header));
     const Reply reply = connection.ReceiveReply();

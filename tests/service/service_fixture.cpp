@@ -28,7 +28,7 @@ Reply Stream(const std::string& method, const std::string& url, size_t headers, 
   constexpr std::string_view kScheme = "http://";
   const size_t path = url.find('/', kScheme.size());
   const std::string host = url.substr(kScheme.size(), path - kScheme.size());
-  Connection connection(std::stoi(host.substr(host.find(':') + 1)));
+  Connection connection(PortOf(host));
   connection.Send(fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", method, url.substr(path), host));
   const std::string line = "X-Filler: " + std::string(988, 'y') + "\r\n";
   for (size_t left = headers; left > 0; left -= std::min(left, line.size())) connection.Send(line);
@@ -85,8 +85,7 @@ Reply Connection::ReceiveReply() const {
 }
 
 bool Connection::ClosedWithin(std::chrono::milliseconds wait) const {
-  pollfd watched{.fd = socket_, .events = POLLIN};
-  if (poll(&watched, 1, static_cast<int>(wait.count())) <= 0) return false;
+  if (!HeardWithin(wait)) return false;
   std::array<char, 4096> buffer;
   ssize_t size = 0;
   while ((size = recv(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0) {
@@ -98,6 +97,8 @@ bool Connection::HeardWithin(std::chrono::milliseconds wait) const {
   pollfd watched{.fd = socket_, .events = POLLIN};
   return poll(&watched, 1, static_cast<int>(wait.count())) > 0;
 }
+
+int PortOf(const std::string& address) { return std::stoi(address.substr(address.rfind(':') + 1)); }
 
 Reply StreamUpload(const std::string& url, const std::string& head, size_t filler, const std::string& tail,
                    const std::string& method) {

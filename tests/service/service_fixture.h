@@ -49,6 +49,9 @@ class Connection {
   bool ok_ = false;
 };
 
+/// The port of an address such as "http://127.0.0.1:8080".
+int PortOf(const std::string& address);
+
 /// One HTTP request, made without the library's client. With a `timeout`, status 0 if it has not ended by then.
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
             std::chrono::seconds timeout = {});

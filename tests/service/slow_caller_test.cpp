@@ -16,16 +16,12 @@ using namespace std::chrono_literals;
 
 HttpAnswer Empty(const HttpCall&) { return {.Body = "{}"}; }
 
-int PortOf(const std::string& address) { return std::stoi(address.substr(address.rfind(':') + 1)); }
-
-int PortOf(const HttpServer& server) { return PortOf(server.Address()); }
-
 TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
   const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h});
   // Each kind more than there are workers.
   std::vector<std::unique_ptr<Connection>> slow;
   for (int i = 0; i < 60; ++i) {
-    slow.push_back(std::make_unique<Connection>(PortOf(server)));
+    slow.push_back(std::make_unique<Connection>(PortOf(server.Address())));
     slow.back()->Send(i % 2 == 0 ? "POST /slow HTTP/1.1\r\nHost: x\r\n"
                                  : "POST /slow HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"partly\":");
   }
@@ -42,7 +38,7 @@ TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
       {"POST /body HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n", "x"},
   };
   for (const auto& [start, piece] : cases) {
-    Connection connection(PortOf(server));
+    Connection connection(PortOf(server.Address()));
     connection.Send(start);
     // Each piece comes well within any bound that applies to one read alone; the head would pass its size limit
     // only after thousands of pieces.
@@ -59,7 +55,7 @@ TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
 TEST(SlowCallerTest, AConnectionThatFallsSilentIsClosedLongBeforeTheBound) {
   const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 50ms});
   for (const std::string start : {"", "GET /head HTTP/1.1\r\n", "POST /body HTTP/1.1\r\nContent-Length: 9\r\n\r\n{"}) {
-    Connection connection(PortOf(server));
+    Connection connection(PortOf(server.Address()));
     connection.Send(start);
     EXPECT_TRUE(connection.ClosedWithin(1min)) << start;
   }
@@ -71,7 +67,7 @@ TEST(SlowCallerTest, BeyondTheConnectionsHeldAtOnceTheOneHeardFromLeastRecentlyI
   const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .Connections = kHeld});
   // Connected one after the other, so each was heard from later than the one before.
   std::vector<std::unique_ptr<Connection>> silent;
-  for (size_t i = 0; i < kSilent; ++i) silent.push_back(std::make_unique<Connection>(PortOf(server)));
+  for (size_t i = 0; i < kSilent; ++i) silent.push_back(std::make_unique<Connection>(PortOf(server.Address())));
   for (size_t i = 0; i < kSilent - kHeld; ++i) ASSERT_TRUE(silent[i]->ClosedWithin(1min)) << i;
 
   // The call takes the place of the oldest left.
@@ -153,7 +149,7 @@ TEST(SlowCallerTest, OneSessionHoldsNoMoreOfTheBudgetThanOneLargestBody) {
 
 TEST(SlowCallerTest, ABodyRefusedForItsSizeGetsAReport) {
   const HttpServer server(0, Empty);
-  Connection connection(PortOf(server));
+  Connection connection(PortOf(server.Address()));
   connection.Send(fmt::format("POST /large HTTP/1.1\r\nContent-Length: {}\r\n\r\n", HttpServer::kMaxBodyBytes + 1));
   const std::string reply = connection.ReceiveAll();
   EXPECT_THAT(reply, testing::StartsWith("HTTP/1.1 400 "));

@@ -30,6 +30,19 @@ class UserDataTest : public ServiceTest {
   void Upsert(const HistoryItemDto& item) const { Post("UpsertHistoryItem", ToJsonText(item)); }
   auto Upsert(const TournamentDto& item) const { return Post<TournamentDto>("UpsertTournament", ToJsonText(item)); }
   auto Upsert(const Blind& item) const { return Post<Blind>("UpsertBlind", ToJsonText(item)); }
+
+  int User() const { return service_.SessionOf(user_).User->IdUser; }
+
+  /// Stores a content of type "t" straight in the database, past every check of the service.
+  void InsertContent(Database& database, const std::string& name, const std::string& content) const {
+    database.Run("INSERT INTO contents VALUES (?1, ?2, 't', ?3, '2031-01-02T03:04:05Z', ?4)",
+                 {User(), name, Guid::New().ToString(), content});
+  }
+
+  void InsertContent(const std::string& name, const std::string& content) const {
+    Database database(service_.DataFolder() / "service.db");
+    InsertContent(database, name, content);
+  }
 };
 
 TEST_F(UserDataTest, AContentIsKnownByNameAndType) {
@@ -60,9 +73,7 @@ TEST_F(UserDataTest, ANameOrTypeThatIsNoTextIsRefused) {
   EXPECT_THAT(Contents(), IsEmpty());
 
   // One stored before is still listed readably, and can still be deleted by the bytes it was stored with.
-  Database(service_.DataFolder() / "service.db")
-      .Run("INSERT INTO contents VALUES (?1, ?2, 't', ?3, '2031-01-02T03:04:05Z', 'text')",
-           {service_.SessionOf(user_).User->IdUser, "caf\xE9 x", Guid::New().ToString()});
+  InsertContent("caf\xE9 x", "text");
   EXPECT_EQ(Contents().at(0).Name, "caf\uFFFD x");
   Post("DeleteUserContent?contentType=t&name=caf%E9+x");
   EXPECT_THAT(Contents(), IsEmpty());
@@ -77,9 +88,7 @@ TEST_F(UserDataTest, AContentThatCouldNotBeListedIsRefusedAndOneStoredBeforeHide
   EXPECT_THAT(*refusal.Message, testing::HasSubstr("The content would take 314572"));
   ASSERT_EQ(Contents().size(), 1);
 
-  Database(service_.DataFolder() / "service.db")
-      .Run("INSERT INTO contents VALUES (?1, 'large', 't', ?2, '2031-01-02T03:04:05Z', ?3)",
-           {service_.SessionOf(user_).User->IdUser, Guid::New().ToString(), content});
+  InsertContent("large", content);
   Post("UpsertUserContent?name=later&contentType=t", R"("last")");
   const std::vector<QuandrelUserContentDto> listed = Contents();
   ASSERT_EQ(listed.size(), 3);
@@ -216,32 +225,48 @@ class ListingsUnderWayTest : public UserDataTest {
     return std::async(std::launch::async, [=, body = std::move(body)] { return Fetch(method, url, body); });
   }
 
+  /// Shuts the gate and starts `count` calls of the first user by `start`; once they are all held, another user
+  /// writes, and `meanwhile` runs, saying whether it did its part. Opens the gate once the calls are seen still held.
+  /// Expects the calls held (else reports `held`), the write answered while they were (else `answered`), and its
+  /// status 200. Gives the calls.
+  std::vector<std::future<Reply>> WhileHeld(
+      size_t count, const std::function<std::future<Reply>()>& start, const std::string& held,
+      const std::string& answered, const std::function<bool()>& meanwhile = [] { return true; }) const {
+    ListingGate::Shut();
+    std::vector<std::future<Reply>> calls;
+    for (size_t i = 0; i < count; ++i) calls.push_back(start());
+    const bool holding = ListingGate::Holds(count);
+    std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
+    const bool written = holding && write.wait_for(60s) == std::future_status::ready;
+    const bool done = meanwhile();
+    const bool still_holding = ListingGate::Holds(count);
+    ListingGate::Open();
+
+    EXPECT_TRUE(holding) << held;
+    EXPECT_TRUE(written && done && still_holding) << answered;
+    EXPECT_EQ(write.get().Status, 200);
+    return calls;
+  }
+
   /// Posts `call` as the first user and holds its measuring while another user writes and `change` alters the user's
   /// records straight in the database, then gives its reply.
   Reply PostWhileMeasured(const std::string& call, std::string body, const std::function<void(Database&)>& change) {
-    ListingGate::Shut();
-    std::future<Reply> upsert = Call(0, "POST", call, std::move(body));
-    const bool measuring = ListingGate::Holds(1);
-    std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
-    const bool answered = measuring && write.wait_for(60s) == std::future_status::ready;
-    bool changed = false;
-    try {
-      Database database(service_.DataFolder() / "service.db");
-      change(database);
-      changed = true;
-    } catch (const std::exception& failure) {
-      ADD_FAILURE() << failure.what();
-    }
-    const bool still_measuring = ListingGate::Holds(1);
-    ListingGate::Open();
-
-    EXPECT_TRUE(measuring) << call << " was being measured";
-    EXPECT_TRUE(answered && changed && still_measuring) << "The writes went ahead while " << call << " was measured";
-    EXPECT_EQ(write.get().Status, 200);
-    return upsert.get();
+    const auto changed = [&] {
+      try {
+        Database database(service_.DataFolder() / "service.db");
+        change(database);
+        return true;
+      } catch (const std::exception& failure) {
+        ADD_FAILURE() << failure.what();
+        return false;
+      }
+    };
+    return WhileHeld(
+               1, [&] { return Call(0, "POST", call, std::move(body)); }, call + " was being measured",
+               "The writes went ahead while " + call + " was measured", changed)
+        .at(0)
+        .get();
   }
-
-  int User() const { return service_.SessionOf(user_).User->IdUser; }
 };
 
 TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAreUnderWay) {
@@ -250,18 +275,10 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileOneUsersListingsAre
     Post("UpsertUserContent?contentType=t&name=" + name, '"' + std::string(size_t{1} << 20, 'x') + '"');
   }
   constexpr size_t kListings = 6;
-  ListingGate::Shut();
-  std::vector<std::future<Reply>> listings;
-  for (size_t i = 0; i < kListings; ++i) listings.push_back(Call(0, "GET", "GetAllUserContents"));
-  const bool listing = ListingGate::Holds(kListings);
-  std::future<Reply> write = Call(1, "POST", "UpsertHistoryItem", ToJsonText(HistoryItemDto{.Id = Guid::New()}));
-  const bool answered = listing && write.wait_for(60s) == std::future_status::ready;
-  const bool still_listing = ListingGate::Holds(kListings);
-  ListingGate::Open();
-
-  EXPECT_TRUE(listing) << "Each listing reached its first row while the others were under way";
-  EXPECT_TRUE(answered && still_listing) << "The write was answered while all listings were held";
-  EXPECT_EQ(write.get().Status, 200);
+  std::vector<std::future<Reply>> listings = WhileHeld(
+      kListings, [&] { return Call(0, "GET", "GetAllUserContents"); },
+      "Each listing reached its first row while the others were under way",
+      "The write was answered while all listings were held");
   for (auto& listed : listings) {
     const auto contents = FromJsonText<ResultWithMetaDto<std::vector<QuandrelUserContentDto>>>(listed.get().Body);
     ASSERT_TRUE(contents && contents->Content);
@@ -277,11 +294,8 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileAContentIsMeasuredA
   const auto text = [](size_t mebibytes) { return std::string(mebibytes << 20, '\x7F'); };
   Post("UpsertUserContent?contentType=t&name=a", '"' + text(12) + '"');
   // Stored while b is measured, this content leaves no room for b.
-  const Reply refusal =
-      PostWhileMeasured("UpsertUserContent?contentType=t&name=b", '"' + text(22) + '"', [&](Database& database) {
-        database.Run("INSERT INTO contents VALUES (?1, 'c', 't', ?2, '2031-01-02T03:04:05Z', ?3)",
-                     {User(), Guid::New().ToString(), text(22)});
-      });
+  const Reply refusal = PostWhileMeasured("UpsertUserContent?contentType=t&name=b", '"' + text(22) + '"',
+                                          [&](Database& database) { InsertContent(database, "c", text(22)); });
   EXPECT_EQ(refusal.Status, 400);
   EXPECT_THAT(refusal.Body, testing::HasSubstr("The content would take"));
   const std::vector<QuandrelUserContentDto> listed = Contents();

@@ -280,13 +280,14 @@ TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {
         for (const std::optional<BlindStructureTournamentDto>& blind : *stored.BlindStructures) changed.Add(*blind);
         std::vector<TournamentSize> after = before;
         const auto at = std::ranges::find(after, stored.Id, &TournamentSize::Id);
+        const auto index = static_cast<size_t>(at - after.begin());
         // A new tournament is listed last.
         if (at == after.end()) {
           after.push_back(changed);
         } else {
           *at = changed;
         }
-        RequireTournamentListable(before, after, stored.Id);
+        RequireTournamentListable(before, after, index);
       });
   return stored;
 }
@@ -342,14 +343,13 @@ std::vector<UserStore::TournamentSize> UserStore::TournamentSizes(int user) {
 }
 
 void UserStore::RequireTournamentListable(std::span<const TournamentSize> before, std::span<const TournamentSize> after,
-                                          const Guid& changed) {
+                                          size_t changed) {
   const auto in_listing = [](std::span<const TournamentSize> sizes) {
     std::vector<Listing::Size> listed;
     for (const TournamentSize& size : sizes) listed.push_back(size.InListing());
     return listed;
   };
-  const auto at = std::ranges::find(after, changed, &TournamentSize::Id);
-  RequireListable(in_listing(before), in_listing(after), static_cast<size_t>(at - after.begin()), "tournament");
+  RequireListable(in_listing(before), in_listing(after), changed, "tournament");
 }
 
 void UserStore::ListTournaments(int user, std::string& out) {
@@ -393,8 +393,9 @@ BlindStructureTournamentDto UserStore::UpsertBlind(int user, BlindStructureTourn
             at->Remove(FromJsonText<BlindStructureTournamentDto>(row[1]).value());
           }
         }
-        if (const auto at = of(blind.TsTournamentId); at != after.end()) at->Add(blind);
-        RequireTournamentListable(before, after, blind.TsTournamentId);
+        const auto at = of(blind.TsTournamentId);
+        if (at != after.end()) at->Add(blind);
+        RequireTournamentListable(before, after, static_cast<size_t>(at - after.begin()));
       });
   return blind;
 }

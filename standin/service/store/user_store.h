@@ -81,9 +81,9 @@ class UserStore {
   };
   /// What each tournament takes, oldest first.
   std::vector<TournamentSize> TournamentSizes(int user);
-  /// As the listing of tournaments requires of a change to the one with id `changed`, which `after` holds.
+  /// As the listing of tournaments requires of a change to the one at `changed` of `after`.
   static void RequireTournamentListable(std::span<const TournamentSize> before, std::span<const TournamentSize> after,
-                                        const Guid& changed);
+                                        size_t changed);
   std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
   size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
 
