@@ -205,7 +205,7 @@ TEST_F(EditStrategyTest, AnEditUnderSuitSymmetryGainsOnEveryRunoutThatItStandsFo
   const Player plain_player(plain_host, plain_machine.SessionOf());
   const auto gain_of_betting = [&](const SolutionReader& solution, const Place& edited) {
     Locks locks = PathTo(edited, solution);
-    locks.push_back(Lock(edited, "KK,JJ,88,AJs,KQs,JTs,T8s,54s,AQo", {0, 1}));
+    locks.push_back(Lock(edited, kIpPockets, {0, 1}));
     const Pair<double> before = EvsOf(solution), after = EvsOf(Edit(solution, locks));
     return MakePair([&](Owner player) { return after[player] - before[player]; });
   };

@@ -41,14 +41,11 @@ Records UsableRecords(std::span<const HistoryItemDto> items, const QuandrelSetti
   Records records;
   SharedContexts contexts;
   for (const HistoryItemDto& item : items) {
-    try {
-      HistoryRecord record = HistoryRecord::FromHistoryItem(item, settings);
-      contexts.Share(record.Key);
-      contexts.Share(record.NormalizedKey);
-      if (record.HasTargetExploitability()) records.push_back(std::move(record));
-    } catch (...) {
-      if (!IsFault(std::current_exception())) throw;
-    }
+    std::optional<HistoryRecord> record = TryRecordOf(item, settings);
+    if (!record) continue;
+    contexts.Share(record->Key);
+    contexts.Share(record->NormalizedKey);
+    if (record->HasTargetExploitability()) records.push_back(*std::move(record));
   }
   return records;
 }
@@ -93,6 +90,15 @@ void DropBroughtBackTwins(Records& records) {
 }
 
 }  // namespace
+
+std::optional<HistoryRecord> TryRecordOf(const HistoryItemDto& item, const QuandrelSettings& settings) {
+  try {
+    return HistoryRecord::FromHistoryItem(item, settings);
+  } catch (...) {
+    if (!IsFault(std::current_exception())) throw;
+    return std::nullopt;
+  }
+}
 
 void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {
   std::map<std::chrono::sys_days, std::unordered_map<CompoundTaskKey, Records, boost::hash<CompoundTaskKey>>> days;

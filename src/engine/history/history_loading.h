@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <span>
+
+#include "engine/history/history_record.h"
 
 namespace quandrel {
 
@@ -14,6 +17,9 @@ struct QuandrelSettings;
 /// is made up if need be. Of equal keys of a day, only the first is listed, and a record brought back from a saved
 /// solution is not listed beside another record of that solution.
 void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history);
+
+/// None for an item whose key cannot be read or is not valid; only a cancellation is raised.
+std::optional<HistoryRecord> TryRecordOf(const HistoryItemDto& item, const QuandrelSettings& settings);
 
 /// Lists a folder's items as they are.
 void LoadFolderItems(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history);

@@ -28,12 +28,11 @@ std::optional<Pair<double>> EvsOf(const HistoryMeta& meta, const SolverStatistic
   const SolverTask* task = key && key->Task ? &*key->Task : nullptr;
   const std::shared_ptr<CfrSolverActivity> activity = meta.Activity();
   const std::shared_ptr<const CfrStaticBuilder> builder = activity ? activity->Builder() : nullptr;
-  const std::optional<Pair<double>> evs = exploitability->GetEvs(task, builder.get());
+  if (!Exploitability::IsOfSubtree(task, builder.get())) return exploitability->GetEvs(task, builder.get());
   // A subtree has the figures of the whole game only through the solutions above it. One that is finished and reads
   // none of its line has lost a solution of that line for good, and keeps the figures that it was solved with.
-  const bool is_subtree = (task && task->Roots) || (builder && builder->Work()->GetRoots());
-  const bool is_cut_off = is_subtree && meta.Status == HistoryStatus::Finished && !statistics.IsLineOpening;
-  return !evs && is_cut_off ? meta.History().Evs : evs;
+  const bool is_cut_off = meta.Status == HistoryStatus::Finished && !statistics.IsLineOpening;
+  return is_cut_off ? meta.History().Evs : std::nullopt;
 }
 
 std::optional<uint64_t> MemoryRequiredOf(const HistoryMeta& meta, const SolverStatistics& statistics) {

@@ -1,6 +1,7 @@
 #include "engine/registry/user_solution_engine.h"
 
 #include <algorithm>
+#include <map>
 #include <ranges>
 #include <set>
 
@@ -260,25 +261,24 @@ bool UserSolutionEngine::HasSavedEditsElsewhere(const std::optional<CompoundTask
     return false;
   }
   if (!items) return false;
-  const auto record_of = [&](const HistoryItemDto& item) -> std::optional<HistoryRecord> {
-    try {
-      return HistoryRecord::FromHistoryItem(item, state_->Settings());
-    } catch (...) {
-      if (!IsFault(std::current_exception())) throw;
-      return std::nullopt;  // Not listed either.
-    }
-  };
+  // Of equal ids, the first is the one that stands, as it is for a search from the front.
+  std::map<Guid, const HistoryItemDto*> by_id;
+  for (const HistoryItemDto& item : *items) by_id.try_emplace(item.Id, &item);
+  // Each source is read once. An item that cannot be read is neither source nor edit, as it is not listed either.
+  std::map<Guid, bool> is_source_of;
   const auto is_source = [&](const Guid& source) {
     if (sources.contains(source)) return true;
     if (!key || state_->History.Find(source)) return false;  // Those listed here were looked at.
-    const auto item = std::ranges::find(*items, source, &HistoryItemDto::Id);
-    const std::optional<HistoryRecord> record = item == items->end() ? std::nullopt : record_of(*item);
-    return record && record->NormalizedKey == key;
+    if (const auto known = is_source_of.find(source); known != is_source_of.end()) return known->second;
+    const auto item = by_id.find(source);
+    const std::optional<HistoryRecord> record =
+        item == by_id.end() ? std::nullopt : TryRecordOf(*item->second, state_->Settings());
+    return is_source_of[source] = record && record->NormalizedKey == key;
   };
   const SolverPersistenceCache& files = *state_->Services.PersistenceCache;
   return std::ranges::any_of(*items, [&](const HistoryItemDto& item) {
     if (!item.SourceId || state_->History.Find(item.Id) || !is_source(*item.SourceId)) return false;
-    const std::optional<HistoryRecord> edit = record_of(item);
+    const std::optional<HistoryRecord> edit = TryRecordOf(item, state_->Settings());
     return edit && edit->NormalizedKey && files.HasFile(*edit->NormalizedKey, Session(), state_->Disposal.get_token());
   });
 }

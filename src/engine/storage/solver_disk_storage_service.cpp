@@ -42,6 +42,12 @@ std::string NameOf(const MetaDto& header) {
                 header.compoundkeyjson());
 }
 
+/// None for a file of a version or kind that this build does not read.
+std::optional<SolutionMeta> MetaOf(const SolverFile& file, const std::filesystem::path& path) {
+  if (!IsSupportedFile(file.Header())) return std::nullopt;
+  return ToSolutionMeta(file.Header(), path, file.Size());
+}
+
 /// The rows of a file are those of its own suit symmetry, whatever the settings say today.
 std::shared_ptr<const CfrStatic> GetStatic(const MetaDto& header, const CompoundTaskKey& key,
                                            const SolveContext& context, std::shared_ptr<const CfrStatic> at_hand,
@@ -108,13 +114,12 @@ std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMe
                                                                 const ControlToken& control) const {
   try {
     const SolverFile file(files_->Open(meta.Path));
-    if (!IsSupportedFile(file.Header())) return nullptr;
-    const SolutionMeta current = ToSolutionMeta(file.Header(), meta.Path, file.Size());
-    if (current.CompoundKeyJson != meta.CompoundKeyJson || current.IdUser != meta.IdUser ||
-        current.UserEmail != meta.UserEmail) {
+    const std::optional<SolutionMeta> current = MetaOf(file, meta.Path);
+    if (!current || current->CompoundKeyJson != meta.CompoundKeyJson || current->IdUser != meta.IdUser ||
+        current->UserEmail != meta.UserEmail) {
       return nullptr;
     }
-    return Restore(file, current, context, std::move(cfr_static), control);
+    return Restore(file, *current, context, std::move(cfr_static), control);
   } catch (const IOException&) {
     return nullptr;
   } catch (const InvalidProtocolBufferException&) {
@@ -148,11 +153,9 @@ std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
     if (cost > budget) break;
     budget -= cost;
     TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
+      // The stamp first: a damaged file is then not read again before it changes.
       Reading& reading = found[path] = {.Stamp = file->Stamp()};
-      const SolverFile solver_file(file);
-      if (IsSupportedFile(solver_file.Header())) {
-        reading.Meta = ToSolutionMeta(solver_file.Header(), path, solver_file.Size());
-      }
+      reading.Meta = MetaOf(SolverFile(file), path);
     });
   }
   readings_->Known = std::move(found);
@@ -175,13 +178,9 @@ void SolverDiskStorageService::TryOpen(const std::filesystem::path& path,
 }
 
 std::optional<SolutionMeta> SolverDiskStorageService::ReadMeta(const std::filesystem::path& path) const {
-  try {
-    const SolverFile file(files_->Open(path));
-    if (IsSupportedFile(file.Header())) return ToSolutionMeta(file.Header(), path, file.Size());
-  } catch (...) {
-    if (IsCancellation(std::current_exception())) throw;
-  }
-  return std::nullopt;
+  std::optional<SolutionMeta> meta;
+  TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) { meta = MetaOf(SolverFile(file), path); });
+  return meta;
 }
 
 std::optional<std::filesystem::path> SolverDiskStorageService::PathOf(const CompoundTaskKey& key,

@@ -55,8 +55,7 @@ SolverPersistenceCache::SolverPersistenceCache(SolverDiskStorageService storage,
 void SolverPersistenceCache::Store(const CompoundTaskKey& key, const CfrViewer& solution) {
   if (!storage_.IsAvailable() || !IsKept(key)) return;
   const SolverWork& work = *solution.GetData().Static->Work();
-  const std::string email = UserEmailOf(work);
-  const Lookup lookup{{key, {email, email.empty() ? IdUserOf(work) : 0}}, {key, {"", IdUserOf(work)}}};
+  const Lookup lookup{{key, OwnerOf(UserEmailOf(work), IdUserOf(work))}, {key, {"", IdUserOf(work)}}};
   const PendingSave pending(*this, lookup.Own);
   Ready().Wait();  // Else the key might get a second file.
 
@@ -100,8 +99,7 @@ bool SolverPersistenceCache::HasFile(const CompoundTaskKey& key, const std::opti
   const std::optional<Lookup> lookup = ToLookup(key, session);
   const std::optional<std::filesystem::path> own =
       lookup ? storage_.PathOf(key, lookup->Own.second.first) : std::nullopt;
-  const std::optional<SolutionMeta> meta = own ? storage_.ReadMeta(*own) : std::nullopt;
-  return meta && KeyOf(*meta) == lookup->Own;
+  return own && ReadHolding(*own, lookup->Own);
 }
 
 std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const SolutionMeta& meta,
@@ -158,9 +156,8 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
 
   bool removed = false;
   for (const std::filesystem::path& path : paths) {
-    const std::optional<SolutionMeta> meta = storage_.ReadMeta(path);
-    const std::optional<UserKey> held = meta ? KeyOf(*meta) : std::nullopt;
-    if (held != lookup->Own && held != doomed) continue;
+    const std::optional<SolutionMeta> meta = ReadHolding(path, lookup->Own, doomed);
+    if (!meta) continue;
     storage_.DeleteFile(*meta);
     removed = true;
   }
@@ -186,6 +183,10 @@ void SolverPersistenceCache::Claim(const std::optional<Session>& session,
 
 std::string SolverPersistenceCache::ToString() const {
   return ToStringHelper("SolverPersistenceCache").Add(storage_).ToString();
+}
+
+auto SolverPersistenceCache::OwnerOf(std::string user_email, int id_user) -> Owner {
+  return user_email.empty() ? Owner{"", id_user} : Owner{std::move(user_email), 0};
 }
 
 std::optional<std::string> SolverPersistenceCache::EmailOf(const std::optional<Session>& session) {
@@ -258,12 +259,18 @@ void SolverPersistenceCache::Relist() {
 
 auto SolverPersistenceCache::KeyOf(const SolutionMeta& meta) -> std::optional<UserKey> {
   try {
-    const Owner owner = meta.UserEmail.empty() ? Owner{"", meta.IdUser} : Owner{meta.UserEmail, 0};
-    return UserKey{ParseStoredKey(meta.CompoundKeyJson), owner};
+    return UserKey{ParseStoredKey(meta.CompoundKeyJson), OwnerOf(meta.UserEmail, meta.IdUser)};
   } catch (...) {
     if (IsCancellation(std::current_exception())) throw;
     return std::nullopt;  // The file stays, and is passed over at every listing.
   }
+}
+
+std::optional<SolutionMeta> SolverPersistenceCache::ReadHolding(const std::filesystem::path& path, const UserKey& key,
+                                                                const std::optional<UserKey>& other) const {
+  std::optional<SolutionMeta> meta = storage_.ReadMeta(path);
+  const std::optional<UserKey> held = meta ? KeyOf(*meta) : std::nullopt;
+  return held && (*held == key || held == other) ? meta : std::nullopt;
 }
 
 }  // namespace quandrel

@@ -111,6 +111,9 @@ class SolverPersistenceCache final : public ISolutionStore {
     UserKey Unnamed;
   };
 
+  /// The owner that a file with these names has: the address, else the number.
+  static Owner OwnerOf(std::string user_email, int id_user);
+
   /// None for a session that finds nothing.
   static std::optional<std::string> EmailOf(const std::optional<Session>& session);
 
@@ -134,6 +137,10 @@ class SolverPersistenceCache final : public ISolutionStore {
 
   /// None when the header's key cannot be read.
   static std::optional<UserKey> KeyOf(const SolutionMeta& meta);
+
+  /// The meta of the file at `path`, if it can be read and holds `key` or `other`.
+  std::optional<SolutionMeta> ReadHolding(const std::filesystem::path& path, const UserKey& key,
+                                          const std::optional<UserKey>& other = std::nullopt) const;
 
   const SolverDiskStorageService storage_;
   const std::shared_ptr<const BackendApiClient> backend_;

@@ -104,14 +104,15 @@ class StorageFixture : public testing::Test {
     return {.Task = task, .TargetExploitability = "1%"};
   }
 
-  SolveContext ContextOf(int user = 0) const { return {backend_, service_.SessionOf(user), runner_, {}}; }
+  SolveContext ContextOf(int user = 0) const { return ContextOf(service_.SessionOf(user)); }
+  SolveContext ContextOf(const Session& session) const { return {backend_, session, runner_, {}}; }
 
   Solved Solve(const CompoundTaskKey& key, int iterations = 3, int user = 0) const {
     return Solve(key, iterations, service_.SessionOf(user));
   }
 
   Solved Solve(const CompoundTaskKey& key, int iterations, const Session& session) const {
-    const auto work = SolveContext{backend_, session, runner_, {}}.GetWork(*key.Task);
+    const auto work = ContextOf(session).GetWork(*key.Task);
     const KeyBuilder builder{backend_->GetStaticBuilder(work), SolverClarification::Create(key, work)};
     const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
     while (solver->Revision() < iterations) solver->IterateSlices();
