@@ -31,9 +31,9 @@ struct HttpServerLimits {
   /// For a call that is not yet read whole, or a reply not yet written whole, from the last bytes that came of the one
   /// or went of the other on. The connection is then dropped.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(10);
-  /// For a body, and for a reply that holds a share of `ReplyBytes`, to move by another MiB or to its end: the body is
-  /// then refused, with status 400 and QD11, and the reply dropped, so that a caller that has stopped sending or
-  /// reading holds the room of no other.
+  /// For a body to move by another MiB or to its end: it is then refused, with status 400 and QD11, so that a caller
+  /// that has stopped sending holds the room of no other. A reply that has not moved so for as long is dropped when
+  /// another needs its room in `ReplyBytes`.
   std::chrono::milliseconds StallTime = std::chrono::seconds(2);
   /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
   /// is refused with status 400 and QD11.
@@ -42,7 +42,7 @@ struct HttpServerLimits {
   /// bodies. A body that does not fit is refused as one that does not fit into `BodyBytes`.
   size_t CallerBodyBytes = service_limits::kMaxBodyBytes;
   /// For the replies larger than 64 KiB that are being written at once: four of the largest listings. A reply that
-  /// does not fit is replaced by a refusal with status 400 and QD11.
+  /// does not fit, even once the stalled ones are dropped, is replaced by a refusal with status 400 and QD11.
   size_t ReplyBytes = 4 * (service_limits::kMaxListingBytes + service_limits::kListingReplyRoom);
   /// For the connections held at once, being read, served, written or closed. Beyond it the one not being served that
   /// was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own, and

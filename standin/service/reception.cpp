@@ -42,9 +42,11 @@ struct Reception::Waiting {
   Clock::time_point Moved = Clock::now();
   size_t MovedBytes = 0;
   std::string ReplyHead, ReplyBody;
-  size_t Sent = 0;  ///< Of the head and body of the reply.
-  std::unique_ptr<ByteBudget::Share> ReplyShare;
-  bool ReadClosed = false;  ///< The caller sends no more.
+  size_t Sent = 0;                                ///< Of the head and body of the reply.
+  std::unique_ptr<ByteBudget::Share> ReplyShare;  ///< For a reply larger than `kSmallReply`.
+  bool Pending = false;                           ///< The reply waits for its share.
+  bool Dropped = false;                           ///< To make room for another reply: the socket is closed.
+  bool ReadClosed = false;                        ///< The caller sends no more.
 
   short Events() const {
     if (At != Step::Reply) return POLLIN;
@@ -59,8 +61,7 @@ struct Reception::Waiting {
       case Step::Body:
         return std::min({Deadline, LastHeard + limits.IdleTime, Moved + limits.StallTime});
       case Step::Reply:
-        return ReplyShare ? std::min(LastHeard + limits.IdleTime, Moved + limits.StallTime)
-                          : LastHeard + limits.IdleTime;
+        return LastHeard + limits.IdleTime;
       case Step::Linger:
         break;
     }
@@ -273,15 +274,36 @@ void Reception::Admit(int socket) {
 
 void Reception::Reply(int socket, HttpAnswer answer) {
   Waiting waiting{.Socket = socket, .At = Waiting::Step::Reply};
-  if (answer.Body.size() > kSmallReply) {
-    waiting.ReplyShare = std::make_unique<ByteBudget::Share>(replies_);
-    if (!waiting.ReplyShare->Hold(answer.Body.size())) {
-      waiting.ReplyShare.reset();
-      answer = NoRoom("replies");
-    }
-  }
+  if (answer.Body.size() > kSmallReply) waiting.ReplyShare = std::make_unique<ByteBudget::Share>(replies_);
+  waiting.Pending = waiting.ReplyShare != nullptr;
   waiting.Answer(std::move(answer));
   Add(std::move(waiting));
+}
+
+void Reception::Place(std::vector<Waiting>& waiting) {
+  const Clock::time_point now = Clock::now();
+  const auto stalled = [&](const Waiting& each) {
+    return each.ReplyShare && !each.Pending && !each.Dropped && now - each.Moved >= limits_.StallTime;
+  };
+  for (Waiting& reply : waiting) {
+    if (!reply.Pending) continue;
+    reply.Pending = false;
+    while (!reply.ReplyShare->Hold(reply.ReplyBody.size())) {
+      Waiting* slowest = nullptr;
+      for (Waiting& each : waiting) {
+        if (stalled(each) && (slowest == nullptr || each.Moved < slowest->Moved)) slowest = &each;
+      }
+      if (slowest == nullptr) {
+        reply.ReplyShare.reset();
+        reply.Answer(NoRoom("replies"));
+        break;
+      }
+      slowest->ReplyShare.reset();
+      slowest->Dropped = true;
+      Close(slowest->Socket);
+    }
+  }
+  std::erase_if(waiting, [](const Waiting& each) { return each.Dropped; });
 }
 
 void Reception::Close(int socket) {
@@ -315,6 +337,7 @@ void Reception::Run(const std::stop_token& stop) {
       std::ranges::move(admitted_, std::back_inserter(waiting));
       admitted_.clear();
     }
+    Place(waiting);
     Evict(waiting);
     watched.assign(1, {.fd = wake_, .events = POLLIN});
     for (const Waiting& each : waiting) watched.push_back({.fd = each.Socket, .events = each.Events()});

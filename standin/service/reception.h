@@ -52,10 +52,12 @@ class Reception {
   struct Limits {
     std::chrono::milliseconds RequestTime;  ///< For a call's head and body, from its connection on.
     std::chrono::milliseconds IdleTime;     ///< From the connection or its last bytes on, until the call is whole.
-    /// For a body, and a reply that holds a share of `ReplyBytes`, to move by `kProgressBytes` or to its end. A body
-    /// that does not is refused with QD11, a reply is dropped, and their shares are given back.
+    /// For a body to move by `kProgressBytes` or to its end: one that does not is refused with QD11, and its share
+    /// given back. A reply that has not moved so within it is dropped when another needs its room.
     std::chrono::milliseconds StallTime;
-    size_t ReplyBytes = 0;   ///< For all replies larger than `kSmallReply` that are being written at once.
+    /// For all replies larger than `kSmallReply` that are being written at once. A reply that does not fit, even once
+    /// the stalled ones have been dropped, is replaced by a refusal with QD11.
+    size_t ReplyBytes = 0;
     size_t Connections = 0;  ///< Held at once, in the reception or not.
   };
 
@@ -80,14 +82,16 @@ class Reception {
   /// Takes over the socket of a new connection.
   void Admit(int socket);
 
-  /// Takes back the socket of a forwarded call, to write `answer` to it; a large answer for which the budget of
-  /// replies has no room is replaced by a refusal with QD11. Runs on any thread.
+  /// Takes back the socket of a forwarded call, to write `answer` to it. Runs on any thread.
   void Reply(int socket, HttpAnswer answer);
 
  private:
   struct Waiting;
 
   void Run(const std::stop_token& stop);
+  /// Gives each new reply its share of the budget of replies, dropping those that have stalled, the one that moved
+  /// least recently first, until it fits.
+  void Place(std::vector<Waiting>& waiting);
   /// Whether the connection is done with here: forwarded or closed.
   bool Serve(Waiting& waiting, short events);
   bool Receive(Waiting& waiting);
