@@ -11,13 +11,15 @@ class ByteBudget {
   explicit ByteBudget(size_t bytes) : left_(bytes) {}
 
   /// What one holder has of the budget, and as much of the caller's own budget (a budget of a few of the holders),
-  /// given back when it goes. Both budgets must outlive it.
+  /// given back when it goes. The budgets must outlive it.
   class Share {
    public:
-    Share(ByteBudget& budget, ByteBudget& caller) : budget_(budget), caller_(caller) {}
+    Share(ByteBudget& budget, ByteBudget& caller) : budget_(budget), caller_(&caller) {}
+    /// Of `budget` alone.
+    explicit Share(ByteBudget& budget) : budget_(budget) {}
     ~Share() {
       budget_.left_ += held_;
-      caller_.left_ += held_;
+      if (caller_ != nullptr) caller_->left_ += held_;
     }
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
@@ -26,9 +28,9 @@ class ByteBudget {
     bool Hold(size_t bytes) {
       if (bytes <= held_) return true;
       const size_t more = bytes - held_;
-      if (!caller_.Take(more)) return false;
+      if (caller_ != nullptr && !caller_->Take(more)) return false;
       if (!budget_.Take(more)) {
-        caller_.left_ += more;
+        if (caller_ != nullptr) caller_->left_ += more;
         return false;
       }
       held_ = bytes;
@@ -37,7 +39,7 @@ class ByteBudget {
 
    private:
     ByteBudget& budget_;
-    ByteBudget& caller_;
+    ByteBudget* caller_ = nullptr;
     size_t held_ = 0;
   };
 

@@ -18,7 +18,6 @@
 #include <httplib.h>
 
 #include "service/byte_budget.h"
-#include "service/connection_stream.h"
 #include "service/reception.h"
 #include "service/refusal.h"
 
@@ -27,38 +26,13 @@ namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
 
-// The client refuses, unsent, a request whose line passes the shared limit, so httplib must read every other one.
-static_assert(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH == service_limits::kMaxRequestLineBytes);
-
 /// httplib's default, SO_REUSEPORT, would let a second service share the port with the first.
 void ReuseAddressOnly(socket_t socket) {
   const int yes = 1;
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-// The reception refuses a body in chunks, so a body has its length.
-uint64_t DeclaredLength(const httplib::Request& request) {
-  return request.get_header_value<uint64_t>("Content-Length");
-}
-
-constexpr int kOk = 200;
 constexpr int kPayloadTooLarge = 413;
-constexpr int kServiceUnavailable = 503;
-
-/// The status that the body calls for, 0 for none: `kOk` when it is in `body`. `read_whole` tells whether the reception
-/// read the body whole, which it does for every body that is to be read and that fits into the budget.
-int ReadBody(const httplib::Request& request, const httplib::ContentReader& read, bool read_whole, std::string& body) {
-  const uint64_t declared = DeclaredLength(request);
-  if (declared == 0) return kOk;
-  if (declared > HttpServer::kMaxBodyBytes) return kPayloadTooLarge;
-  if (!read_whole) return kServiceUnavailable;
-  body.reserve(declared);
-  const bool whole = read([&](const char* data, size_t size) {
-    body.append(data, size);
-    return true;
-  });
-  return whole ? kOk : 0;  // None for a caller that is gone.
-}
 
 /// The threads that serve calls: each uses one database connection at most.
 unsigned WorkerCount() { return CPPHTTPLIB_THREAD_POOL_COUNT; }
@@ -74,23 +48,6 @@ size_t ConnectionsAllowed() {
   const rlim_t left = files.rlim_cur > 2 * own_files ? files.rlim_cur - own_files : files.rlim_cur / 2;
   return static_cast<size_t>(std::clamp<rlim_t>(left, 1, HttpServerLimits::kMaxConnections));
 }
-
-/// The call of a request line, as httplib reads it; an empty one when it cannot be read.
-HttpCall CallOf(std::string_view head) {
-  const std::string_view line = head.substr(0, head.find("\r\n"));
-  const size_t method_end = line.find(' '), target_end = line.rfind(' ');
-  if (method_end == std::string_view::npos || target_end <= method_end) return {};
-  const std::string target(line.substr(method_end + 1, target_end - method_end - 1));
-  const size_t query = target.find('?');
-  HttpCall call{.Method = std::string(line.substr(0, method_end)),
-                .Path = httplib::detail::decode_url(target.substr(0, query), false)};
-  if (query != std::string::npos) httplib::detail::parse_query_text(target.substr(query + 1), call.Query);
-  return call;
-}
-
-// Whether the reception read the body of the call that this thread serves whole. The handlers of a call run on the
-// thread that serves it.
-thread_local bool served_body = false;
 
 /// Runs each task at once, on the thread that gives it: httplib's accepting thread, which only hands a new connection
 /// to the reception.
@@ -116,15 +73,9 @@ class Workers final : public httplib::ThreadPool {
   bool finished_ = false;
 };
 
-void Fill(httplib::Response& response, HttpAnswer answer) {
-  response.status = answer.Status;
-  response.body = std::move(answer.Body);
-  // httplib compresses a bare "application/json", which on loopback only costs time.
-  response.set_header("Content-Type", answer.IsBinary ? "application/octet-stream" : "application/json; charset=utf-8");
-}
-
 }  // namespace
 
+/// httplib accepts the connections; the reception reads each call and writes its reply.
 class HttpServer::Listener : httplib::Server {
  public:
   Listener(int port, HttpServer::Handler handler, HttpServer::Screen screen, const HttpServerLimits& limits,
@@ -137,13 +88,16 @@ class HttpServer::Listener : httplib::Server {
         reception_(
             {.RequestTime = limits.RequestTime,
              .IdleTime = limits.IdleTime,
+             .StallTime = limits.StallTime,
+             .ReplyBytes = limits.ReplyBytes,
              .Connections = limits.Connections != 0 ? limits.Connections : ConnectionsAllowed()},
             [this](Reception::Arrival arrival) {
               workers_.enqueue([this, arrival = std::move(arrival)]() mutable { Serve(std::move(arrival)); });
             },
-            [this](std::string_view head, size_t length) { return HoldBody(head, length); }) {
+            [this](const HttpCall& head, size_t length) { return Decide(head, length); }) {
     new_task_queue = [] { return new InlineQueue; };
-    Configure();
+    set_socket_options(ReuseAddressOnly);
+    set_tcp_nodelay(true);
     Bind(port);
     accepting_ = std::async(std::launch::async, [this] { listen_after_bind(); });
     // `stop` does nothing until the loop runs.
@@ -151,12 +105,14 @@ class HttpServer::Listener : httplib::Server {
     }
   }
 
-  // The reception hands on no more calls, then the calls under way end, and only then do the handlers go.
+  // No call is handed on, then the calls under way end and their replies go to the reception, which then closes all;
+  // only then do the handlers go.
   ~Listener() override {
     stop();
     accepting_.wait();
-    reception_.Stop();
+    reception_.StopForwarding();
     workers_.Finish();
+    reception_.Stop();
   }
 
   int Port() const { return port_; }
@@ -167,13 +123,20 @@ class HttpServer::Listener : httplib::Server {
     return true;
   }
 
-  /// The reception reads the body too, unless the call is to be refused anyway, or the body does not fit. The share is
-  /// charged to the caller's own budget as well as to that of all bodies.
-  std::shared_ptr<ByteBudget::Share> HoldBody(std::string_view head, size_t length) {
-    const HttpCall call = CallOf(head);
-    // No call but a POST takes a body, whose refusal is given unread.
-    if (call.Method != "POST" || length > kMaxBodyBytes || Screened(call)) return nullptr;
-    return std::make_shared<ByteBudget::Share>(bodies_, BudgetOf(caller_ ? caller_(call) : std::string()));
+  /// The reception reads the body unless the call is refused anyway. The share is charged to the caller's own budget
+  /// as well as to that of all bodies.
+  Reception::Admission Decide(const HttpCall& head, size_t length) {
+    if (screen_) {
+      if (std::optional<HttpAnswer> refusal = screen_(head)) return {.Refusal = std::move(refusal)};
+    }
+    if (length == 0) return {};
+    // No call but a POST takes a body.
+    if (head.Method != "POST") return {.Refusal = HttpAnswer{.Status = kPayloadTooLarge}};
+    if (length > kMaxBodyBytes) {
+      return {.Refusal = Report(Refusal(errors::kInvalidRequest,
+                                        fmt::format("The body is larger than {} MiB", kMaxBodyBytes >> 20)))};
+    }
+    return {.Held = std::make_shared<ByteBudget::Share>(bodies_, BudgetOf(caller_ ? caller_(head) : std::string()))};
   }
 
   // Only the reception's thread looks up and adds budgets; the shares given back on the workers' threads touch only
@@ -182,74 +145,13 @@ class HttpServer::Listener : httplib::Server {
     return callers_.try_emplace(caller, caller_body_bytes_).first->second;
   }
 
-  // One call on each connection: an idle connection would hold a worker and delay the shutdown, and a new one is
-  // cheap on loopback.
+  // One call on each connection: a new one is cheap on loopback. The body's share is given back before the reply is
+  // written.
   void Serve(Reception::Arrival arrival) {
-    ConnectionStream stream(arrival.Socket, std::move(arrival.Received), arrival.Deadline,
-                            std::chrono::seconds(write_timeout_sec_));
-    served_body = arrival.Held != nullptr;
-    bool closed = false;
-    process_request(stream, true, closed, {});
-    served_body = false;
-    reception_.Linger(arrival.Socket);
-  }
-
-  void Configure() {
-    set_socket_options(ReuseAddressOnly);
-    set_tcp_nodelay(true);
-    set_payload_max_length(kMaxBodyBytes);
-    // The library shows the report of a refusal whose status is 400 alone, so a body refused for its size gets one.
-    set_error_handler(HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
-      if (request.method != "POST" || !response.body.empty()) return HandlerResponse::Unhandled;
-      if (response.status == kPayloadTooLarge) {
-        Fill(response, Report(Refusal(errors::kInvalidRequest,
-                                      fmt::format("The body is larger than {} MiB", kMaxBodyBytes >> 20))));
-      } else if (response.status == kServiceUnavailable) {
-        Fill(response, Report(Refusal(errors::kNotEnoughMemory,
-                                      "The service holds as many bodies as it can at once: try again shortly")));
-      } else {
-        return HandlerResponse::Unhandled;
-      }
-      return HandlerResponse::Handled;
-    }));
-    // So a caller whose call is refused does not send its body at all.
-    set_expect_100_continue_handler([this](const auto& request, auto& response) {
-      std::optional<HttpAnswer> refusal = Screened(request);
-      if (!refusal) return kContinue;
-      Fill(response, *std::move(refusal));
-      return response.status;
-    });
-    // For any method but POST, httplib reads the body before it looks for a handler; and no GET of ours takes one.
-    set_pre_routing_handler([this](const auto& request, auto& response) {
-      if (request.method == "POST") return HandlerResponse::Unhandled;
-      std::optional<HttpAnswer> refusal = Screened(request);
-      if (refusal) {
-        Fill(response, *std::move(refusal));
-      } else if (DeclaredLength(request) != 0) {
-        response.status = kPayloadTooLarge;
-      } else {
-        return HandlerResponse::Unhandled;
-      }
-      return HandlerResponse::Handled;
-    });
-    Get(".*", [this](const auto& request, auto& response) { Answer(request, "", response); });
-    Post(".*", [this](const auto& request, auto& response, const httplib::ContentReader& read) {
-      // The body is left unread: the caller still gets the refusal, and the connection is closed after it.
-      if (std::optional<HttpAnswer> refusal = Screened(request)) return Fill(response, *std::move(refusal));
-      std::string body;
-      const int status = ReadBody(request, read, served_body, body);
-      if (status == kOk) return Answer(request, std::move(body), response);
-      if (status != 0) response.status = status;
-    });
-  }
-
-  std::optional<HttpAnswer> Screened(const httplib::Request& request) const {
-    return Screened(HttpCall{request.method, request.path, request.params, {}});
-  }
-
-  std::optional<HttpAnswer> Screened(const HttpCall& head) const {
-    if (!screen_) return std::nullopt;
-    return screen_(head);
+    const int socket = arrival.Socket;
+    HttpAnswer answer = handler_(arrival.Call);
+    arrival = {};
+    reception_.Reply(socket, std::move(answer));
   }
 
   void Bind(int port) {
@@ -261,12 +163,6 @@ class HttpServer::Listener : httplib::Server {
     // With httplib's backlog of five, a burst of connections stalls for a second.
     ::listen(svr_sock_, SOMAXCONN);
   }
-
-  void Answer(const httplib::Request& request, std::string body, httplib::Response& response) const {
-    Fill(response, handler_({request.method, request.path, request.params, std::move(body)}));
-  }
-
-  static constexpr int kContinue = 100;
 
   HttpServer::Handler handler_;
   HttpServer::Screen screen_;

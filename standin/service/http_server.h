@@ -28,18 +28,25 @@ struct HttpAnswer {
 struct HttpServerLimits {
   /// For a call's request line, headers and body together, from its connection on. The call is then dropped.
   std::chrono::milliseconds RequestTime = std::chrono::seconds(30);
-  /// For a call that is not yet read whole, from its connection or the last bytes that came of it on. The call is then
-  /// dropped.
+  /// For a call that is not yet read whole, or a reply not yet written whole, from the last bytes that came of the one
+  /// or went of the other on. The connection is then dropped.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(10);
+  /// For a body to move by another MiB or to its end: it is then refused, with status 400 and QD11, so that a caller
+  /// that has stopped sending holds the room of no other. A reply that has not moved so for as long is dropped when
+  /// another needs its room in `ReplyBytes`.
+  std::chrono::milliseconds StallTime = std::chrono::seconds(2);
   /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
-  /// gets status 503, which a POST answers as 400 with a report.
+  /// is refused with status 400 and QD11.
   size_t BodyBytes = 2 * service_limits::kMaxBodyBytes;
   /// For the bodies of one caller held at once, with what has come of each, so that one caller holds back no other's
   /// bodies. A body that does not fit is refused as one that does not fit into `BodyBytes`.
   size_t CallerBodyBytes = service_limits::kMaxBodyBytes;
-  /// For the connections held at once, being read, served or closed. Beyond it the one still being read or closed
-  /// that was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own,
-  /// and `kMaxConnections` at most.
+  /// For the replies larger than 64 KiB that are being written at once: four of the largest listings. A reply that
+  /// does not fit, even once the stalled ones are dropped, is replaced by a refusal with status 400 and QD11.
+  size_t ReplyBytes = 4 * (service_limits::kMaxListingBytes + service_limits::kListingReplyRoom);
+  /// For the connections held at once, being read, served, written or closed. Beyond it the one not being served that
+  /// was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own, and
+  /// `kMaxConnections` at most.
   size_t Connections = 0;
 
   static constexpr size_t kMaxConnections = 1024;
@@ -47,15 +54,15 @@ struct HttpServerLimits {
 
 /// Serves GET and POST on the loopback address from its construction on. Destruction waits for the calls under way.
 ///
-/// The heads of new calls are read on a thread of their own, and only a call whose head is complete takes one of the
-/// workers, so slow callers do not keep the others waiting.
+/// Calls are read, and their replies written, on a thread of their own, and only a call that is read whole takes one
+/// of the workers, so callers that send or read slowly do not keep the others waiting.
 class HttpServer {
  public:
   /// Runs on many threads at once, and must not throw.
   using Handler = std::function<HttpAnswer(const HttpCall&)>;
 
   /// Sees a call before its body is read, with an empty `Body`, and gives the answer to a call that it refuses. Runs
-  /// on many threads at once, and must not throw.
+  /// on one thread, and must neither throw nor wait.
   using Screen = std::function<std::optional<HttpAnswer>(const HttpCall&)>;
 
   /// Names, from a call's head as the screen sees it, the caller whose bodies share its `CallerBodyBytes`; calls of

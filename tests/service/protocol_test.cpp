@@ -103,25 +103,55 @@ TEST_F(ProtocolTest, BodiesThatAreAnnouncedButNotSentHoldBackNoOtherCall) {
   Post("UpsertUserContent?name=small&contentType=t", R"("text")");
 }
 
-TEST_F(ProtocolTest, ALengthThatIsNotDigitsOrABodyInChunksIsRefusedUnread) {
+TEST_F(ProtocolTest, AHeadThatIsNotReadOneWayAloneIsRefusedUnread) {
   const struct {
     std::string Header;
     long Status;
+    std::string Reason;
   } cases[] = {
-      {"Content-Length: 1000abc", 400}, {"Content-Length: 4e2", 400}, {"Content-Length: -1", 400},
-      {"Content-Length: +4", 400},      {"Content-Length:", 400},     {"Transfer-Encoding: chunked", 411},
+      {"Content-Length: 1000abc", 400, "not a number"},
+      {"Content-Length: 4e2", 400, "not a number"},
+      {"Content-Length: -1", 400, "not a number"},
+      {"Content-Length: +4", 400, "not a number"},
+      {"Content-Length:", 400, "not a number"},
+      {"Transfer-Encoding: chunked", 411, "Content-Length"},
+      // Each of these a reader that is less strict could take for another length than the one counted.
+      {"Content-Length : 1\r\nContent-Length: 100000000", 400, "white space before its colon"},
+      {"X: y\nTransfer-Encoding: chunked\r\nContent-Length: 1", 400, "CR LF"},
+      {"X: y\nContent-Length: 4", 400, "CR LF"},
+      {"X: y\rContent-Length: 4", 400, "CR LF"},
+      {"Content-Length: 4\r\nContent-Length: 4", 400, "two Content-Lengths"},
+      {"X: a\r\n b\r\nContent-Length: 4", 400, "folded"},
+      {"Content-Length: 4\r\nTransfer-Encoding: identity", 400, "both"},
+      {"Content-Length\x01: 4", 400, "no name"},
   };
   const std::string target =
       "/QuandrelInternalApi/UpsertUserContent?contentType=t&sessionId=" + service_.SessionOf().Id.ToString() + "&name=";
   for (size_t i = 0; i < std::size(cases); ++i) {
     Connection connection(PortOf(service_.Address()));
-    // A body that fits the length as httplib would read it; the answer comes without waiting for the rest.
-    connection.Send(fmt::format("POST {}{} HTTP/1.1\r\n{}\r\n\r\n\"ab\"", target, i, cases[i].Header));
+    // A body that fits the length as another reader would read it; the answer comes without waiting for the rest.
+    connection.Send(fmt::format("POST {}{} HTTP/1.1\r\nHost: x\r\n{}\r\n\r\n\"ab\"", target, i, cases[i].Header));
     const Reply reply = connection.ReceiveReply();
     EXPECT_EQ(reply.Status, cases[i].Status) << cases[i].Header;
-    EXPECT_EQ(FromJsonText<ErrorReportDto>(reply.Body).value_or(ErrorReportDto{}).ErrorCode, "QD3000") << reply.Body;
+    const ErrorReportDto report = FromJsonText<ErrorReportDto>(reply.Body).value_or(ErrorReportDto{});
+    EXPECT_EQ(report.ErrorCode, "QD3000") << reply.Body;
+    EXPECT_THAT(report.Message, testing::Optional(HasSubstr(cases[i].Reason))) << cases[i].Header;
   }
   EXPECT_THAT(Get<std::vector<QuandrelUserContentDto>>("GetAllUserContents"), testing::IsEmpty());
+
+  // A header line of any length is read while the head stays within its bound; and only there.
+  Connection connection(PortOf(service_.Address()));
+  connection.Send(fmt::format("POST {}long HTTP/1.1\r\nX-Long: {}\r\nContent-Length: 4\r\n\r\n\"ab\"", target,
+                              std::string(9000, 'y')));
+  EXPECT_EQ(connection.ReceiveReply().Status, 200);
+  EXPECT_EQ(Get<std::vector<QuandrelUserContentDto>>("GetAllUserContents").size(), 1);
+  const std::string overlong = fmt::format("X-Long: {}\r\n", std::string(1000, 'y'));
+  Connection endless(PortOf(service_.Address()));
+  endless.Send(fmt::format("POST {}endless HTTP/1.1\r\n", target));
+  for (int i = 0; i < 70; ++i) endless.Send(overlong);
+  const Reply refused = endless.ReceiveReply();
+  EXPECT_EQ(refused.Status, 400);
+  EXPECT_THAT(refused.Body, HasSubstr("The request line and headers pass 64 KiB"));
 }
 
 TEST_F(ProtocolTest, ServesManyCallersAtOnce) {

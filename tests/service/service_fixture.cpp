@@ -45,7 +45,8 @@ Reply Stream(const std::string& method, const std::string& url, size_t headers, 
 
 }  // namespace
 
-Connection::Connection(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+Connection::Connection(int port, int receive_buffer) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+  if (receive_buffer != 0) setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port))};
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ok_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;

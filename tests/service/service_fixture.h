@@ -21,7 +21,8 @@ struct Reply {
 /// A connected loopback socket, which stops sending at the first failure.
 class Connection {
  public:
-  explicit Connection(int port);
+  /// With `receive_buffer`, the socket takes no more than about that many bytes ahead of the reads.
+  explicit Connection(int port, int receive_buffer = 0);
   ~Connection();
 
   Connection(const Connection&) = delete;

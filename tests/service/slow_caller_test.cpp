@@ -1,5 +1,6 @@
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 HttpAnswer Empty(const HttpCall&) { return {.Body = "{}"}; }
 
 TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
-  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h});
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 1h});
   // Each kind more than there are workers.
   std::vector<std::unique_ptr<Connection>> slow;
   for (int i = 0; i < 60; ++i) {
@@ -27,6 +28,78 @@ TEST(SlowCallerTest, CallersWhoseHeadsOrBodiesAreSlowKeepNoOtherCallerWaiting) {
   }
   for (int i = 0; i < 30; ++i) EXPECT_EQ(Fetch("GET", server.Address() + "/other").Status, 200) << i;
   for (const auto& connection : slow) EXPECT_FALSE(connection->ClosedWithin(0ms));
+}
+
+/// More than there are workers.
+size_t ManyCallers() { return std::max(8U, std::thread::hardware_concurrency()) + 4; }
+
+TEST(SlowCallerTest, AHeadThatAnotherReaderWouldReadForAnotherLengthHoldsNoWorker) {
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 1h});
+  // Counted as one byte, whole here; read as 100 MB, a reader would wait for the rest for as long as the caller likes.
+  std::vector<std::unique_ptr<Connection>> callers;
+  for (size_t i = 0; i < ManyCallers(); ++i) {
+    callers.push_back(std::make_unique<Connection>(PortOf(server.Address())));
+    callers.back()->Send("POST /smuggled HTTP/1.1\r\nContent-Length : 1\r\nContent-Length: 100000000\r\n\r\nx");
+  }
+  EXPECT_EQ(Fetch("GET", server.Address() + "/other", "", 1min).Status, 200);
+  for (const auto& caller : callers) EXPECT_EQ(caller->ReceiveReply().Status, 400);
+}
+
+TEST(SlowCallerTest, CallersThatReadSlowlyHoldNoWorkerAndGetTheirWholeReplies) {
+  // Far more than the socket's buffers take, so a worker that wrote it would wait for the caller.
+  constexpr size_t kReply = size_t{8} << 20;
+  const HttpServer server(0,
+                          [&](const HttpCall& call) {
+                            return call.Path == "/large" ? HttpAnswer{.Body = std::string(kReply, 'x')} : Empty(call);
+                          },
+                          {}, {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 1h});
+  std::vector<std::unique_ptr<Connection>> readers;
+  for (size_t i = 0; i < ManyCallers(); ++i) {
+    readers.push_back(std::make_unique<Connection>(PortOf(server.Address()), 4096));
+    readers.back()->Send("GET /large HTTP/1.1\r\n\r\n");
+  }
+  // None of them has read a byte yet.
+  EXPECT_EQ(Fetch("GET", server.Address() + "/other", "", 1min).Status, 200);
+  for (const auto& reader : readers) {
+    const Reply reply = reader->ReceiveReply();
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Body.size(), kReply);
+  }
+}
+
+TEST(SlowCallerTest, ABodyThatStopsComingGivesBackItsRoomAtOnce) {
+  constexpr size_t kBudget = size_t{1} << 20;
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 100ms, .BodyBytes = kBudget});
+  Connection stalled(PortOf(server.Address()));
+  stalled.Send(
+      fmt::format("POST /stalled HTTP/1.1\r\nContent-Length: {}\r\n\r\n{}", kBudget, std::string(kBudget - 8, 'x')));
+  ASSERT_TRUE(stalled.HeardWithin(1min)) << "A body that stopped coming keeps its room";
+  const Reply refused = stalled.ReceiveReply();
+  EXPECT_EQ(refused.Status, 400);
+  EXPECT_THAT(refused.Body, testing::HasSubstr(R"("errorCode":"QD11")"));
+  EXPECT_THAT(refused.Body, testing::HasSubstr("too slowly"));
+  EXPECT_EQ(Fetch("POST", server.Address() + "/other", std::string(kBudget - 8, 'y')).Status, 200);
+}
+
+TEST(SlowCallerTest, ALargeReplyTakesTheRoomOfOneThatStalledAndOfNoOther) {
+  constexpr size_t kReply = size_t{8} << 20;
+  for (const auto stall : {1h, 0h}) {
+    const HttpServer server(0, [&](const HttpCall&) { return HttpAnswer{.Body = std::string(kReply, 'x')}; }, {},
+                            {.RequestTime = 1h, .IdleTime = 1h, .StallTime = stall, .ReplyBytes = kReply * 3 / 2});
+    Connection first(PortOf(server.Address()), 4096);
+    first.Send("GET /large HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(first.HeardWithin(1min));  // Its reply holds its room.
+    const Reply second = Fetch("GET", server.Address() + "/large", "", 1min);
+    const Reply rest = first.ReceiveReply();
+    if (stall == 0h) {
+      EXPECT_EQ(second.Body.size(), kReply);
+      EXPECT_LT(rest.Body.size(), kReply) << "The stalled reply is dropped";
+    } else {
+      EXPECT_EQ(second.Status, 400);
+      EXPECT_THAT(second.Body, testing::HasSubstr("as many replies as it can at once"));
+      EXPECT_EQ(rest.Body.size(), kReply);
+    }
+  }
 }
 
 TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
@@ -108,7 +181,8 @@ TEST(SlowCallerTest, OneSessionHoldsNoMoreOfTheBudgetThanOneLargestBody) {
       {.Port = 0,
        .DataFolder = folder.Path(),
        .Users = {"ada@example.com", "ben@example.com"},
-       .Limits = {.RequestTime = 1h, .IdleTime = 1h, .BodyBytes = 2 * kBody, .CallerBodyBytes = kBody}});
+       .Limits = {
+           .RequestTime = 1h, .IdleTime = 1h, .StallTime = 1h, .BodyBytes = 2 * kBody, .CallerBodyBytes = kBody}});
   const auto upsert = [&](int user, const std::string& name) {
     return fmt::format("/QuandrelInternalApi/UpsertUserContent?contentType=t&name={}&sessionId={}", name,
                        service.Sessions().at(user).Id.ToString());
