@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -10,6 +12,7 @@
 #include "harness/export_list.h"
 #include "host/workstation.h"
 #include "service/sample_hands.h"
+#include "source_folder.h"
 #include "support/spots.h"
 #include "utilities/function_ref.h"
 
@@ -252,7 +255,7 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"solve", "missing.json"}, "Cannot read missing.json"},
       {{"solve", station_.Write("cut.json", R"({"task": {)")}, "Invalid JSON"},
       {{"solve", station_.Write("typo.json", R"({"task": {"flop": "Qh9h4c", "stacks": 100, "deadPot": "x"}})")},
-       "(at task.deadPot)"},
+       "\"deadPot\", x, is not a number"},
       {{"solve", station_.Write("note.txt", "Dear diary")}, "holds no hand"},
       {{"solve", station_.Write("two.txt", kCashHand + "\n\n" + kHeadsUpHand)},
        "two.txt has 2 hands to solve, not one"},
@@ -297,10 +300,11 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
        "the flop 123 is no text of cards, such as \"Qh9h4c\""},
       {{"solve", Key([](auto& key) { key.Task->Stacks.reset(); })},
        "the task has no \"stacks\", nor a \"stacksArray\""},
-      {{"solve", Key([](auto& key) { key.Task->Stacks = 0; })}, "the task has no \"stacks\", nor a \"stacksArray\""},
+      {{"solve", Key([](auto& key) { key.Task->Stacks = 0; })}, "\"stacks\", 0, is not above 0"},
       {{"solve", station_.Write("quoted.json", R"({"task": {"flop": "Qh9h4c", "stacks": "300", "preflopBet": 400}})")},
        "\"stacks\", 300, is less than \"preflopBet\", 400"},
-      {{"solve", station_.Write("text.json", R"({"task": {"flop": "Qh9h4c", "stacks": "x"}})")}, "(at task.stacks)"},
+      {{"solve", station_.Write("text.json", R"({"task": {"flop": "Qh9h4c", "stacks": "x"}})")},
+       "\"stacks\", x, is not a number"},
       {{"solve", Key([](auto& key) { key.Task->Stacks = -5; })}, "\"stacks\", -5, is not above 0"},
       {{"solve", Key([](auto& key) { key.Task->Stacks = 300; })},
        "\"stacks\", 300, is less than \"preflopBet\", 400, which each player pays out of it before the flop"},
@@ -329,6 +333,99 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
   // A batch solves the key on its own flops, so the key's flop may be anything.
   EXPECT_THAT(Quandrel({"solve", Key([](auto& key) { key.Task->Flop = "As9s4x"; }), "--flops", "Ks7d2c"}),
               FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
+}
+
+/// An example's key with one member set, or taken away where `value` is null, at a path such as "task.rake.amount".
+std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
+  std::ifstream file(QUANDREL_SOURCE_FOLDER "/examples/" + name);
+  boost::json::value key = boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
+  boost::json::object* object = &key.as_object();
+  for (size_t start = 0;;) {
+    const size_t end = path.find('.', start);
+    const std::string part = path.substr(start, end - start);
+    if (end == path.npos) {
+      value.is_null() ? void(object->erase(part)) : void((*object)[part] = value);
+      return boost::json::serialize(key);
+    }
+    object = &(*object)[part].as_object();
+    start = end + 1;
+  }
+}
+
+TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember) {
+  const boost::json::value none;
+  const auto solve = [&](const std::string& example, const std::string& path, const boost::json::value& value) {
+    return std::vector<std::string>{
+        "solve", station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, path, value))};
+  };
+  const auto pot = [&](const std::string& path, const boost::json::value& value) {
+    return solve("three_bet_pot.json", path, value);
+  };
+  const auto cash = [&](const std::string& path, const boost::json::value& value) {
+    return solve("cash_with_rake.json", path, value);
+  };
+  const boost::json::value bets_apart = boost::json::parse(
+      R"({"positions": {"ip": 0, "oop": 1}, "stacksOnTheTable": [9000, 3000, 4800], "betsOnTheTable": [600, 600, 0],
+          "places": "500;300;200"})");
+  std::vector<std::string> tournament = solve("tournament_bubble.json", "task.payouts", bets_apart);
+  const std::string tournament_key = Example("tournament_bubble.json", "task.payouts", bets_apart);
+  boost::json::value apart = boost::json::parse(tournament_key);
+  apart.at("task").as_object()["preflopBet"] = 600;
+  apart.at("task").as_object()["deadPot"] = 200;
+  tournament.back() = station_.Write("tournament.json", boost::json::serialize(apart));
+  const boost::json::value lock_without = boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {}}}])");
+  const boost::json::value lock_below =
+      boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {"strategy": [-1, 1]}}}])");
+  boost::json::value nested = boost::json::parse(Example("three_bet_pot.json", "task.stacks", 1000));
+  nested.at("task").at("rules").as_array()[2].as_object()["raiseNestingLimit"] = 1e9;
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {pot("task.deadPot", -5), "\"deadPot\", -5, is below 0"},
+      {pot("task.deadPot", 1e12), "2 * \"preflopBet\" + \"deadPot\", 1000000000220, is above 1000000000000"},
+      {pot("task.deadPot", "NaN"), "\"deadPot\", NaN, is not a finite number"},
+      {pot("task.preflopBet", 0), "\"preflopBet\", 0, is not above 0"},
+      {pot("task.preflopBet", -110), "\"preflopBet\", -110, is not above 0"},
+      {pot("task.preflopBet", none), "the task has no \"preflopBet\""},
+      {pot("task.stacks", 1e15), "\"stacks\", 1E+15, is above 1000000000000"},
+      {pot("task.stacks", "Infinity"), "IP's \"stacks\", Infinity, is not a finite number"},
+      {cash("task.rake.amount", 1.5),
+       "\"rake\".\"amount\", 1.5, is above 1: the rake's \"amount\" is a share: write "
+       "0.015 for 1.5 %"},
+      {cash("task.rake.amount", 5), "the rake's \"amount\" is a share: write 0.05 for 5 %"},
+      {cash("task.rake.amount", -0.05), "\"rake\".\"amount\", -0.05, is below 0"},
+      {cash("task.rake.cap", -6), "\"rake\".\"cap\", -6, is below 0"},
+      {cash("task.allinThreshold", 0.1), "\"allinThreshold\", 0.1, is below 0.4: it is a share of the smaller stack"},
+      {cash("task.allinThreshold", 5), "\"allinThreshold\", 5, is above 1"},
+      {cash("task.allinThreshold", -1), "\"allinThreshold\", -1, is below 0.4"},
+      {cash("task.pushFoldLimit", 0), "\"pushFoldLimit\", 0, is not above 0"},
+      {cash("task.pushFoldLimit", -1), "\"pushFoldLimit\", -1, is not above 0"},
+      {pot("targetExploitability", 0), "\"targetExploitability\", \"0\", is not a number above 0: write a share"},
+      {pot("targetExploitability", "-1%"), "\"targetExploitability\", \"-1%\", is not a number above 0"},
+      {pot("targetExploitability", "abc"), "\"targetExploitability\", \"abc\", is not a number above 0"},
+      {pot("targetExploitability", true), "\"targetExploitability\", \"True\", is not a number above 0"},
+      {pot("task.oopRange", none), "the task has no \"oopRange\""},
+      {pot("task", none), "the key has no \"task\""},
+      {pot("locks", lock_without), "a lock has no \"strategy\""},
+      {pot("locks", lock_below), "a lock's \"strategy\", -1, is below 0"},
+      {{"solve", station_.Write("nested.json", boost::json::serialize(nested))},
+       "a rule's \"raiseNestingLimit\", 1E9, is not a whole number up to 2147483647"},
+      {tournament, "\"payouts\".\"betsOnTheTable\" add up to 1200, where they must add up to 1400, the pot"},
+      {{"call", "GetReport"}, "GetReport needs its argument: write quandrel call GetReport ID"},
+      {{"call", "Calculate"}, "Calculate needs its argument: write quandrel call Calculate KEY"},
+      {{"call", "GetReport", "123"}, "GetReport takes an entry's id"},
+      {{"call", "Calculate", "key.json"},
+       "Invalid JSON at byte 0 (line 1, column 1): syntax error; Calculate takes the JSON itself, not a file's name"},
+      {{"solve", station_.Write("cut.json", "{\n  \"task\": {\n")}, "(line 3, column 1)"},
+      {{"--session", "1234", "call", "Poll"}, "a session is 32 hexadecimal digits"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    SCOPED_TRACE(arguments.back());
+    EXPECT_THAT(Quandrel(arguments),
+                AllOf(FailedWith(reason),
+                      testing::Field(&Outcome::Errors,
+                                     Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
+                                                       "parse|Guid|[A-Z][a-z]+\\.[A-Z]")))));
+  }
 }
 
 TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {

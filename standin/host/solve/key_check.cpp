@@ -221,7 +221,7 @@ double NumberRead(const Json& value) {
   return error == std::errc() && end == text.data() + text.size() ? number : std::numeric_limits<double>::quiet_NaN();
 }
 
-/// The stacks are those before the preflop bet, which is paid out of each. A single stack of 0 stands for none.
+/// The stacks are those before the preflop bet, which is paid out of each.
 void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   const Json &list = Find(task, "stacksArray"), &single = Find(task, "stacks");
   std::vector<std::pair<std::string, double>> stacks;
@@ -234,7 +234,7 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
     }
     stacks = {{"IP's stack in \"stacksArray\"", NumberRead(values[0])},
               {"OOP's stack in \"stacksArray\"", NumberRead(values[1])}};
-  } else if (list.is_null() && (single.is_null() || NumberRead(single) == 0)) {
+  } else if (list.is_null() && single.is_null()) {
     refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
     return;
   } else if (list.is_null()) {
@@ -242,6 +242,7 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   }
   const double bet = NumberRead(Find(task, "preflopBet"));
   for (const auto& [name, stack] : stacks) {
+    // The library takes a single stack of 0 for none.
     if (stack <= 0) {
       refusals.push_back(fmt::format("{}, {}, is not above 0", name, ToText(Json(stack))));
     } else if (stack < bet) {
