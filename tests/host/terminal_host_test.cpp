@@ -453,6 +453,47 @@ TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
   EXPECT_THAT(Quandrel(strict), FieldsAre(1, "", findings("")));
 }
 
+TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhenStrict) {
+  // Written as it stands, since the key's record would fill in what it leaves out.
+  const auto task = [&](const char* member, const char* value) {
+    boost::json::value key = boost::json::parse(spot_.Key.ToString());
+    key.at("task").as_object()[member] = boost::json::parse(value);
+    return station_.Write("key" + std::to_string(++keys_) + ".json", boost::json::serialize(key));
+  };
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {Key([](auto& key) { key.Task->OOPRange = "150:AA"; }),
+       "OOP's range has \"150:AA\", whose weight is not from 0 "
+       "to 100 % of a hand"},
+      {Key([](auto& key) { key.Task->OOPRange = "AA:1.5,KK"; }), "\"AA:1.5\", whose weight is not from 0 to 100 %"},
+      {Key([](auto& key) { key.Task->IPRange = "1e9:JJ,KQs"; }), "IP's range has \"1e9:JJ\", whose weight"},
+      {Key([](auto& key) { key.Task->OOPRange = "-50:AA,KK"; }), "\"-50:AA\", whose weight is not from 0 to 100 %"},
+      {Key([](auto& key) { key.Task->OOPRange = "AA:-0.5,KK"; }), "\"AA:-0.5\", whose weight"},
+      {Key(Locked(R"([{"nodeId": "F:c:c", "pockets": {"AA": {"strategy": [1]}}}])")),
+       "the lock at F:c:c is where a card is dealt, so it locks nothing: the next decision is F:c:c:T"},
+      {Key(Locked(R"([{"nodeId": "F:c:500b:f", "pockets": {"AA": {"strategy": [1]}}}])")),
+       "the lock at F:c:500b:f is where the hand is over, so it locks nothing"},
+      {Key(Locked(R"([{"pockets": {"AA": {"strategy": [1, 0]}}}])")),
+       "a lock has no \"nodeId\", so it locks F, the first decision"},
+      {task("modifications", R"([{"operation": "Insert", "nodeId": "F:c", "action": "150%"}])"),
+       "task.modifications #1 has \"operation\": \"Insert\", which is not \"Add\" or \"Delete\", so the library adds"},
+      {task("betAllinThreshold", R"({"ip": 7, "oop": 0.5})"),
+       "\"betAllinThreshold\".\"ip\", 7, is outside the 0.4 to 1 that \"allinThreshold\" keeps to"},
+      {task("raiseAllinThreshold", R"({"ip": 0.67})"), "\"raiseAllinThreshold\" gives no \"oop\", so OOP's is 0"},
+      {task("extraAllinPotForBetThreshold", R"({"ip": 2, "oop": -1})"),
+       "\"extraAllinPotForBetThreshold\".\"oop\", -1, is below 0 pots"},
+      {task("rules", R"([{"state": "Bet", "actions": [""]}, {"raiseNestingLimit": -1, "actions": ["3x"]}])"),
+       "task.rules #1 has the action \"\", which gives no bet\nquandrel: task.rules #2 has \"raiseNestingLimit\": -1"},
+  };
+  for (const auto& [file, finding] : cases) {
+    SCOPED_TRACE(file);
+    EXPECT_THAT(Quandrel({"solve", file, "--strict"}),
+                FieldsAre(1, "", AllOf(HasSubstr(finding), Not(HasSubstr("warning")))));
+  }
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+  EXPECT_THAT(Quandrel({"solve", cases.front().first}),
+              FieldsAre(0, HasSubstr("OOP     4.5 combos: 150:AA"), HasSubstr("quandrel: warning: OOP's range has")));
+}
+
 TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
   const std::string address_file = (station_.Folder() / "bin" / std::string(QuandrelSettings::kAddressFile)).string();
   Program other(station_, {"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", station_.Port()});

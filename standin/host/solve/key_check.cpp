@@ -70,6 +70,12 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
                       Quoted(item.Item), Quoted(item.Label), item.Token, WeightHint(item)));
     }
   }
+  for (const std::string& item : reading.WeightsOutOfBounds) {
+    findings.Oversights.push_back(fmt::format(
+        "{} has {}, whose weight is not from 0 to 100 % of a hand, and the library takes it as it stands, for this "
+        "item and those after it until the next weight",
+        whose, Quoted(item)));
+  }
   if (reading.Unknown) {
     findings.Oversights.push_back(fmt::format("{} stops before {}, which is no range item, so {}", whose,
                                               Quoted(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
@@ -193,6 +199,71 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
   }
 }
 
+/// A number as the library reads it, which takes one in quotes too; NaN for what it cannot read, which it names itself.
+double NumberRead(const Json& value);
+
+/// The values of a task that shape its tree and that the library takes unchecked, where they make no sense as they
+/// stand: a threshold for one kind of bet outside the range that "allinThreshold" keeps to, or missing for a player, a
+/// negative extra pot or nesting limit, an empty action, and a modification that neither adds nor deletes.
+void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
+  constexpr double kLeastThreshold = 0.4, kGreatestThreshold = 1;
+  for (const std::string_view name : {"betAllinThreshold", "raiseAllinThreshold"}) {
+    const Json& threshold = Find(task, name);
+    if (!threshold.is_object()) continue;
+    for (const auto& [position, player] : {std::pair{"ip", "IP"}, std::pair{"oop", "OOP"}}) {
+      const Json& value = Find(threshold, position);
+      const double number = NumberRead(value);
+      if (value.is_null()) {
+        oversights.push_back(
+            fmt::format("\"{}\" gives no \"{}\", so {}'s is 0, outside the {} to {} that "
+                        "\"allinThreshold\" keeps to",
+                        name, position, player, kLeastThreshold, kGreatestThreshold));
+      } else if (!(number >= kLeastThreshold && number <= kGreatestThreshold)) {
+        oversights.push_back(
+            fmt::format("\"{}\".\"{}\", {}, is outside the {} to {} that \"allinThreshold\" keeps to, "
+                        "and the library takes it unchecked",
+                        name, position, ToText(value), kLeastThreshold, kGreatestThreshold));
+      }
+    }
+  }
+  if (const Json& extra = Find(task, "extraAllinPotForBetThreshold"); extra.is_object()) {
+    for (const std::string_view position : {"ip", "oop"}) {
+      const Json& value = Find(extra, position);
+      if (!value.is_null() && NumberRead(value) < 0) {
+        oversights.push_back(
+            fmt::format("\"extraAllinPotForBetThreshold\".\"{}\", {}, is below 0 pots, and the "
+                        "library takes it unchecked",
+                        position, ToText(value)));
+      }
+    }
+  }
+  const Json& rules = Find(task, "rules");
+  for (size_t i = 0; rules.is_array() && i < rules.get_array().size(); ++i) {
+    const Json& rule = rules.get_array()[i];
+    for (const std::string_view limit : {"raiseNestingLimit", "raiseGlobalNestingLimit"}) {
+      if (const Json& value = Find(rule, limit); !value.is_null() && NumberRead(value) < 0) {
+        oversights.push_back(fmt::format("task.rules #{} has \"{}\": {}, below 0, which the library takes unchecked",
+                                         i + 1, limit, ToText(value)));
+      }
+    }
+    for (const Json& action : List(rule, "actions")) {
+      if (action.is_string() && action.get_string().find_first_not_of(" \t") == std::string_view::npos) {
+        oversights.push_back(
+            fmt::format("task.rules #{} has the action {}, which gives no bet", i + 1, ToText(action)));
+      }
+    }
+  }
+  const Json& modifications = Find(task, "modifications");
+  for (size_t i = 0; modifications.is_array() && i < modifications.get_array().size(); ++i) {
+    const Json& operation = Find(modifications.get_array()[i], "operation");
+    if (operation == Json("Add") || operation == Json("Delete")) continue;
+    oversights.push_back(
+        fmt::format("task.modifications #{} has \"operation\": {}, which is not \"Add\" or "
+                    "\"Delete\", so the library adds the action",
+                    i + 1, operation.is_null() ? "none" : ToText(operation)));
+  }
+}
+
 /// The library reads the flop as one run of cards, whatever separates them.
 void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   if (flop.is_null()) {
@@ -212,7 +283,6 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   }
 }
 
-/// A number as the library reads it, which takes one in quotes too; NaN for what it cannot read, which it names itself.
 double NumberRead(const Json& value) {
   if (!value.is_string()) return Number(value);
   const std::string_view text = value.get_string();
@@ -374,6 +444,13 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
     }
   }
   const Node* const node = tree.Find(code);
+  if (node && node->Actions.empty()) {
+    findings.Oversights.push_back(fmt::format("{} is where the hand is over, so it locks nothing", where));
+  } else if (node && node->Actions.front().IsDeal()) {
+    findings.Oversights.push_back(fmt::format(
+        "{} is where a card is dealt, so it locks nothing: the next decision is {}, with the card in \"runouts\"",
+        where, tree.CodeOf(node->Actions.front())));
+  }
   if (!node || node->Actions.empty() || node->Actions.front().IsDeal()) return;
   const std::string& actor = node->Actions.front().Player;
   const Json& range = Find(place.Task, actor == "IP" ? "ipRange" : "oopRange");
@@ -410,6 +487,8 @@ void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, Categ
   for (const Json& lock : locks.get_array()) {
     const Json &node = Find(lock, "nodeId"), &runouts = Find(lock, "runouts"), &pockets = Find(lock, "pockets");
     if (!pockets.is_object()) continue;
+    if (node.is_null())
+      findings.Oversights.emplace_back(R"(a lock has no "nodeId", so it locks F, the first decision)");
     std::string where = "the lock at " + (node.is_string() ? std::string(node.get_string()) : "F");
     if (runouts.is_string() && !runouts.get_string().empty()) where += fmt::format(" ({})", runouts.get_string());
 
@@ -448,6 +527,7 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
     CheckRange(std::string(player) + "'s range", Find(task, name), LabelClash::Refused, findings);
   }
   CheckRules(Find(task, "rules"), findings.Oversights);
+  CheckTreeShape(task, findings.Oversights);
   const bool is_batch = !flops.empty();
   // A batch solves the task on its own flops in place of the key's.
   if (task.is_object() && !is_batch) CheckFlop(Find(task, "flop"), findings.Refusals);
