@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -83,6 +85,10 @@ TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
   EXPECT_NEAR(first.Ip.Ev, spot_.Expected.IpEv, 0.5);
   EXPECT_NEAR(first.Oop.Equity, spot_.Expected.OopEquity, 1e-5);
   EXPECT_EQ(station_.SavedSolutions(), 1);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(station_.Folder())) {
+    if (entry.path().extension() != ".slv") continue;
+    EXPECT_EQ(entry.status().permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
   EXPECT_FALSE(station_.IsServiceListening());
 
   Result second = QuandrelJson({"solve", Key()});
@@ -218,7 +224,12 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   solving.AwaitOutput("Tree");
   // The host sends the entry to the service on a flow of its own.
   std::string abandoned;
-  while (abandoned.empty()) abandoned = other_entry();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (abandoned = other_entry(); abandoned.empty() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Each try starts a host, so they come apart.
+    abandoned = other_entry();
+  }
+  ASSERT_FALSE(abandoned.empty()) << "the solve's entry never reached the history";
   solving.Finish(SIGKILL);
   const std::string unknown = Guid::New().ToString();
   EXPECT_THAT(Quandrel({"call", "GetAggregatedNodeInfo", fmt::format(R"({{"guid":"{}"}})", abandoned)}),
