@@ -198,7 +198,8 @@ void ShowBatch(const Library& library, const std::string& key, const ShowOptions
         screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
       });
   if (flops.empty())
-    throw std::runtime_error(fmt::format("--flops \"{}\" names no flop, so nothing was solved", *options.Flops));
+    throw std::runtime_error(
+        fmt::format("--flops {} names no flop, so nothing was solved", QuotedExcerpt(*options.Flops)));
   screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
 }
 

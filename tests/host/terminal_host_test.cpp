@@ -279,6 +279,8 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"show", EndlessKey(), "--node", "F:c:c:T"}, "needs the turn card"},
       {{"show", EndlessKey(), "--node", "F:c:c:T", "--runouts", "9s"}, "9s is already on the board"},
       {{"show", EndlessKey(), "--node", "F:c:c:T:c:c:R", "--runouts", "2s2s"}, "--runouts 2s2s has 2s twice"},
+      {{"show", EndlessKey(), "--node", "F:c:c:T", "--runouts", "kh"},
+       "--runouts \"kh\" has \"kh\", which is no card: write \"Kh\""},
       {{"call", "Fold"}, "no function Fold"},
       {{"call", "Ping", "Pong"}, "Too many arguments"},
       {{"call", "DeleteBlind", "7x"}, "whole number"},
@@ -302,6 +304,9 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
       {{"solve", Key([](auto& key) { key.Task->Flop = "as9s4h"; })},
        "the flop \"as9s4h\" has \"as\", which is no card: write \"As\""},
       {{"solve", Key([](auto& key) { key.Task->Flop = "AsAs4h"; })}, "the flop \"AsAs4h\" has As twice"},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "K♦8♠3♠"; })},
+       "the flop \"K♦8♠3♠\" has \"K♦\", which is no card: write \"Kd\""},
+      {{"solve", Key(), "--flops", "Ks7d2c,T♡9h8h"}, "has \"T♡\", which is no card: write \"Th\""},
       {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4h2c"; })},
        "the flop \"As9s4h2c\" has \"As9s4h2c\", more than the three cards of a flop"},
       {{"solve", Key([](auto& key) { key.Task->Flop.reset(); })}, "the task has no \"flop\", such as \"Qh9h4c\""},
@@ -462,6 +467,27 @@ TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
   std::vector<std::string> strict = flops;
   strict.push_back("--strict");
   EXPECT_THAT(Quandrel(strict), FieldsAre(1, "", findings("")));
+}
+
+TEST_F(TerminalHost, QuotesTheStartOfALongTextAndItsLength) {
+  const std::string name(1'000'000, 'x');
+  boost::json::value json = boost::json::parse(spot_.Key.ToString());
+  json.as_object()[name] = 1;
+  const std::string file = station_.Write("long.json", boost::json::serialize(json));
+  EXPECT_THAT(Quandrel({"solve", file, "--strict"}),
+              FieldsAre(1, "",
+                        "quandrel: \"" + name.substr(0, 40) +
+                            "…\" (1000000 characters) in the key is no member that the library reads\n"));
+  std::string flops;
+  for (const char* rank : {"A", "K", "Q", "J", "T", "9", "8", "7", "6", "5", "4"}) {
+    for (const char* suits : {"sdc", "shc", "sdh", "hdc"}) {
+      flops += fmt::format("{}{}{}{}{}{},", rank, suits[0], rank, suits[1], rank, suits[2]);
+    }
+  }
+  flops += "Kx";
+  EXPECT_THAT(Quandrel({"solve", Key(), "--flops", flops}),
+              FailedWith(fmt::format("--flops \"{}…\" ({} characters) has \"Kx\", which is no card",
+                                     flops.substr(0, 40), flops.size())));
 }
 
 TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhenStrict) {

@@ -33,8 +33,6 @@ constexpr size_t kFlopCards = 3;
 /// The families of hand categories, which a lock may name as well as the categories that the library lists.
 constexpr std::string_view kCategoryGroups[] = {"Flush", "Top Pair", "High card"};
 
-std::string Quoted(std::string_view text) { return ToText(Json(text)); }
-
 /// What the library does not read of a range, in words that hold whether or not the key is solved.
 std::string Dropped(size_t left) {
   if (left == 1) return "the library does not read it";
@@ -45,7 +43,7 @@ std::string Dropped(size_t left) {
 /// Empty unless the label looks like a weight.
 std::string WeightHint(const LabelledItem& item) {
   if (!item.Weighted) return "";
-  return fmt::format("; {} is no weight: write {}", Quoted(item.Label), Quoted(*item.Weighted));
+  return fmt::format("; {} is no weight: write {}", QuotedExcerpt(item.Label), QuotedExcerpt(*item.Weighted));
 }
 
 /// Where the library refuses a range, as it does a player's, or passes over it, as it does a lock's.
@@ -57,7 +55,7 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
   if (reading.SecondLabel) {
     const LabelledItem& second = *reading.SecondLabel;
     const std::string text =
-        fmt::format("{} has a second label, {} at {}", whose, Quoted(second.Label), Quoted(second.Item));
+        fmt::format("{} has a second label, {} at {}", whose, QuotedExcerpt(second.Label), QuotedExcerpt(second.Item));
     if (clash == LabelClash::Refused) {
       findings.Refusals.push_back(text + ", and the library refuses a range with two" + WeightHint(second));
     } else {
@@ -67,18 +65,18 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
     for (const LabelledItem& item : reading.WeightLikeLabels) {
       findings.Oversights.push_back(
           fmt::format("{} has {}, where the library reads {} as a label, so {} is at full weight{}", whose,
-                      Quoted(item.Item), Quoted(item.Label), item.Token, WeightHint(item)));
+                      QuotedExcerpt(item.Item), QuotedExcerpt(item.Label), item.Token, WeightHint(item)));
     }
   }
   for (const std::string& item : reading.WeightsOutOfBounds) {
     findings.Oversights.push_back(fmt::format(
         "{} has {}, whose weight is not from 0 to 100 % of a hand, and the library takes it as it stands, for this "
         "item and those after it until the next weight",
-        whose, Quoted(item)));
+        whose, QuotedExcerpt(item)));
   }
   if (reading.Unknown) {
     findings.Oversights.push_back(fmt::format("{} stops before {}, which is no range item, so {}", whose,
-                                              Quoted(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
+                                              QuotedExcerpt(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
   }
 }
 
@@ -139,11 +137,14 @@ std::optional<size_t> WordsAdded(std::string_view name, std::string_view member)
 
 /// The closest in spelling, or else the one that adds the fewest words to the name.
 std::optional<Match> MatchMember(std::string_view path, std::string_view name) {
+  // No member is half as long, so a longer name is like none, and spelling it out would take long.
+  constexpr size_t kLongestLike = 64;
   std::optional<Match> match, by_words;
   size_t closest = std::max<size_t>(1, name.size() / 3) + 1;
   std::optional<size_t> fewest_added;
   for (const std::string_view member : MembersAt(path)) {
     if (member == "*" || EqualsIgnoringCase(member, name)) return Match{member, true};
+    if (name.size() > kLongestLike) continue;
     if (const size_t distance = Distance(member, name); distance < closest) {
       closest = distance;
       match = Match{member};
@@ -176,9 +177,9 @@ void CheckMembers(const Json& value, const std::string& path, const std::string&
       if (!MembersAt(inner).empty()) CheckMembers(member, inner, inner_where, oversights);
       continue;
     }
-    std::string text =
-        fmt::format("{} in {} is no member that the library reads", Quoted(name), where.empty() ? "the key" : where);
-    if (match) text += fmt::format(" (did you mean {}?)", Quoted(match->Member));
+    std::string text = fmt::format("{} in {} is no member that the library reads", QuotedExcerpt(name),
+                                   where.empty() ? "the key" : where);
+    if (match) text += fmt::format(" (did you mean {}?)", QuotedExcerpt(match->Member));
     oversights.push_back(std::move(text));
   }
 }
@@ -276,10 +277,10 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   }
   const FlopsReading reading = ReadFlops(CardsOf(std::string(flop.get_string())));
   if (reading.Fault) {
-    refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *reading.Fault));
+    refusals.push_back(fmt::format("the flop {} has {}", QuotedExcerpt(flop.get_string()), *reading.Fault));
   } else if (reading.Flops.empty()) {
     refusals.push_back(fmt::format("the flop {} has no cards, where a flop such as \"Qh9h4c\" is expected",
-                                   Quoted(flop.get_string())));
+                                   QuotedExcerpt(flop.get_string())));
   }
 }
 
@@ -461,7 +462,7 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
       std::vector<std::string> children;
       for (const Action& action : node->Actions) children.push_back(tree.CodeOf(action));
       findings.Refusals.push_back(fmt::format("{} gives {} {} numbers, where {} has {} actions, one for each of {}",
-                                              where, Quoted(key), strategy.get_array().size(), node->Code,
+                                              where, QuotedExcerpt(key), strategy.get_array().size(), node->Code,
                                               node->Actions.size(), fmt::join(children, ", ")));
     }
     if (!range.is_string() || categories.Closest(key) == key || ReadRange(key).Unknown) continue;
@@ -475,7 +476,7 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
     findings.Oversights.push_back(fmt::format(
         "{} names {}, of which {}, who acts there, holds no hand{}, so it locks "
         "nothing",
-        where, Quoted(key), actor, place.IsBatch ? " on " + fmt::to_string(fmt::join(empty_on, ", ")) : ""));
+        where, QuotedExcerpt(key), actor, place.IsBatch ? " on " + fmt::to_string(fmt::join(empty_on, ", ")) : ""));
   }
 }
 
@@ -497,12 +498,12 @@ void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, Categ
       if (category == key) continue;
       const std::optional<UnknownItem> unknown = ReadRange(key).Unknown;
       if (!unknown || unknown->Read > 0) {
-        CheckRange("the range " + Quoted(key) + " of " + where, Json(key), LabelClash::PassedOver, findings);
+        CheckRange("the range " + QuotedExcerpt(key) + " of " + where, Json(key), LabelClash::PassedOver, findings);
         continue;
       }
       std::string text = fmt::format("{} names {}, which is no range, hand category or group, so it locks nothing",
-                                     where, Quoted(key));
-      if (category) text += fmt::format(" (did you mean {}?)", Quoted(*category));
+                                     where, QuotedExcerpt(key));
+      if (category) text += fmt::format(" (did you mean {}?)", QuotedExcerpt(*category));
       findings.Oversights.push_back(std::move(text));
     }
     if (has_tree) {
@@ -543,6 +544,25 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
   return findings;
 }
 
+std::string NoCard(std::string_view text, size_t at) {
+  const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  size_t end = std::min(at + kCardLength, text.size());
+  while (end < text.size() && is_continuation(text[end])) ++end;
+  const std::string_view written = text.substr(at, end - at),
+                         suit = written.substr(std::min<size_t>(1, written.size()));
+  // The symbols that boards are printed with, black and white.
+  constexpr std::pair<std::string_view, char> kSymbols[] = {{"♠", 's'}, {"♤", 's'}, {"♥", 'h'}, {"♡", 'h'},
+                                                            {"♦", 'd'}, {"♢", 'd'}, {"♣", 'c'}, {"♧", 'c'}};
+  std::string fixed{static_cast<char>(std::toupper(static_cast<unsigned char>(written[0])))};
+  if (suit.size() == 1) fixed += static_cast<char>(std::tolower(static_cast<unsigned char>(suit[0])));
+  for (const auto& [symbol, letter] : kSymbols) {
+    if (suit == symbol) fixed += letter;
+  }
+  return fmt::format("{}, which is no card: {}", QuotedExcerpt(written),
+                     IsCard(fixed) ? fmt::format("write {}", QuotedExcerpt(fixed))
+                                   : fmt::format("a card is a rank, one of {}, and a suit, one of {}", kRanks, kSuits));
+}
+
 FlopsReading ReadFlops(std::string_view text) {
   FlopsReading reading;
   std::string current;
@@ -555,13 +575,7 @@ FlopsReading ReadFlops(std::string_view text) {
       const std::string_view card = field.substr(at, kCardLength);
       if (card == "NO" || card == "No") continue;
       if (!IsCard(card)) {
-        reading.Fault = fmt::format("{}, which is no card", Quoted(card));
-        std::string fixed{
-            static_cast<char>(std::toupper(static_cast<unsigned char>(card[0]))),
-            card.size() < kCardLength ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(card[1])))};
-        *reading.Fault += IsCard(fixed)
-                              ? fmt::format(": write {}", Quoted(fixed))
-                              : fmt::format(": a card is a rank, one of {}, and a suit, one of {}", kRanks, kSuits);
+        reading.Fault = NoCard(field, at);
         return reading;
       }
       if (HasCard(current, card)) {
@@ -571,12 +585,12 @@ FlopsReading ReadFlops(std::string_view text) {
       current += card;
     }
     if (current.size() > kFlopCards * kCardLength) {
-      reading.Fault = fmt::format("{}, more than the three cards of a flop", Quoted(current));
+      reading.Fault = fmt::format("{}, more than the three cards of a flop", QuotedExcerpt(current));
       return reading;
     }
     if (current.size() == kFlopCards * kCardLength) reading.Flops.push_back(std::exchange(current, ""));
   }
-  if (!current.empty()) reading.Fault = fmt::format("{}, fewer than the three cards of a flop", Quoted(current));
+  if (!current.empty()) reading.Fault = fmt::format("{}, fewer than the three cards of a flop", QuotedExcerpt(current));
   return reading;
 }
 

@@ -39,4 +39,8 @@ struct FlopsReading {
 };
 FlopsReading ReadFlops(std::string_view text);
 
+/// What stands at `at` of a text in place of a card, in whole characters, and how to write it: words after "has", such
+/// as "\"K♦\", which is no card: write \"Kd\"".
+std::string NoCard(std::string_view text, size_t at);
+
 }  // namespace quandrel::host
