@@ -588,7 +588,14 @@ TEST_F(TerminalHost, SaysWhatIsWrongWithEachFormOfTheServicesAddress) {
     EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
                 FailedWith("quandrel-service answers plain http, not https, at https://127.0.0.1:" + port + from_file +
                            ": write " + plain));
+    address(plain + "/api");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("quandrel-service answers at " + plain + ", without the path /api of " + plain + "/api" +
+                           from_file + ": write " + plain));
   }
+  address(" ");
+  EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+              FailedWith("The address file " + file + " is empty: write the service's address into it"));
 
   address(plain);
   {

@@ -203,6 +203,12 @@ ServiceAddress ServiceAddress::Find() {
   std::string url = ReadTextFile(file);
   url.erase(url.find_last_not_of(" \t\r\n") + 1);
   url.erase(0, url.find_first_not_of(" \t\r\n"));
+  if (url.empty()) {
+    throw std::runtime_error(
+        fmt::format("The address file {} is empty: write the service's address into it, such as "
+                    "{}, or remove it for that default",
+                    file.string(), QUANDREL_ENDPOINT));
+  }
   return Parse(url, "from the file " + file.string());
 }
 
@@ -234,11 +240,22 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
   }
   const std::string plain = "http://127.0.0.1:" + address_.Port + address_.Path;
   if (Connect(address_.Host, address_.Port)) {
+    was_running_ = true;
     // Asked here, since the library would wait a minute for a program that never answers, and then try again.
     const std::optional<std::string> reason = Probe(address_);
     if (is_https && !reason) {
       throw std::runtime_error(
           fmt::format("quandrel-service answers plain http, not https, at {}: write {}", address_.Named(), plain));
+    }
+    if (is_http && reason && !address_.Path.empty()) {
+      ServiceAddress bare = address_;
+      bare.Path.clear();
+      if (!Probe(bare)) {
+        throw std::runtime_error(
+            fmt::format("quandrel-service answers at http://{}:{}, without the path {} of {}: write "
+                        "http://{}:{}",
+                        address_.Host, address_.Port, address_.Path, address_.Named(), address_.Host, address_.Port));
+      }
     }
     if (is_http && reason) throw std::runtime_error(*reason);
   } else if (is_https || address_.Host == "::1") {
@@ -261,6 +278,12 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
 
 std::optional<std::string> Service::Unreached() const {
   if (address_.Scheme != "http") return std::nullopt;
+  if (was_running_ && IsLoopback(address_.Host) && !Connect(address_.Host, address_.Port)) {
+    return fmt::format(
+        "The service that this host found at {}, has ended: one that another quandrel started ends with that "
+        "quandrel, so for several at once, start quandrel-service first",
+        address_.Named());
+  }
   return Probe(address_);
 }
 
