@@ -95,6 +95,10 @@ TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
   EXPECT_TRUE(std::exchange(second.FromDisk, false));
   EXPECT_EQ(ToJsonText(second), ToJsonText(first));
 
+  EXPECT_THAT(
+      Quandrel({"call", "GetReport", first.Id}),
+      FieldsAre(0, HasSubstr("Status: "),
+                HasSubstr("quandrel: warning: entry " + first.Id + " lies on disk and is not open in this process")));
   EXPECT_THAT(Quandrel({"call", "Delete", first.Id}), Printed("true\n"));
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
