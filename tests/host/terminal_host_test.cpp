@@ -45,9 +45,10 @@ struct Result {
 
 auto Printed(testing::Matcher<std::string> output) { return FieldsAre(0, output, ""); }
 
-/// A failure is one line.
+/// A failure is one line, after any warnings.
 auto FailedWith(const std::string& reason, int exit_code = 1) {
-  return FieldsAre(exit_code, testing::_, AllOf(testing::MatchesRegex("quandrel[^\n]*\n"), HasSubstr(reason)));
+  return FieldsAre(exit_code, testing::_,
+                   AllOf(testing::MatchesRegex("(quandrel: warning: [^\n]*\n)*quandrel[^\n]*\n"), HasSubstr(reason)));
 }
 
 class TerminalHost : public testing::Test {
@@ -59,6 +60,7 @@ class TerminalHost : public testing::Test {
     return station_.Write("key" + std::to_string(++keys_) + ".json", key.ToString());
   }
 
+  /// The host warns that its target may never be reached.
   std::string EndlessKey() {
     return Key([](auto& key) { key.TargetExploitability = "0.0000001%"; });
   }
@@ -212,8 +214,10 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
                                                {"--session", bare, "call", "GetReport", id},
                                                {"--session", "{" + session + "}", "call", "GetReport", id}}) {
     SCOPED_TRACE(call.size() > 1 ? call[1] : "");
-    EXPECT_THAT(Quandrel(call), Printed(AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
-                                              Not(HasSubstr(upper)), Not(HasSubstr(bare)))));
+    EXPECT_THAT(Quandrel(call), FieldsAre(0,
+                                          AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
+                                                Not(HasSubstr(upper)), Not(HasSubstr(bare))),
+                                          HasSubstr("is not open in this process")));
   }
 
   // An entry that is not in the history, or that has no solution, is named with the reason.
@@ -522,6 +526,11 @@ TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhen
       {task("raiseAllinThreshold", R"({"ip": 0.67})"), "\"raiseAllinThreshold\" gives no \"oop\", so OOP's is 0"},
       {task("extraAllinPotForBetThreshold", R"({"ip": 2, "oop": -1})"),
        "\"extraAllinPotForBetThreshold\".\"oop\", -1, is below 0 pots"},
+      {Key([](auto& key) { key.TargetExploitability = "200%"; }),
+       "\"targetExploitability\", \"200%\", is no less than the pot, so the solve stops after its first iteration"},
+      {Key([](auto& key) { key.TargetExploitability = "1e-9"; }),
+       "\"targetExploitability\", \"1e-9\", is below a thousandth of a percent of the pot, which a solve may never "
+       "reach"},
       {task("rules", R"([{"state": "Bet", "actions": [""]}, {"raiseNestingLimit": -1, "actions": ["3x"]}])"),
        "task.rules #1 has the action \"\", which gives no bet\nquandrel: task.rules #2 has \"raiseNestingLimit\": -1"},
   };

@@ -224,6 +224,10 @@ const std::vector<Form>& Forms() {
          if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(value));
          return fmt::format("{}, {}, is not {}{}", Name(match[3].str()).Text(), value, words, AsShare(value));
        }},
+      {std::regex(R"(\b1 players see the flop)"),
+       [](const std::smatch&, std::string_view) {
+         return std::string("only one player sees the flop, and a solve takes two");
+       }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, std::string_view function) {
          return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", function);

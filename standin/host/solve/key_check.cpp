@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
@@ -262,6 +263,31 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
         fmt::format("task.modifications #{} has \"operation\": {}, which is not \"Add\" or "
                     "\"Delete\", so the library adds the action",
                     i + 1, operation.is_null() ? "none" : ToText(operation)));
+  }
+}
+
+/// A target that the first iteration meets, or that a solve is unlikely ever to reach, as a share of the pot.
+void CheckTarget(const Json& root, const Json& task, std::vector<std::string>& oversights) {
+  constexpr double kPercent = 100, kLeast = 1e-5;
+  const Json& target = Find(root, "targetExploitability");
+  if (!target.is_string() && !target.is_number()) return;
+  std::string text = target.is_string() ? std::string(target.get_string()) : ToText(target);
+  const bool is_share = text.ends_with('%');
+  if (is_share) text.pop_back();
+  const double number = NumberRead(Json(text));
+  const double pot = 2 * NumberRead(Find(task, "preflopBet")) + std::max(0.0, NumberRead(Find(task, "deadPot")));
+  const double share = is_share ? number / kPercent : number / pot;
+  if (!(share > 0) || !std::isfinite(share)) return;  // The library refuses it, or the pot, itself.
+  if (share >= 1) {
+    oversights.push_back(
+        fmt::format("\"targetExploitability\", {}, is no less than the pot, so the solve stops after "
+                    "its first iteration: write a small share, such as \"0.5%\"",
+                    ToText(target)));
+  } else if (share < kLeast) {
+    oversights.push_back(
+        fmt::format("\"targetExploitability\", {}, is below a thousandth of a percent of the pot, "
+                    "which a solve may never reach: it ends only with Ctrl-C",
+                    ToText(target)));
   }
 }
 
@@ -529,6 +555,7 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
   }
   CheckRules(Find(task, "rules"), findings.Oversights);
   CheckTreeShape(task, findings.Oversights);
+  CheckTarget(root, task, findings.Oversights);
   const bool is_batch = !flops.empty();
   // A batch solves the task on its own flops in place of the key's.
   if (task.is_object() && !is_batch) CheckFlop(Find(task, "flop"), findings.Refusals);
