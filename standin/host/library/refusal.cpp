@@ -55,10 +55,11 @@ std::optional<std::string_view> MemberNamed(const std::vector<std::string_view>&
 
 /// A member as the user knows it: the path that the key writes, and the player whose value the library read.
 struct Named {
-  std::string Member;  ///< Such as "task.rake.amount"; empty where the name is none of the key's.
-  std::string Player;  ///< "IP" or "OOP", or empty.
-  bool IsSum = false;  ///< The library added up the member's numbers.
-  std::string Raw;     ///< The library's own name.
+  std::string Member;    ///< Such as "task.rake.amount"; empty where the name is none of the key's.
+  std::string Player;    ///< "IP" or "OOP", or empty.
+  bool IsSum = false;    ///< The library added up the member's numbers.
+  bool IsCount = false;  ///< The library counted the member's numbers.
+  std::string Raw;       ///< The library's own name.
 
   /// Such as `"deadPot"`, `"rake"."amount"`, `a lock's "strategy"` or `IP's "stacks"`.
   std::string Text() const {
@@ -103,6 +104,10 @@ Named Name(std::string_view raw) {
     named.IsSum = true;
     parts.pop_back();
   }
+  if (parts.size() > 1 && (parts.back() == "Length" || parts.back() == "Count")) {
+    named.IsCount = true;
+    parts.pop_back();
+  }
   if (parts.size() > 1 && (IsSameName(parts.back(), "IP") || IsSameName(parts.back(), "OOP"))) {
     named.Player = parts.back() == "IP" || parts.back() == "ip" ? "IP" : "OOP";
     if (!MemberNamed(parts)) parts.pop_back();
@@ -123,7 +128,9 @@ std::string Expression(const std::string& raw) {
   auto last = raw.cbegin();
   for (std::sregex_iterator match(raw.begin(), raw.end(), kIdentifier), end; match != end; ++match) {
     text.append(last, (*match)[0].first);
-    text += Name((*match)[0].str()).Text();
+    // The library's names are capitalised, unlike the words around them.
+    const bool is_name = std::isupper(static_cast<unsigned char>(*(*match)[0].first)) != 0;
+    text += is_name ? Name((*match)[0].str()).Text() : (*match)[0].str();
     last = (*match)[0].second;
   }
   return text.append(last, raw.cend());
@@ -182,6 +189,9 @@ std::string Comparison(const std::smatch& match, std::string_view function) {
                                : form == ">"  ? "is above"
                                : form == ">=" ? "is not below"
                                               : "is not";
+  if (named.IsCount && !named.Member.empty()) {
+    return fmt::format("{} has {} numbers, where {} are wanted{}", who, value, bound, Remedy(named, form, value));
+  }
   if (form == "<>" && named.IsSum) {
     return fmt::format("{} add up to {}, where they must add up to {}{}", who, value, bound,
                        Remedy(named, form, value));
