@@ -438,6 +438,14 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
           "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
        "a lock's \"strategy\" has 5 numbers, where 2 are wanted"},
       {cash("task.rake.amount", "5%"), "\"rake\".\"amount\", 5%, is not a number: write 0.05 for 5%"},
+      {{"solve", station_.Write("alone.txt",
+                                "Hand #4419: Hold'em No Limit ($1/$2) - 2031/03/09 20:04:11\n"
+                                "Table 'Oak' 6-max Seat #1 is the button\n"
+                                "Seat 1: Kim ($120 in chips)\nSeat 2: Lee ($214 in chips)\n"
+                                "Lee: posts small blind $1\nKim: posts big blind $2\n"
+                                "*** HOLE CARDS ***\nDealt to Kim [Jd Td]\nLee: folds\n"
+                                "*** FLOP *** [Ts 6s 2h]\nKim collected $2 from pot\n")},
+       "only one player sees the flop, where a solve takes two"},
       {{"call", "GetReport"}, "GetReport needs its argument: write quandrel call GetReport ID"},
       {{"call", "Calculate"}, "Calculate needs its argument: write quandrel call Calculate KEY"},
       {{"call", "GetReport", "123"}, "GetReport takes an entry's id"},

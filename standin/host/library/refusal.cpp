@@ -234,10 +234,6 @@ const std::vector<Form>& Forms() {
          if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(value));
          return fmt::format("{}, {}, is not {}{}", Name(match[3].str()).Text(), value, words, AsShare(value));
        }},
-      {std::regex(R"(\b1 players see the flop)"),
-       [](const std::smatch&, std::string_view) {
-         return std::string("only one player sees the flop, and a solve takes two");
-       }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, std::string_view function) {
          return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", function);
@@ -271,6 +267,11 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
                            const std::string& reason) {
   if (reason.size() > kLongestReason) return reason;
   if (reason.find("Invalid JSON at byte ") != reason.npos) return JsonFault(function, arguments, reason);
+  // The service counts the players of a hand history that see the flop, where a solve takes two.
+  static const std::regex kOnePlayer(R"(\b1 players see the flop)");
+  if (std::regex_search(reason, kOnePlayer)) {
+    return std::regex_replace(reason, kOnePlayer, "only one player sees the flop, where a solve takes two");
+  }
   static const std::regex kCode(R"( \((QD\d+)\)$)");
   std::smatch code;
   const std::string check = std::regex_search(reason, code, kCode) ? code.prefix().str() : reason;
