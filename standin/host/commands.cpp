@@ -115,6 +115,13 @@ std::string AskOpened(const Library& library, const std::string& name, const std
   return *content;
 }
 
+/// Whether the session's history has the entry as a file that no process has open.
+bool IsOnDisk(const Library& library, const std::string& id) {
+  return std::ranges::any_of(List(library.Ask("GetHistory"), "history"), [&](const Json& entry) {
+    return EqualsIgnoringCase(Text(entry, "id"), id) && Text(entry, "historyStatus") == "File";
+  });
+}
+
 /// The session is the user's only credential, so the host shows it nowhere: as given, nor in the forms that the
 /// library reads and writes it in (32 hexadecimal digits, bare or grouped 8-4-4-4-12), in any letter case.
 std::string WithoutSession(std::string text, const std::string& session) {
@@ -198,7 +205,8 @@ void ShowBatch(const Library& library, const std::string& key, const ShowOptions
         screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
       });
   if (flops.empty())
-    throw std::runtime_error(fmt::format("--flops \"{}\" names no flop, so nothing was solved", *options.Flops));
+    throw std::runtime_error(
+        fmt::format("--flops {} names no flop, so nothing was solved", QuotedExcerpt(*options.Flops)));
   screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
 }
 
@@ -219,6 +227,12 @@ void Call(const Library& library, const std::string& name, const std::vector<std
   std::optional<std::string> content = library.Call(name, arguments);
   if (!content && std::ranges::count(kEntryReaders, name)) content = AskOpened(library, name, arguments, show_progress);
   if (!content) return;
+  if (name == "GetReport" && IsOnDisk(library, EntryOf(arguments))) {
+    Warn(
+        fmt::format("entry {} lies on disk and is not open in this process, so its report tells no solve: the status "
+                    "Unknown and the empty size are of none; GetHistory tells the entry",
+                    EntryOf(arguments)));
+  }
   screen.Write(WithoutSession(content->ends_with('\n') ? *content : *content + '\n', library.Session()));
   // A solve that the call started would end, unfinished, with this process.
   if (std::ranges::count(kSolveStarters, name)) AwaitSolves(library, boost::json::parse(*content), show_progress);

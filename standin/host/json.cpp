@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -55,6 +56,18 @@ std::string ToText(const Json& value) {
   }
   for (const auto& [name, item] : value.get_object()) items.push_back(ToText(Json(name)) + ":" + ToText(item));
   return fmt::format("{{{}}}", fmt::join(items, ","));
+}
+
+std::string QuotedExcerpt(std::string_view text) {
+  constexpr size_t kLongest = 64, kShown = 40;
+  const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  const auto characters = static_cast<size_t>(std::ranges::count_if(text, [&](char c) { return !is_continuation(c); }));
+  if (characters <= kLongest) return ToText(Json(text));
+  size_t end = kShown;
+  while (end > 0 && is_continuation(text[end])) --end;  // A character is never cut inside its bytes.
+  std::string start = serialize(Json(text.substr(0, end)));
+  start.pop_back();  // Its closing quote, which comes after the ellipsis.
+  return fmt::format("{}…\" ({} characters)", start, characters);
 }
 
 }  // namespace quandrel::host

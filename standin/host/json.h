@@ -28,4 +28,8 @@ inline double Number(const Json& parent, std::string_view name) { return Number(
 /// On one line, with numbers as people write them and null for NaN.
 std::string ToText(const Json& value);
 
+/// A text of the user's in JSON quotes, such as "K♦", or for a long one its start and its length, such as
+/// "AsAhAd,AsAhAc,…" (13999 characters), so that a message stays a line.
+std::string QuotedExcerpt(std::string_view text);
+
 }  // namespace quandrel::host

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -10,6 +14,7 @@
 #include "harness/export_list.h"
 #include "host/workstation.h"
 #include "service/sample_hands.h"
+#include "source_folder.h"
 #include "support/spots.h"
 #include "utilities/function_ref.h"
 
@@ -40,9 +45,10 @@ struct Result {
 
 auto Printed(testing::Matcher<std::string> output) { return FieldsAre(0, output, ""); }
 
-/// A failure is one line.
+/// A failure is one line, after any warnings.
 auto FailedWith(const std::string& reason, int exit_code = 1) {
-  return FieldsAre(exit_code, testing::_, AllOf(testing::MatchesRegex("quandrel[^\n]*\n"), HasSubstr(reason)));
+  return FieldsAre(exit_code, testing::_,
+                   AllOf(testing::MatchesRegex("(quandrel: warning: [^\n]*\n)*quandrel[^\n]*\n"), HasSubstr(reason)));
 }
 
 class TerminalHost : public testing::Test {
@@ -54,6 +60,7 @@ class TerminalHost : public testing::Test {
     return station_.Write("key" + std::to_string(++keys_) + ".json", key.ToString());
   }
 
+  /// The host warns that its target may never be reached.
   std::string EndlessKey() {
     return Key([](auto& key) { key.TargetExploitability = "0.0000001%"; });
   }
@@ -80,12 +87,20 @@ TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
   EXPECT_NEAR(first.Ip.Ev, spot_.Expected.IpEv, 0.5);
   EXPECT_NEAR(first.Oop.Equity, spot_.Expected.OopEquity, 1e-5);
   EXPECT_EQ(station_.SavedSolutions(), 1);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(station_.Folder())) {
+    if (entry.path().extension() != ".slv") continue;
+    EXPECT_EQ(entry.status().permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
   EXPECT_FALSE(station_.IsServiceListening());
 
   Result second = QuandrelJson({"solve", Key()});
   EXPECT_TRUE(std::exchange(second.FromDisk, false));
   EXPECT_EQ(ToJsonText(second), ToJsonText(first));
 
+  EXPECT_THAT(
+      Quandrel({"call", "GetReport", first.Id}),
+      FieldsAre(0, HasSubstr("Status: "),
+                HasSubstr("quandrel: warning: entry " + first.Id + " lies on disk and is not open in this process")));
   EXPECT_THAT(Quandrel({"call", "Delete", first.Id}), Printed("true\n"));
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
@@ -199,8 +214,10 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
                                                {"--session", bare, "call", "GetReport", id},
                                                {"--session", "{" + session + "}", "call", "GetReport", id}}) {
     SCOPED_TRACE(call.size() > 1 ? call[1] : "");
-    EXPECT_THAT(Quandrel(call), Printed(AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
-                                              Not(HasSubstr(upper)), Not(HasSubstr(bare)))));
+    EXPECT_THAT(Quandrel(call), FieldsAre(0,
+                                          AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
+                                                Not(HasSubstr(upper)), Not(HasSubstr(bare))),
+                                          HasSubstr("is not open in this process")));
   }
 
   // An entry that is not in the history, or that has no solution, is named with the reason.
@@ -215,7 +232,12 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   solving.AwaitOutput("Tree");
   // The host sends the entry to the service on a flow of its own.
   std::string abandoned;
-  while (abandoned.empty()) abandoned = other_entry();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (abandoned = other_entry(); abandoned.empty() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Each try starts a host, so they come apart.
+    abandoned = other_entry();
+  }
+  ASSERT_FALSE(abandoned.empty()) << "the solve's entry never reached the history";
   solving.Finish(SIGKILL);
   const std::string unknown = Guid::New().ToString();
   EXPECT_THAT(Quandrel({"call", "GetAggregatedNodeInfo", fmt::format(R"({{"guid":"{}"}})", abandoned)}),
@@ -252,7 +274,7 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"solve", "missing.json"}, "Cannot read missing.json"},
       {{"solve", station_.Write("cut.json", R"({"task": {)")}, "Invalid JSON"},
       {{"solve", station_.Write("typo.json", R"({"task": {"flop": "Qh9h4c", "stacks": 100, "deadPot": "x"}})")},
-       "(at task.deadPot)"},
+       "\"deadPot\", x, is not a number"},
       {{"solve", station_.Write("note.txt", "Dear diary")}, "holds no hand"},
       {{"solve", station_.Write("two.txt", kCashHand + "\n\n" + kHeadsUpHand)},
        "two.txt has 2 hands to solve, not one"},
@@ -265,6 +287,8 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"show", EndlessKey(), "--node", "F:c:c:T"}, "needs the turn card"},
       {{"show", EndlessKey(), "--node", "F:c:c:T", "--runouts", "9s"}, "9s is already on the board"},
       {{"show", EndlessKey(), "--node", "F:c:c:T:c:c:R", "--runouts", "2s2s"}, "--runouts 2s2s has 2s twice"},
+      {{"show", EndlessKey(), "--node", "F:c:c:T", "--runouts", "kh"},
+       "--runouts \"kh\" has \"kh\", which is no card: write \"Kh\""},
       {{"call", "Fold"}, "no function Fold"},
       {{"call", "Ping", "Pong"}, "Too many arguments"},
       {{"call", "DeleteBlind", "7x"}, "whole number"},
@@ -288,6 +312,9 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
       {{"solve", Key([](auto& key) { key.Task->Flop = "as9s4h"; })},
        "the flop \"as9s4h\" has \"as\", which is no card: write \"As\""},
       {{"solve", Key([](auto& key) { key.Task->Flop = "AsAs4h"; })}, "the flop \"AsAs4h\" has As twice"},
+      {{"solve", Key([](auto& key) { key.Task->Flop = "K♦8♠3♠"; })},
+       "the flop \"K♦8♠3♠\" has \"K♦\", which is no card: write \"Kd\""},
+      {{"solve", Key(), "--flops", "Ks7d2c,T♡9h8h"}, "has \"T♡\", which is no card: write \"Th\""},
       {{"solve", Key([](auto& key) { key.Task->Flop = "As9s4h2c"; })},
        "the flop \"As9s4h2c\" has \"As9s4h2c\", more than the three cards of a flop"},
       {{"solve", Key([](auto& key) { key.Task->Flop.reset(); })}, "the task has no \"flop\", such as \"Qh9h4c\""},
@@ -297,10 +324,11 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
        "the flop 123 is no text of cards, such as \"Qh9h4c\""},
       {{"solve", Key([](auto& key) { key.Task->Stacks.reset(); })},
        "the task has no \"stacks\", nor a \"stacksArray\""},
-      {{"solve", Key([](auto& key) { key.Task->Stacks = 0; })}, "the task has no \"stacks\", nor a \"stacksArray\""},
+      {{"solve", Key([](auto& key) { key.Task->Stacks = 0; })}, "\"stacks\", 0, is not above 0"},
       {{"solve", station_.Write("quoted.json", R"({"task": {"flop": "Qh9h4c", "stacks": "300", "preflopBet": 400}})")},
        "\"stacks\", 300, is less than \"preflopBet\", 400"},
-      {{"solve", station_.Write("text.json", R"({"task": {"flop": "Qh9h4c", "stacks": "x"}})")}, "(at task.stacks)"},
+      {{"solve", station_.Write("text.json", R"({"task": {"flop": "Qh9h4c", "stacks": "x"}})")},
+       "\"stacks\", x, is not a number"},
       {{"solve", Key([](auto& key) { key.Task->Stacks = -5; })}, "\"stacks\", -5, is not above 0"},
       {{"solve", Key([](auto& key) { key.Task->Stacks = 300; })},
        "\"stacks\", 300, is less than \"preflopBet\", 400, which each player pays out of it before the flop"},
@@ -331,6 +359,111 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
               FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
 }
 
+/// An example's key with one member set, or taken away where `value` is null, at a path such as "task.rake.amount".
+std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
+  std::ifstream file(QUANDREL_SOURCE_FOLDER "/examples/" + name);
+  boost::json::value key = boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
+  boost::json::object* object = &key.as_object();
+  for (size_t start = 0;;) {
+    const size_t end = path.find('.', start);
+    const std::string part = path.substr(start, end - start);
+    if (end == path.npos) {
+      value.is_null() ? void(object->erase(part)) : void((*object)[part] = value);
+      return boost::json::serialize(key);
+    }
+    object = &(*object)[part].as_object();
+    start = end + 1;
+  }
+}
+
+TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember) {
+  const boost::json::value none;
+  const auto solve = [&](const std::string& example, const std::string& path, const boost::json::value& value) {
+    return std::vector<std::string>{
+        "solve", station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, path, value))};
+  };
+  const auto pot = [&](const std::string& path, const boost::json::value& value) {
+    return solve("three_bet_pot.json", path, value);
+  };
+  const auto cash = [&](const std::string& path, const boost::json::value& value) {
+    return solve("cash_with_rake.json", path, value);
+  };
+  const boost::json::value bets_apart = boost::json::parse(
+      R"({"positions": {"ip": 0, "oop": 1}, "stacksOnTheTable": [9000, 3000, 4800], "betsOnTheTable": [600, 600, 0],
+          "places": "500;300;200"})");
+  std::vector<std::string> tournament = solve("tournament_bubble.json", "task.payouts", bets_apart);
+  const std::string tournament_key = Example("tournament_bubble.json", "task.payouts", bets_apart);
+  boost::json::value apart = boost::json::parse(tournament_key);
+  apart.at("task").as_object()["preflopBet"] = 600;
+  apart.at("task").as_object()["deadPot"] = 200;
+  tournament.back() = station_.Write("tournament.json", boost::json::serialize(apart));
+  const boost::json::value lock_without = boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {}}}])");
+  const boost::json::value lock_below =
+      boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {"strategy": [-1, 1]}}}])");
+  boost::json::value nested = boost::json::parse(Example("three_bet_pot.json", "task.stacks", 1000));
+  nested.at("task").at("rules").as_array()[2].as_object()["raiseNestingLimit"] = 1e9;
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {pot("task.deadPot", -5), "\"deadPot\", -5, is below 0"},
+      {pot("task.deadPot", 1e12), "2 * \"preflopBet\" + \"deadPot\", 1000000000220, is above 1000000000000"},
+      {pot("task.deadPot", "NaN"), "\"deadPot\", NaN, is not a finite number"},
+      {pot("task.preflopBet", 0), "\"preflopBet\", 0, is not above 0"},
+      {pot("task.preflopBet", -110), "\"preflopBet\", -110, is not above 0"},
+      {pot("task.preflopBet", none), "the task has no \"preflopBet\""},
+      {pot("task.stacks", 1e15), "\"stacks\", 1E+15, is above 1000000000000"},
+      {pot("task.stacks", "Infinity"), "IP's \"stacks\", Infinity, is not a finite number"},
+      {cash("task.rake.amount", 1.5),
+       "\"rake\".\"amount\", 1.5, is above 1: the rake's \"amount\" is a share: write "
+       "0.015 for 1.5 %"},
+      {cash("task.rake.amount", 5), "the rake's \"amount\" is a share: write 0.05 for 5 %"},
+      {cash("task.rake.amount", -0.05), "\"rake\".\"amount\", -0.05, is below 0"},
+      {cash("task.rake.cap", -6), "\"rake\".\"cap\", -6, is below 0"},
+      {cash("task.allinThreshold", 0.1), "\"allinThreshold\", 0.1, is below 0.4: it is a share of the smaller stack"},
+      {cash("task.allinThreshold", 5), "\"allinThreshold\", 5, is above 1"},
+      {cash("task.allinThreshold", -1), "\"allinThreshold\", -1, is below 0.4"},
+      {cash("task.pushFoldLimit", 0), "\"pushFoldLimit\", 0, is not above 0"},
+      {cash("task.pushFoldLimit", -1), "\"pushFoldLimit\", -1, is not above 0"},
+      {pot("targetExploitability", 0), "\"targetExploitability\", \"0\", is not a number above 0: write a share"},
+      {pot("targetExploitability", "-1%"), "\"targetExploitability\", \"-1%\", is not a number above 0"},
+      {pot("targetExploitability", "abc"), "\"targetExploitability\", \"abc\", is not a number above 0"},
+      {pot("targetExploitability", true), "\"targetExploitability\", \"True\", is not a number above 0"},
+      {pot("task.oopRange", none), "the task has no \"oopRange\""},
+      {pot("task", none), "the key has no \"task\""},
+      {pot("locks", lock_without), "a lock has no \"strategy\""},
+      {pot("locks", lock_below), "a lock's \"strategy\", -1, is below 0"},
+      {{"solve", station_.Write("nested.json", boost::json::serialize(nested))},
+       "a rule's \"raiseNestingLimit\", 1E9, is not a whole number up to 2147483647"},
+      {tournament, "\"payouts\".\"betsOnTheTable\" add up to 1200, where they must add up to 1400, the pot"},
+      {{"call", "Calculate", Example("cash_with_rake.json", "locks", boost::json::parse(R"([{"nodeId": "F:c",
+          "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
+       "a lock's \"strategy\" has 5 numbers, where 2 are wanted"},
+      {cash("task.rake.amount", "5%"), "\"rake\".\"amount\", 5%, is not a number: write 0.05 for 5%"},
+      {{"solve", station_.Write("alone.txt",
+                                "Hand #4419: Hold'em No Limit ($1/$2) - 2031/03/09 20:04:11\n"
+                                "Table 'Oak' 6-max Seat #1 is the button\n"
+                                "Seat 1: Kim ($120 in chips)\nSeat 2: Lee ($214 in chips)\n"
+                                "Lee: posts small blind $1\nKim: posts big blind $2\n"
+                                "*** HOLE CARDS ***\nDealt to Kim [Jd Td]\nLee: folds\n"
+                                "*** FLOP *** [Ts 6s 2h]\nKim collected $2 from pot\n")},
+       "only one player sees the flop, where a solve takes two"},
+      {{"call", "GetReport"}, "GetReport needs its argument: write quandrel call GetReport ID"},
+      {{"call", "Calculate"}, "Calculate needs its argument: write quandrel call Calculate KEY"},
+      {{"call", "GetReport", "123"}, "GetReport takes an entry's id"},
+      {{"call", "Calculate", "key.json"},
+       "Invalid JSON at byte 0 (line 1, column 1): syntax error; Calculate takes the JSON itself, not a file's name"},
+      {{"solve", station_.Write("cut.json", "{\n  \"task\": {\n")}, "(line 3, column 1)"},
+      {{"--session", "1234", "call", "Poll"}, "a session is 32 hexadecimal digits"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    SCOPED_TRACE(arguments.back());
+    EXPECT_THAT(Quandrel(arguments),
+                AllOf(FailedWith(reason),
+                      testing::Field(&Outcome::Errors,
+                                     Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
+                                                       "parse|Guid|[A-Z][a-z]+\\.[A-Z]")))));
+  }
+}
+
 TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
   // IP acts at F:c, and holds tens but no aces; OOP, at the root, holds KcKd, which a flop with the Kc rules out.
   const std::string alone = Key(Locked(R"([{"nodeId": "F:c", "pockets": {"AA": {"strategy": [0, 1]},
@@ -354,6 +487,73 @@ TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
   std::vector<std::string> strict = flops;
   strict.push_back("--strict");
   EXPECT_THAT(Quandrel(strict), FieldsAre(1, "", findings("")));
+}
+
+TEST_F(TerminalHost, QuotesTheStartOfALongTextAndItsLength) {
+  const std::string name(1'000'000, 'x');
+  boost::json::value json = boost::json::parse(spot_.Key.ToString());
+  json.as_object()[name] = 1;
+  const std::string file = station_.Write("long.json", boost::json::serialize(json));
+  EXPECT_THAT(Quandrel({"solve", file, "--strict"}),
+              FieldsAre(1, "",
+                        "quandrel: \"" + name.substr(0, 40) +
+                            "…\" (1000000 characters) in the key is no member that the library reads\n"));
+  std::string flops;
+  for (const char* rank : {"A", "K", "Q", "J", "T", "9", "8", "7", "6", "5", "4"}) {
+    for (const char* suits : {"sdc", "shc", "sdh", "hdc"}) {
+      flops += fmt::format("{}{}{}{}{}{},", rank, suits[0], rank, suits[1], rank, suits[2]);
+    }
+  }
+  flops += "Kx";
+  EXPECT_THAT(Quandrel({"solve", Key(), "--flops", flops}),
+              FailedWith(fmt::format("--flops \"{}…\" ({} characters) has \"Kx\", which is no card",
+                                     flops.substr(0, 40), flops.size())));
+}
+
+TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhenStrict) {
+  // Written as it stands, since the key's record would fill in what it leaves out.
+  const auto task = [&](const char* member, const char* value) {
+    boost::json::value key = boost::json::parse(spot_.Key.ToString());
+    key.at("task").as_object()[member] = boost::json::parse(value);
+    return station_.Write("key" + std::to_string(++keys_) + ".json", boost::json::serialize(key));
+  };
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {Key([](auto& key) { key.Task->OOPRange = "150:AA"; }),
+       "OOP's range has \"150:AA\", whose weight is not from 0 "
+       "to 100 % of a hand"},
+      {Key([](auto& key) { key.Task->OOPRange = "AA:1.5,KK"; }), "\"AA:1.5\", whose weight is not from 0 to 100 %"},
+      {Key([](auto& key) { key.Task->IPRange = "1e9:JJ,KQs"; }), "IP's range has \"1e9:JJ\", whose weight"},
+      {Key([](auto& key) { key.Task->OOPRange = "-50:AA,KK"; }), "\"-50:AA\", whose weight is not from 0 to 100 %"},
+      {Key([](auto& key) { key.Task->OOPRange = "AA:-0.5,KK"; }), "\"AA:-0.5\", whose weight"},
+      {Key(Locked(R"([{"nodeId": "F:c:c", "pockets": {"AA": {"strategy": [1]}}}])")),
+       "the lock at F:c:c is where a card is dealt, so it locks nothing: the next decision is F:c:c:T"},
+      {Key(Locked(R"([{"nodeId": "F:c:500b:f", "pockets": {"AA": {"strategy": [1]}}}])")),
+       "the lock at F:c:500b:f is where the hand is over, so it locks nothing"},
+      {Key(Locked(R"([{"pockets": {"AA": {"strategy": [1, 0]}}}])")),
+       "a lock has no \"nodeId\", so it locks F, the first decision"},
+      {task("modifications", R"([{"operation": "Insert", "nodeId": "F:c", "action": "150%"}])"),
+       "task.modifications #1 has \"operation\": \"Insert\", which is not \"Add\" or \"Delete\", so the library adds"},
+      {task("betAllinThreshold", R"({"ip": 7, "oop": 0.5})"),
+       "\"betAllinThreshold\".\"ip\", 7, is outside the 0.4 to 1 that \"allinThreshold\" keeps to"},
+      {task("raiseAllinThreshold", R"({"ip": 0.67})"), "\"raiseAllinThreshold\" gives no \"oop\", so OOP's is 0"},
+      {task("extraAllinPotForBetThreshold", R"({"ip": 2, "oop": -1})"),
+       "\"extraAllinPotForBetThreshold\".\"oop\", -1, is below 0 pots"},
+      {Key([](auto& key) { key.TargetExploitability = "200%"; }),
+       "\"targetExploitability\", \"200%\", is no less than the pot, so the solve stops after its first iteration"},
+      {Key([](auto& key) { key.TargetExploitability = "1e-9"; }),
+       "\"targetExploitability\", \"1e-9\", is below a thousandth of a percent of the pot, which a solve may never "
+       "reach"},
+      {task("rules", R"([{"state": "Bet", "actions": [""]}, {"raiseNestingLimit": -1, "actions": ["3x"]}])"),
+       "task.rules #1 has the action \"\", which gives no bet\nquandrel: task.rules #2 has \"raiseNestingLimit\": -1"},
+  };
+  for (const auto& [file, finding] : cases) {
+    SCOPED_TRACE(file);
+    EXPECT_THAT(Quandrel({"solve", file, "--strict"}),
+                FieldsAre(1, "", AllOf(HasSubstr(finding), Not(HasSubstr("warning")))));
+  }
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+  EXPECT_THAT(Quandrel({"solve", cases.front().first}),
+              FieldsAre(0, HasSubstr("OOP     4.5 combos: 150:AA"), HasSubstr("quandrel: warning: OOP's range has")));
 }
 
 TEST_F(TerminalHost, SaysWhatAnswersAtTheServicesAddressAndWhereThatComesFrom) {
@@ -413,7 +613,14 @@ TEST_F(TerminalHost, SaysWhatIsWrongWithEachFormOfTheServicesAddress) {
     EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
                 FailedWith("quandrel-service answers plain http, not https, at https://127.0.0.1:" + port + from_file +
                            ": write " + plain));
+    address(plain + "/api");
+    EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+                FailedWith("quandrel-service answers at " + plain + ", without the path /api of " + plain + "/api" +
+                           from_file + ": write " + plain));
   }
+  address(" ");
+  EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}),
+              FailedWith("The address file " + file + " is empty: write the service's address into it"));
 
   address(plain);
   {

@@ -32,10 +32,13 @@ auto Uninterrupted(Call call) {
   return result;
 }
 
+/// A solution tells a user's ranges and play, so a file that is created is its owner's alone, whatever the umask.
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
 class Descriptor {
  public:
   Descriptor(const fs::path& path, int flags)
-      : number_(Uninterrupted([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); })) {
+      : number_(Uninterrupted([&] { return open(path.c_str(), flags | O_CLOEXEC, kOwnerOnly); })) {
     if (number_ < 0) Fail("open", path);
   }
   Descriptor(Descriptor&& other) noexcept : number_(std::exchange(other.number_, -1)) {}

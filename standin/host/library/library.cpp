@@ -9,6 +9,7 @@
 
 #include "host/files.h"
 #include "host/library/exports.h"
+#include "host/library/refusal.h"
 
 namespace quandrel::host {
 namespace {
@@ -90,7 +91,7 @@ std::optional<std::string> Library::Call(std::string_view name, const std::vecto
   const bool is_exception = status == kInternalError && !content.starts_with('{');
   if (is_exception) {
     const std::string reason = ReasonOfException(content);
-    if (!reason.starts_with(kTimedOut)) throw std::runtime_error(reason);
+    if (!reason.starts_with(kTimedOut)) throw std::runtime_error(InPlayersWords(name, arguments, reason));
     const std::optional<std::string> unreached = service_.Unreached();
     throw std::runtime_error(unreached ? *unreached : fmt::format("{} at {}", reason, service_.Address().Named()));
   }
@@ -101,7 +102,7 @@ std::optional<std::string> Library::Call(std::string_view name, const std::vecto
     if (const std::optional<std::string> reason = service_.Unreached()) throw std::runtime_error(*reason);
   }
   if (code == kInvalidSession) throw std::runtime_error(ReasonOfReport(report) + ": " + service_.UnknownSession());
-  throw std::runtime_error(ReasonOfReport(report));
+  throw std::runtime_error(InPlayersWords(name, arguments, ReasonOfReport(report)));
 }
 
 Json Library::Ask(std::string_view name, const std::vector<std::string>& arguments) const {

@@ -141,6 +141,20 @@ std::optional<std::string> Probe(const ServiceAddress& address) {
                      answer.Status.empty() ? "nothing" : "\"" + answer.Status + "\"", kRemedy);
 }
 
+/// 32 hexadecimal digits, bare or grouped 8-4-4-4-12, in braces or not, as the library reads a session.
+bool IsSessionForm(std::string_view text) {
+  if (text.starts_with('{') && text.ends_with('}')) text = text.substr(1, text.size() - 2);
+  constexpr size_t kDigits = 32;
+  constexpr size_t kGroupEnds[] = {8, 13, 18, 23};
+  const bool is_grouped = text.size() == kDigits + std::size(kGroupEnds);
+  if (text.size() != kDigits && !is_grouped) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool is_dash = is_grouped && std::ranges::count(kGroupEnds, i) > 0;
+    if (is_dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
 int AwaitExit(pid_t process) {
   int status = 0;
   while (waitpid(process, &status, 0) < 0 && errno == EINTR) continue;
@@ -189,12 +203,24 @@ ServiceAddress ServiceAddress::Find() {
   std::string url = ReadTextFile(file);
   url.erase(url.find_last_not_of(" \t\r\n") + 1);
   url.erase(0, url.find_first_not_of(" \t\r\n"));
+  if (url.empty()) {
+    throw std::runtime_error(
+        fmt::format("The address file {} is empty: write the service's address into it, such as "
+                    "{}, or remove it for that default",
+                    file.string(), QUANDREL_ENDPOINT));
+  }
   return Parse(url, "from the file " + file.string());
 }
 
 std::string ServiceAddress::Named() const { return fmt::format("{}, the service's address {}", Url, Source); }
 
 Service::Service(std::optional<std::string> session) : is_session_given_(session.has_value()) {
+  // Not shown, since a session is the user's credential.
+  if (session && !IsSessionForm(*session)) {
+    throw std::runtime_error(
+        "The session given with --session or QUANDREL_SESSION is none: a session is 32 hexadecimal digits, such as "
+        "those that quandrel-service prints when it starts");
+  }
   const bool is_http = address_.Scheme == "http", is_https = address_.Scheme == "https";
   if (!is_http && !is_https) {
     throw std::runtime_error(
@@ -214,11 +240,22 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
   }
   const std::string plain = "http://127.0.0.1:" + address_.Port + address_.Path;
   if (Connect(address_.Host, address_.Port)) {
+    was_running_ = true;
     // Asked here, since the library would wait a minute for a program that never answers, and then try again.
     const std::optional<std::string> reason = Probe(address_);
     if (is_https && !reason) {
       throw std::runtime_error(
           fmt::format("quandrel-service answers plain http, not https, at {}: write {}", address_.Named(), plain));
+    }
+    if (is_http && reason && !address_.Path.empty()) {
+      ServiceAddress bare = address_;
+      bare.Path.clear();
+      if (!Probe(bare)) {
+        throw std::runtime_error(
+            fmt::format("quandrel-service answers at http://{}:{}, without the path {} of {}: write "
+                        "http://{}:{}",
+                        address_.Host, address_.Port, address_.Path, address_.Named(), address_.Host, address_.Port));
+      }
     }
     if (is_http && reason) throw std::runtime_error(*reason);
   } else if (is_https || address_.Host == "::1") {
@@ -241,6 +278,12 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
 
 std::optional<std::string> Service::Unreached() const {
   if (address_.Scheme != "http") return std::nullopt;
+  if (was_running_ && IsLoopback(address_.Host) && !Connect(address_.Host, address_.Port)) {
+    return fmt::format(
+        "The service that this host found at {}, has ended: one that another quandrel started ends with that "
+        "quandrel, so for several at once, start quandrel-service first",
+        address_.Named());
+  }
   return Probe(address_);
 }
 

@@ -66,6 +66,8 @@ class Service {
   std::optional<ServiceProcess> child_;
   std::string session_;
   bool is_session_given_ = false;
+  /// A service answered at the address before this host started one.
+  bool was_running_ = false;
 };
 
 }  // namespace quandrel::host

@@ -40,15 +40,16 @@ std::vector<FlopResult> SolveBatch(const Library& library, const std::string& ke
                                    const BatchListener& listener) {
   // The library's reason for cards that make no flops names its own checks, such as current.IsEmpty.
   if (const std::optional<std::string> fault = ReadFlops(flops).Fault) {
-    throw std::runtime_error(
-        fmt::format("--flops \"{}\" has {}; it takes flops of three cards each, such as Ks7d2c,Th9h8h", flops, *fault));
+    throw std::runtime_error(fmt::format("--flops {} has {}; it takes flops of three cards each, such as Ks7d2c,Th9h8h",
+                                         QuotedExcerpt(flops), *fault));
   }
   const Json input{{"key", Template(key)}, {"flops", flops}};
   Json batch;
   try {
     batch = Solve::RequestBatch(library, ToText(input));
   } catch (const std::runtime_error& error) {
-    throw std::runtime_error(fmt::format("The library refused to solve on the flops \"{}\": {}", flops, error.what()));
+    throw std::runtime_error(
+        fmt::format("The library refused to solve on the flops {}: {}", QuotedExcerpt(flops), error.what()));
   }
   const boost::json::array& solutions = List(batch, "solvers");
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
@@ -33,8 +34,6 @@ constexpr size_t kFlopCards = 3;
 /// The families of hand categories, which a lock may name as well as the categories that the library lists.
 constexpr std::string_view kCategoryGroups[] = {"Flush", "Top Pair", "High card"};
 
-std::string Quoted(std::string_view text) { return ToText(Json(text)); }
-
 /// What the library does not read of a range, in words that hold whether or not the key is solved.
 std::string Dropped(size_t left) {
   if (left == 1) return "the library does not read it";
@@ -45,7 +44,7 @@ std::string Dropped(size_t left) {
 /// Empty unless the label looks like a weight.
 std::string WeightHint(const LabelledItem& item) {
   if (!item.Weighted) return "";
-  return fmt::format("; {} is no weight: write {}", Quoted(item.Label), Quoted(*item.Weighted));
+  return fmt::format("; {} is no weight: write {}", QuotedExcerpt(item.Label), QuotedExcerpt(*item.Weighted));
 }
 
 /// Where the library refuses a range, as it does a player's, or passes over it, as it does a lock's.
@@ -57,7 +56,7 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
   if (reading.SecondLabel) {
     const LabelledItem& second = *reading.SecondLabel;
     const std::string text =
-        fmt::format("{} has a second label, {} at {}", whose, Quoted(second.Label), Quoted(second.Item));
+        fmt::format("{} has a second label, {} at {}", whose, QuotedExcerpt(second.Label), QuotedExcerpt(second.Item));
     if (clash == LabelClash::Refused) {
       findings.Refusals.push_back(text + ", and the library refuses a range with two" + WeightHint(second));
     } else {
@@ -67,12 +66,18 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
     for (const LabelledItem& item : reading.WeightLikeLabels) {
       findings.Oversights.push_back(
           fmt::format("{} has {}, where the library reads {} as a label, so {} is at full weight{}", whose,
-                      Quoted(item.Item), Quoted(item.Label), item.Token, WeightHint(item)));
+                      QuotedExcerpt(item.Item), QuotedExcerpt(item.Label), item.Token, WeightHint(item)));
     }
+  }
+  for (const std::string& item : reading.WeightsOutOfBounds) {
+    findings.Oversights.push_back(fmt::format(
+        "{} has {}, whose weight is not from 0 to 100 % of a hand, and the library takes it as it stands, for this "
+        "item and those after it until the next weight",
+        whose, QuotedExcerpt(item)));
   }
   if (reading.Unknown) {
     findings.Oversights.push_back(fmt::format("{} stops before {}, which is no range item, so {}", whose,
-                                              Quoted(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
+                                              QuotedExcerpt(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
   }
 }
 
@@ -133,11 +138,14 @@ std::optional<size_t> WordsAdded(std::string_view name, std::string_view member)
 
 /// The closest in spelling, or else the one that adds the fewest words to the name.
 std::optional<Match> MatchMember(std::string_view path, std::string_view name) {
+  // No member is half as long, so a longer name is like none, and spelling it out would take long.
+  constexpr size_t kLongestLike = 64;
   std::optional<Match> match, by_words;
   size_t closest = std::max<size_t>(1, name.size() / 3) + 1;
   std::optional<size_t> fewest_added;
   for (const std::string_view member : MembersAt(path)) {
     if (member == "*" || EqualsIgnoringCase(member, name)) return Match{member, true};
+    if (name.size() > kLongestLike) continue;
     if (const size_t distance = Distance(member, name); distance < closest) {
       closest = distance;
       match = Match{member};
@@ -170,9 +178,9 @@ void CheckMembers(const Json& value, const std::string& path, const std::string&
       if (!MembersAt(inner).empty()) CheckMembers(member, inner, inner_where, oversights);
       continue;
     }
-    std::string text =
-        fmt::format("{} in {} is no member that the library reads", Quoted(name), where.empty() ? "the key" : where);
-    if (match) text += fmt::format(" (did you mean {}?)", Quoted(match->Member));
+    std::string text = fmt::format("{} in {} is no member that the library reads", QuotedExcerpt(name),
+                                   where.empty() ? "the key" : where);
+    if (match) text += fmt::format(" (did you mean {}?)", QuotedExcerpt(match->Member));
     oversights.push_back(std::move(text));
   }
 }
@@ -193,6 +201,96 @@ void CheckRules(const Json& rules, std::vector<std::string>& oversights) {
   }
 }
 
+/// A number as the library reads it, which takes one in quotes too; NaN for what it cannot read, which it names itself.
+double NumberRead(const Json& value);
+
+/// The values of a task that shape its tree and that the library takes unchecked, where they make no sense as they
+/// stand: a threshold for one kind of bet outside the range that "allinThreshold" keeps to, or missing for a player, a
+/// negative extra pot or nesting limit, an empty action, and a modification that neither adds nor deletes.
+void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
+  constexpr double kLeastThreshold = 0.4, kGreatestThreshold = 1;
+  for (const std::string_view name : {"betAllinThreshold", "raiseAllinThreshold"}) {
+    const Json& threshold = Find(task, name);
+    if (!threshold.is_object()) continue;
+    for (const auto& [position, player] : {std::pair{"ip", "IP"}, std::pair{"oop", "OOP"}}) {
+      const Json& value = Find(threshold, position);
+      const double number = NumberRead(value);
+      if (value.is_null()) {
+        oversights.push_back(
+            fmt::format("\"{}\" gives no \"{}\", so {}'s is 0, outside the {} to {} that "
+                        "\"allinThreshold\" keeps to",
+                        name, position, player, kLeastThreshold, kGreatestThreshold));
+      } else if (!(number >= kLeastThreshold && number <= kGreatestThreshold)) {
+        oversights.push_back(
+            fmt::format("\"{}\".\"{}\", {}, is outside the {} to {} that \"allinThreshold\" keeps to, "
+                        "and the library takes it unchecked",
+                        name, position, ToText(value), kLeastThreshold, kGreatestThreshold));
+      }
+    }
+  }
+  if (const Json& extra = Find(task, "extraAllinPotForBetThreshold"); extra.is_object()) {
+    for (const std::string_view position : {"ip", "oop"}) {
+      const Json& value = Find(extra, position);
+      if (!value.is_null() && NumberRead(value) < 0) {
+        oversights.push_back(
+            fmt::format("\"extraAllinPotForBetThreshold\".\"{}\", {}, is below 0 pots, and the "
+                        "library takes it unchecked",
+                        position, ToText(value)));
+      }
+    }
+  }
+  const Json& rules = Find(task, "rules");
+  for (size_t i = 0; rules.is_array() && i < rules.get_array().size(); ++i) {
+    const Json& rule = rules.get_array()[i];
+    for (const std::string_view limit : {"raiseNestingLimit", "raiseGlobalNestingLimit"}) {
+      if (const Json& value = Find(rule, limit); !value.is_null() && NumberRead(value) < 0) {
+        oversights.push_back(fmt::format("task.rules #{} has \"{}\": {}, below 0, which the library takes unchecked",
+                                         i + 1, limit, ToText(value)));
+      }
+    }
+    for (const Json& action : List(rule, "actions")) {
+      if (action.is_string() && action.get_string().find_first_not_of(" \t") == std::string_view::npos) {
+        oversights.push_back(
+            fmt::format("task.rules #{} has the action {}, which gives no bet", i + 1, ToText(action)));
+      }
+    }
+  }
+  const Json& modifications = Find(task, "modifications");
+  for (size_t i = 0; modifications.is_array() && i < modifications.get_array().size(); ++i) {
+    const Json& operation = Find(modifications.get_array()[i], "operation");
+    if (operation == Json("Add") || operation == Json("Delete")) continue;
+    oversights.push_back(
+        fmt::format("task.modifications #{} has \"operation\": {}, which is not \"Add\" or "
+                    "\"Delete\", so the library adds the action",
+                    i + 1, operation.is_null() ? "none" : ToText(operation)));
+  }
+}
+
+/// A target that the first iteration meets, or that a solve is unlikely ever to reach, as a share of the pot.
+void CheckTarget(const Json& root, const Json& task, std::vector<std::string>& oversights) {
+  constexpr double kPercent = 100, kLeast = 1e-5;
+  const Json& target = Find(root, "targetExploitability");
+  if (!target.is_string() && !target.is_number()) return;
+  std::string text = target.is_string() ? std::string(target.get_string()) : ToText(target);
+  const bool is_share = text.ends_with('%');
+  if (is_share) text.pop_back();
+  const double number = NumberRead(Json(text));
+  const double pot = 2 * NumberRead(Find(task, "preflopBet")) + std::max(0.0, NumberRead(Find(task, "deadPot")));
+  const double share = is_share ? number / kPercent : number / pot;
+  if (!(share > 0) || !std::isfinite(share)) return;  // The library refuses it, or the pot, itself.
+  if (share >= 1) {
+    oversights.push_back(
+        fmt::format("\"targetExploitability\", {}, is no less than the pot, so the solve stops after "
+                    "its first iteration: write a small share, such as \"0.5%\"",
+                    ToText(target)));
+  } else if (share < kLeast) {
+    oversights.push_back(
+        fmt::format("\"targetExploitability\", {}, is below a thousandth of a percent of the pot, "
+                    "which a solve may never reach: it ends only with Ctrl-C",
+                    ToText(target)));
+  }
+}
+
 /// The library reads the flop as one run of cards, whatever separates them.
 void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   if (flop.is_null()) {
@@ -205,14 +303,13 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
   }
   const FlopsReading reading = ReadFlops(CardsOf(std::string(flop.get_string())));
   if (reading.Fault) {
-    refusals.push_back(fmt::format("the flop {} has {}", Quoted(flop.get_string()), *reading.Fault));
+    refusals.push_back(fmt::format("the flop {} has {}", QuotedExcerpt(flop.get_string()), *reading.Fault));
   } else if (reading.Flops.empty()) {
     refusals.push_back(fmt::format("the flop {} has no cards, where a flop such as \"Qh9h4c\" is expected",
-                                   Quoted(flop.get_string())));
+                                   QuotedExcerpt(flop.get_string())));
   }
 }
 
-/// A number as the library reads it, which takes one in quotes too; NaN for what it cannot read, which it names itself.
 double NumberRead(const Json& value) {
   if (!value.is_string()) return Number(value);
   const std::string_view text = value.get_string();
@@ -221,7 +318,7 @@ double NumberRead(const Json& value) {
   return error == std::errc() && end == text.data() + text.size() ? number : std::numeric_limits<double>::quiet_NaN();
 }
 
-/// The stacks are those before the preflop bet, which is paid out of each. A single stack of 0 stands for none.
+/// The stacks are those before the preflop bet, which is paid out of each.
 void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   const Json &list = Find(task, "stacksArray"), &single = Find(task, "stacks");
   std::vector<std::pair<std::string, double>> stacks;
@@ -234,7 +331,7 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
     }
     stacks = {{"IP's stack in \"stacksArray\"", NumberRead(values[0])},
               {"OOP's stack in \"stacksArray\"", NumberRead(values[1])}};
-  } else if (list.is_null() && (single.is_null() || NumberRead(single) == 0)) {
+  } else if (list.is_null() && single.is_null()) {
     refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
     return;
   } else if (list.is_null()) {
@@ -242,6 +339,7 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   }
   const double bet = NumberRead(Find(task, "preflopBet"));
   for (const auto& [name, stack] : stacks) {
+    // The library takes a single stack of 0 for none.
     if (stack <= 0) {
       refusals.push_back(fmt::format("{}, {}, is not above 0", name, ToText(Json(stack))));
     } else if (stack < bet) {
@@ -373,6 +471,13 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
     }
   }
   const Node* const node = tree.Find(code);
+  if (node && node->Actions.empty()) {
+    findings.Oversights.push_back(fmt::format("{} is where the hand is over, so it locks nothing", where));
+  } else if (node && node->Actions.front().IsDeal()) {
+    findings.Oversights.push_back(fmt::format(
+        "{} is where a card is dealt, so it locks nothing: the next decision is {}, with the card in \"runouts\"",
+        where, tree.CodeOf(node->Actions.front())));
+  }
   if (!node || node->Actions.empty() || node->Actions.front().IsDeal()) return;
   const std::string& actor = node->Actions.front().Player;
   const Json& range = Find(place.Task, actor == "IP" ? "ipRange" : "oopRange");
@@ -383,7 +488,7 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
       std::vector<std::string> children;
       for (const Action& action : node->Actions) children.push_back(tree.CodeOf(action));
       findings.Refusals.push_back(fmt::format("{} gives {} {} numbers, where {} has {} actions, one for each of {}",
-                                              where, Quoted(key), strategy.get_array().size(), node->Code,
+                                              where, QuotedExcerpt(key), strategy.get_array().size(), node->Code,
                                               node->Actions.size(), fmt::join(children, ", ")));
     }
     if (!range.is_string() || categories.Closest(key) == key || ReadRange(key).Unknown) continue;
@@ -397,7 +502,7 @@ void CheckLockAtNode(const Json& pockets, const std::string& code, const std::st
     findings.Oversights.push_back(fmt::format(
         "{} names {}, of which {}, who acts there, holds no hand{}, so it locks "
         "nothing",
-        where, Quoted(key), actor, place.IsBatch ? " on " + fmt::to_string(fmt::join(empty_on, ", ")) : ""));
+        where, QuotedExcerpt(key), actor, place.IsBatch ? " on " + fmt::to_string(fmt::join(empty_on, ", ")) : ""));
   }
 }
 
@@ -409,6 +514,8 @@ void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, Categ
   for (const Json& lock : locks.get_array()) {
     const Json &node = Find(lock, "nodeId"), &runouts = Find(lock, "runouts"), &pockets = Find(lock, "pockets");
     if (!pockets.is_object()) continue;
+    if (node.is_null())
+      findings.Oversights.emplace_back(R"(a lock has no "nodeId", so it locks F, the first decision)");
     std::string where = "the lock at " + (node.is_string() ? std::string(node.get_string()) : "F");
     if (runouts.is_string() && !runouts.get_string().empty()) where += fmt::format(" ({})", runouts.get_string());
 
@@ -417,12 +524,12 @@ void CheckLocks(const Json& locks, const LockPlace& place, LockTree& tree, Categ
       if (category == key) continue;
       const std::optional<UnknownItem> unknown = ReadRange(key).Unknown;
       if (!unknown || unknown->Read > 0) {
-        CheckRange("the range " + Quoted(key) + " of " + where, Json(key), LabelClash::PassedOver, findings);
+        CheckRange("the range " + QuotedExcerpt(key) + " of " + where, Json(key), LabelClash::PassedOver, findings);
         continue;
       }
       std::string text = fmt::format("{} names {}, which is no range, hand category or group, so it locks nothing",
-                                     where, Quoted(key));
-      if (category) text += fmt::format(" (did you mean {}?)", Quoted(*category));
+                                     where, QuotedExcerpt(key));
+      if (category) text += fmt::format(" (did you mean {}?)", QuotedExcerpt(*category));
       findings.Oversights.push_back(std::move(text));
     }
     if (has_tree) {
@@ -447,6 +554,8 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
     CheckRange(std::string(player) + "'s range", Find(task, name), LabelClash::Refused, findings);
   }
   CheckRules(Find(task, "rules"), findings.Oversights);
+  CheckTreeShape(task, findings.Oversights);
+  CheckTarget(root, task, findings.Oversights);
   const bool is_batch = !flops.empty();
   // A batch solves the task on its own flops in place of the key's.
   if (task.is_object() && !is_batch) CheckFlop(Find(task, "flop"), findings.Refusals);
@@ -462,6 +571,25 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
   return findings;
 }
 
+std::string NoCard(std::string_view text, size_t at) {
+  const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  size_t end = std::min(at + kCardLength, text.size());
+  while (end < text.size() && is_continuation(text[end])) ++end;
+  const std::string_view written = text.substr(at, end - at),
+                         suit = written.substr(std::min<size_t>(1, written.size()));
+  // The symbols that boards are printed with, black and white.
+  constexpr std::pair<std::string_view, char> kSymbols[] = {{"♠", 's'}, {"♤", 's'}, {"♥", 'h'}, {"♡", 'h'},
+                                                            {"♦", 'd'}, {"♢", 'd'}, {"♣", 'c'}, {"♧", 'c'}};
+  std::string fixed{static_cast<char>(std::toupper(static_cast<unsigned char>(written[0])))};
+  if (suit.size() == 1) fixed += static_cast<char>(std::tolower(static_cast<unsigned char>(suit[0])));
+  for (const auto& [symbol, letter] : kSymbols) {
+    if (suit == symbol) fixed += letter;
+  }
+  return fmt::format("{}, which is no card: {}", QuotedExcerpt(written),
+                     IsCard(fixed) ? fmt::format("write {}", QuotedExcerpt(fixed))
+                                   : fmt::format("a card is a rank, one of {}, and a suit, one of {}", kRanks, kSuits));
+}
+
 FlopsReading ReadFlops(std::string_view text) {
   FlopsReading reading;
   std::string current;
@@ -474,13 +602,7 @@ FlopsReading ReadFlops(std::string_view text) {
       const std::string_view card = field.substr(at, kCardLength);
       if (card == "NO" || card == "No") continue;
       if (!IsCard(card)) {
-        reading.Fault = fmt::format("{}, which is no card", Quoted(card));
-        std::string fixed{
-            static_cast<char>(std::toupper(static_cast<unsigned char>(card[0]))),
-            card.size() < kCardLength ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(card[1])))};
-        *reading.Fault += IsCard(fixed)
-                              ? fmt::format(": write {}", Quoted(fixed))
-                              : fmt::format(": a card is a rank, one of {}, and a suit, one of {}", kRanks, kSuits);
+        reading.Fault = NoCard(field, at);
         return reading;
       }
       if (HasCard(current, card)) {
@@ -490,12 +612,12 @@ FlopsReading ReadFlops(std::string_view text) {
       current += card;
     }
     if (current.size() > kFlopCards * kCardLength) {
-      reading.Fault = fmt::format("{}, more than the three cards of a flop", Quoted(current));
+      reading.Fault = fmt::format("{}, more than the three cards of a flop", QuotedExcerpt(current));
       return reading;
     }
     if (current.size() == kFlopCards * kCardLength) reading.Flops.push_back(std::exchange(current, ""));
   }
-  if (!current.empty()) reading.Fault = fmt::format("{}, fewer than the three cards of a flop", Quoted(current));
+  if (!current.empty()) reading.Fault = fmt::format("{}, fewer than the three cards of a flop", QuotedExcerpt(current));
   return reading;
 }
 

@@ -17,7 +17,10 @@ struct KeyFindings {
   /// What the library would pass over in silence: a member that it does not read; a range item that it does not know,
   /// and every item after it; a label that looks like a weight, which leaves the weight out; a rule's `player`,
   /// `state` or `phase` that it takes as any; a lock key that is no range, hand category or group, or a range of which
-  /// the player to act holds no hand; a lock whose runout card lies on one of the flops.
+  /// the player to act holds no hand; a lock whose runout card lies on one of the flops; a lock without a node, or at
+  /// one where a card is dealt or the hand is over; what it takes unchecked: a range weight outside 0 to 100 %, a
+  /// threshold for bets or raises outside 0.4 to 1 or missing for a player, a negative extra pot or raise limit, an
+  /// empty action, a modification that neither adds nor deletes, and a target no less than the pot or far below it.
   std::vector<std::string> Oversights;
   /// What the library refuses, and would tell in the words of its checks: a range with two labels; a flop that is not
   /// three cards; a stack below the preflop bet, or a list of stacks that is not two; a lock's strategy with more
@@ -38,5 +41,9 @@ struct FlopsReading {
   std::optional<std::string> Fault;
 };
 FlopsReading ReadFlops(std::string_view text);
+
+/// What stands at `at` of a text in place of a card, in whole characters, and how to write it: words after "has", such
+/// as "\"K♦\", which is no card: write \"Kd\"".
+std::string NoCard(std::string_view text, size_t at);
 
 }  // namespace quandrel::host

@@ -7,14 +7,19 @@
 #include <fmt/format.h>
 
 #include "host/cards.h"
+#include "host/solve/key_check.h"
 
 namespace quandrel::host {
 namespace {
 
 void CheckRunouts(const std::string& flop, const std::string& runouts) {
   std::string dealt;
-  for (const std::string& card : SplitCards(runouts)) {
-    if (!IsCard(card)) throw std::runtime_error(fmt::format("--runouts takes cards such as AhKd, not {}", runouts));
+  for (size_t at = 0; at < runouts.size(); at += kCardLength) {
+    const std::string card = runouts.substr(at, kCardLength);
+    if (!IsCard(card)) {
+      throw std::runtime_error(
+          fmt::format("--runouts {} has {}; it takes cards such as AhKd", QuotedExcerpt(runouts), NoCard(runouts, at)));
+    }
     if (HasCard(flop, card)) throw std::runtime_error(card + " is already on the board");
     if (HasCard(dealt, card)) throw std::runtime_error(fmt::format("--runouts {} has {} twice", runouts, card));
     dealt += card;

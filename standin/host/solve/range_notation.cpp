@@ -205,6 +205,7 @@ RangeReading ReadRange(std::string_view range) {
       reading.Unknown = UnknownItem{std::string(items[i]), i, items.size() - i};
       break;
     }
+    if (item.Weight && !(*item.Weight >= 0 && *item.Weight <= 1)) reading.WeightsOutOfBounds.emplace_back(items[i]);
     if (current_weight == 0) continue;  // The library drops the item, and its label with it.
     const std::optional<std::string> weight = AsWeight(label);
     const std::string token(item.Token);

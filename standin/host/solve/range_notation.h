@@ -30,6 +30,8 @@ struct RangeReading {
   std::optional<UnknownItem> Unknown;          ///< None when the library reads the whole text.
   std::vector<LabelledItem> WeightLikeLabels;  ///< Such as "50%:AKs" or "5O:AKs", which stand at full weight.
   std::optional<LabelledItem> SecondLabel;     ///< The first item under another label than the first item's.
+  /// Items that give a weight above 100 % or below 0, which the library takes as it stands, such as "150:AA".
+  std::vector<std::string> WeightsOutOfBounds;
 };
 
 RangeReading ReadRange(std::string_view range);

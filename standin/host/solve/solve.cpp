@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "host/files.h"
+#include "host/library/refusal.h"
 
 namespace quandrel::host {
 namespace {
@@ -167,7 +168,8 @@ void Solve::Fail(const Json& entry) const {
                         .Available = SizeAfter(reason, "availableMemory: "),
                         .TreeEstimate = Number(Member(solution_, "historyRecord"), "memoryRequired")};
   }
-  throw std::runtime_error("The solve did not finish: " + reason + (code.empty() ? "" : " (" + code + ")"));
+  throw std::runtime_error("The solve did not finish: " + InPlayersWords("Calculate", {}, reason) +
+                           (code.empty() ? "" : " (" + code + ")"));
 }
 
 void AwaitSolves(const Library& library, const Json& reply, const Solve::Listener& listener) {

@@ -1,0 +1,287 @@
+#include "host/library/refusal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "host/library/exports.h"
+#include "host/solve/key_members.h"
+
+namespace quandrel::host {
+namespace {
+
+/// Longer reasons are no check's, and are not searched.
+constexpr size_t kLongestReason = 2000;
+
+bool IsSameName(std::string_view one, std::string_view other) {
+  return one.size() == other.size() && std::ranges::equal(one, other, [](unsigned char a, unsigned char b) {
+           return std::tolower(a) == std::tolower(b);
+         });
+}
+
+std::vector<std::string_view> PartsOf(std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t end = path.find('.', start);
+    parts.push_back(path.substr(start, end - start));
+    if (end == path.npos) return parts;
+    start = end + 1;
+  }
+}
+
+/// The member of a key that the library's name for it ends like, such as "task.rake.amount" for "Rake.Amount": of
+/// those that do, the one at the key itself, or else in the task, or else the shortest.
+std::optional<std::string_view> MemberNamed(const std::vector<std::string_view>& name) {
+  std::optional<std::string_view> best;
+  const auto rank = [](std::string_view member) {
+    const size_t depth = PartsOf(member).size();
+    return std::pair{depth == 1 ? 0 : member.starts_with("task.") ? 1 : 2, depth};
+  };
+  for (const std::string_view member : kKeyMembers) {
+    std::vector<std::string_view> parts = PartsOf(member);
+    std::erase(parts, "*");
+    if (parts.size() < name.size()) continue;
+    if (!std::equal(name.begin(), name.end(), parts.end() - static_cast<ptrdiff_t>(name.size()), IsSameName)) continue;
+    if (!best || rank(member) < rank(*best)) best = member;
+  }
+  return best;
+}
+
+/// A member as the user knows it: the path that the key writes, and the player whose value the library read.
+struct Named {
+  std::string Member;    ///< Such as "task.rake.amount"; empty where the name is none of the key's.
+  std::string Player;    ///< "IP" or "OOP", or empty.
+  bool IsSum = false;    ///< The library added up the member's numbers.
+  bool IsCount = false;  ///< The library counted the member's numbers.
+  std::string Raw;       ///< The library's own name.
+
+  /// Such as `"deadPot"`, `"rake"."amount"`, `a lock's "strategy"` or `IP's "stacks"`.
+  std::string Text() const {
+    if (Member.empty()) return Raw;
+    std::vector<std::string_view> parts = PartsOf(Member);
+    const std::string leaf = fmt::format("\"{}\"", parts.back());
+    std::string text;
+    if (parts.front() == "locks") {
+      text = "a lock's " + leaf;
+    } else if (parts.size() > 2 && parts[1] == "rules") {
+      text = "a rule's " + leaf;
+    } else if (parts.size() > 2 && parts[1] == "modifications") {
+      text = "a modification's " + leaf;
+    } else {
+      if (parts.front() == "task" && parts.size() > 1) parts.erase(parts.begin());
+      std::vector<std::string> quoted;
+      for (const std::string_view part : parts) quoted.push_back(fmt::format("\"{}\"", part));
+      text = fmt::to_string(fmt::join(quoted, "."));
+    }
+    return Player.empty() ? text : Player + "'s " + text;
+  }
+
+  /// Such as `the task has no "preflopBet"`.
+  std::string Missing() const {
+    if (Member.empty()) return fmt::format("{} has no value", Raw);
+    const std::vector<std::string_view> parts = PartsOf(Member);
+    const std::string leaf = fmt::format("\"{}\"", parts.back());
+    if (parts.size() == 1) return "the key has no " + leaf;
+    if (parts.front() == "locks") return "a lock has no " + leaf;
+    if (parts.size() == 2 && parts.front() == "task") return "the task has no " + leaf;
+    Named owner = *this;
+    owner.Member = Member.substr(0, Member.rfind('.'));
+    return owner.Text() + " has no " + leaf;
+  }
+};
+
+/// "DeadPot", "Stacks.IP", "BetsOnTheTable.Sum()", "key.Task" or "task.rules.raiseNestingLimit".
+Named Name(std::string_view raw) {
+  Named named{.Raw = std::string(raw)};
+  std::vector<std::string_view> parts = PartsOf(raw);
+  if (parts.size() > 1 && parts.back() == "Sum()") {
+    named.IsSum = true;
+    parts.pop_back();
+  }
+  if (parts.size() > 1 && (parts.back() == "Length" || parts.back() == "Count")) {
+    named.IsCount = true;
+    parts.pop_back();
+  }
+  if (parts.size() > 1 && (IsSameName(parts.back(), "IP") || IsSameName(parts.back(), "OOP"))) {
+    named.Player = parts.back() == "IP" || parts.back() == "ip" ? "IP" : "OOP";
+    if (!MemberNamed(parts)) parts.pop_back();
+  }
+  if (parts.size() > 1 && IsSameName(parts.front(), "key")) parts.erase(parts.begin());
+  if (const std::optional<std::string_view> member = MemberNamed(parts)) {
+    named.Member = *member;
+  } else {
+    named.Player.clear();
+  }
+  return named;
+}
+
+/// An expression such as "2 * PreflopBet + DeadPot", with each member named as the key writes it.
+std::string Expression(const std::string& raw) {
+  static const std::regex kIdentifier(R"([A-Za-z_]\w*(?:\.[A-Za-z_]\w*(?:\(\))?)*)");
+  std::string text;
+  auto last = raw.cbegin();
+  for (std::sregex_iterator match(raw.begin(), raw.end(), kIdentifier), end; match != end; ++match) {
+    text.append(last, (*match)[0].first);
+    // The library's names are capitalised, unlike the words around them.
+    const bool is_name = std::isupper(static_cast<unsigned char>(*(*match)[0].first)) != 0;
+    text += is_name ? Name((*match)[0].str()).Text() : (*match)[0].str();
+    last = (*match)[0].second;
+  }
+  return text.append(last, raw.cend());
+}
+
+bool IsExpression(const std::string& raw) { return raw.find(' ') != raw.npos; }
+
+/// What a player can do about the check, where the member's meaning tells more than the check.
+std::string Remedy(const Named& named, std::string_view form, const std::string& value) {
+  if (named.Member == "task.rake.amount" && form == ">") {
+    constexpr double kPercent = 100;
+    const double amount = std::strtod(value.c_str(), nullptr);
+    return amount > kPercent
+               ? R"(: the rake's "amount" is a share: write 0.05 for 5 %)"
+               : fmt::format(R"(: the rake's "amount" is a share: write {} for {} %)", amount / kPercent, amount);
+  }
+  if (named.Member == "task.allinThreshold") return ": it is a share of the smaller stack, from 0.4 to 1";
+  if (named.Member == "targetExploitability") return R"(: write a share of the pot, such as "0.5%")";
+  if (named.Member == "task.payouts.betsOnTheTable") return R"(, the pot: twice "preflopBet" plus "deadPot")";
+  return "";
+}
+
+/// The function's parameters but for the session, as words.
+std::string ParametersOf(std::string_view function) {
+  try {
+    return fmt::format(": write quandrel call {}", FindExport(function).Usage());
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+/// "5%" as "0.05", where a number is wanted.
+std::string AsShare(const std::string& text) {
+  if (!text.ends_with('%')) return "";
+  double percentage = 0;
+  const char* const end = text.data() + text.size() - 1;
+  if (std::from_chars(text.data(), end, percentage).ptr != end) return "";
+  return fmt::format(": write {} for {}", percentage / 100, text);
+}
+
+std::string TypeWords(const std::string& type) {
+  if (type == "int32") return "a whole number up to 2147483647";
+  if (type == "int64") return "a whole number";
+  if (type == "double" || type == "decimal" || type == "single") return "a number";
+  if (type == "bool" || type == "boolean") return "true or false";
+  return "a " + type;
+}
+
+std::string Comparison(const std::smatch& match, std::string_view function) {
+  (void)function;
+  const std::string value = match[1], form = match[2], bound = match[3], raw = match[4];
+  const Named named = Name(raw);
+  const std::string who = IsExpression(raw) ? Expression(raw) : named.Text();
+  const std::string relation = form == "<"    ? "is below"
+                               : form == "<=" ? "is not above"
+                               : form == ">"  ? "is above"
+                               : form == ">=" ? "is not below"
+                                              : "is not";
+  if (named.IsCount && !named.Member.empty()) {
+    return fmt::format("{} has {} numbers, where {} are wanted{}", who, value, bound, Remedy(named, form, value));
+  }
+  if (form == "<>" && named.IsSum) {
+    return fmt::format("{} add up to {}, where they must add up to {}{}", who, value, bound,
+                       Remedy(named, form, value));
+  }
+  return fmt::format("{}, {}, {} {}{}", who, value, relation, bound, Remedy(named, form, value));
+}
+
+/// A form of the library's checks, and the words for it. The first group of each pattern is what precedes the check.
+struct Form {
+  std::regex Pattern;
+  std::string (*Words)(const std::smatch&, std::string_view function);
+};
+
+const std::vector<Form>& Forms() {
+  static const std::string kValue = R"(('[^']*'|[-+]?[\w.+]+))";
+  static const std::vector<Form> forms{
+      {std::regex(kValue + R"( (<=|>=|<>|<|>) ([-+]?[\w.+]+)(?: epsilon:\S+)?: (.+))"), Comparison},
+      {std::regex(R"(value is null: (.+))"),
+       [](const std::smatch& match, std::string_view function) {
+         if (match[1] == "input") return fmt::format("{} needs its argument{}", function, ParametersOf(function));
+         return Name(match[1].str()).Missing();
+       }},
+      {std::regex(R"(([\w.]+) must have a value)"),
+       [](const std::smatch& match, std::string_view) { return Name(match[1].str()).Missing(); }},
+      {std::regex(kValue + R"( is not finite: (.+))"),
+       [](const std::smatch& match, std::string_view) {
+         const Named named = Name(match[2].str());
+         return fmt::format("{}, {}, is not a finite number{}", named.Text(), match[1].str(),
+                            Remedy(named, "", match[1].str()));
+       }},
+      {std::regex(R"('([^']*)' is not a finite positive number: (.+))"),
+       [](const std::smatch& match, std::string_view) {
+         const Named named = Name(match[2].str());
+         return fmt::format("{}, \"{}\", is not a number above 0{}", named.Text(), match[1].str(),
+                            Remedy(named, "", match[1].str()));
+       }},
+      {std::regex(R"(Could not parse (\w+) from (.*?)(?: \(at ([^)]*)\))?$)"),
+       [](const std::smatch& match, std::string_view) {
+         const std::string value = match[2], words = TypeWords(match[1]);
+         if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(value));
+         return fmt::format("{}, {}, is not {}{}", Name(match[3].str()).Text(), value, words, AsShare(value));
+       }},
+      {std::regex(R"(Unrecognized Guid format\.)"),
+       [](const std::smatch&, std::string_view function) {
+         return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", function);
+       }},
+  };
+  return forms;
+}
+
+/// Where the library found the JSON of an argument invalid, by line and column too, and what a file's name there means.
+std::string JsonFault(std::string_view function, const std::vector<std::string>& arguments, const std::string& reason) {
+  static const std::regex kFault(R"(Invalid JSON at byte (\d+))");
+  std::smatch match;
+  if (arguments.empty() || !std::regex_search(reason, match, kFault)) return reason;
+  const std::string& text = arguments.front();
+  const size_t at = std::min<size_t>(std::strtoull(match[1].str().c_str(), nullptr, 10), text.size());
+  const size_t line = std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n') + 1;
+  const size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t column = at - (line_start == text.npos || at == 0 ? 0 : line_start + 1) + 1;
+  std::string words = fmt::format("{} (line {}, column {})", match.str(), line, column) + match.suffix().str();
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == text.npos || (text[start] != '{' && text[start] != '[' && text[start] != '"')) {
+    words += fmt::format("; {} takes the JSON itself, not a file's name: write quandrel call {} \"$(cat FILE)\"",
+                         function, function);
+  }
+  return match.prefix().str() + words;
+}
+
+}  // namespace
+
+std::string InPlayersWords(std::string_view function, const std::vector<std::string>& arguments,
+                           const std::string& reason) {
+  if (reason.size() > kLongestReason) return reason;
+  if (reason.find("Invalid JSON at byte ") != reason.npos) return JsonFault(function, arguments, reason);
+  // The service counts the players of a hand history that see the flop, where a solve takes two.
+  static const std::regex kOnePlayer(R"(\b1 players see the flop)");
+  if (std::regex_search(reason, kOnePlayer)) {
+    return std::regex_replace(reason, kOnePlayer, "only one player sees the flop, where a solve takes two");
+  }
+  static const std::regex kCode(R"( \((QD\d+)\)$)");
+  std::smatch code;
+  const std::string check = std::regex_search(reason, code, kCode) ? code.prefix().str() : reason;
+  for (const Form& form : Forms()) {
+    std::smatch match;
+    if (!std::regex_search(check, match, form.Pattern) || match.suffix().length() > 0) continue;
+    std::string words = match.prefix().str() + form.Words(match, function);
+    return code.empty() ? words : words + code[0].str();
+  }
+  return reason;
+}
+
+}  // namespace quandrel::host
