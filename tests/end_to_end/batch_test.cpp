@@ -74,5 +74,30 @@ TEST_F(BatchTest, OneAtTheLimitIsQueuedAndKeptInBoundedMemory) {
               Optional(SizeIs(kBatchLimit)));
 }
 
+TEST_F(BatchTest, TheFlopsOnDiskAreOpenedWhileANewOneWaitsInTheQueue) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop.reset();
+  const auto queue = [&](const char* flops) {
+    const auto batch =
+        player_.Call("QueueBatch", {CalculateBatchApi::Input{flops, key}}).As<CalculateBatchApi::Result>();
+    std::vector<Guid> ids;
+    for (const SolverStaticDto& solver : batch.Solvers.value()) ids.push_back(solver.HistoryRecord.value().Id);
+    return ids;
+  };
+  for (const Guid& id : queue("2c2d2h 3c4c5c 4d5d6d")) player_.Await(id);
+  host_.Restart();
+
+  const std::vector<Guid> ids = queue("2c2d2h 3c4c5c 4d5d6d 7c8c9c");
+  ASSERT_THAT(ids, SizeIs(4));
+  // As a host asks for a queued entry that is on disk, once, while the new flop still waits.
+  for (const Guid& id : ids) {
+    if (player_.Entry(id).HistoryStatus == "File") {
+      EXPECT_EQ(player_.Call("QueueHistory", {id}).StatusCode, 200);
+    }
+  }
+  for (const Guid& id : ids) EXPECT_EQ(player_.Await(id).ErrorCode, std::nullopt);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(4));
+}
+
 }  // namespace
 }  // namespace quandrel::harness

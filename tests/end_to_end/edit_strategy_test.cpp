@@ -491,21 +491,54 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
   EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");
 }
 
-TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
-  CompoundTaskKeyDto key = SymmetricKey("9h9d5c");
-  key.TargetExploitability = "0.0000001%";
+// An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The
+// source goes on meanwhile, running, paused or queued.
+TEST_F(EditStrategyTest, AnEditInsideAnUnfinishedSolveIsRefusedAndTheSolveGoesOn) {
+  const Place root{"F:c:c:T", "Qh"};
+  CompoundTaskKeyDto endless = SymmetricKey("9h9d5c");
+  endless.TargetExploitability = "0.0000001%";
   const auto has_begun = [](const HistoryRecordDto& entry) { return entry.Time > 3; };
-  const SolutionReader running{player_, player_.Await(player_.Begin("Calculate", {key}), has_begun).Id};
-  const Place root{"F:c:c:T:c", "2h"};
-  Locks locks = PathTo(root, running);
-  locks.push_back(Lock(root, "KhKs", {0.25, 0.75}));
-  const Guid id = player_.Begin("EditStrategy", {EditStrategyApi::Input{running.Id, locks}});
-  const SolutionReader edited{player_, player_.Await(id, has_begun).Id};
+  const SolutionReader running{player_, player_.Await(player_.Begin("Calculate", {endless}), has_begun).Id};
+  const auto edit_inside = [&](const SolutionReader& source) {
+    Locks locks = PathTo(root, source);
+    locks.push_back(LockEntryDto{root.Node, root.Runouts, {{{kOopPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
+    return player_.Call("EditStrategy", {EditStrategyApi::Input{source.Id, locks}});
+  };
+  const size_t entries = player_.Poll().History.value().size();
+  EXPECT_EQ(edit_inside(running).ErrorCode(), "QD3000");
+  AwaitProgress(player_, running.Id);
 
-  ExpectPlays(edited.Node(root).IP, std::array{std::string("KhKs")}, {0.25, 0.75});
-  EXPECT_TRUE(edited.Node({"F:c", ""}).IP.IsLocked);
-  for (const Place& place : {Place{"F:500b", ""}, {"F:c:c:T:500b", "2h"}, {root.Node, "2s"}}) {
-    EXPECT_EQ(edited.Ask("GetAggregatedNodeInfo", place).ErrorCode(), "QD2010") << place;
+  ASSERT_EQ(player_.Call("Stop", {running.Id}), kTrue);
+  player_.Await(running.Id, "Ready");
+  const Reply refusal = edit_inside(running);
+  EXPECT_EQ(refusal.ErrorCode(), "QD3000");
+  EXPECT_THAT(refusal.Content, testing::Optional(testing::HasSubstr("edit it once it is Finished")));
+  EXPECT_EQ(player_.Entry(running.Id).HistoryStatus, "Ready");
+  EXPECT_EQ(player_.Poll().History.value().size(), entries) << "A refused edit leaves no entry";
+  ASSERT_EQ(host_.Call("Start", {running.Id, session_, nullptr}), kTrue);
+  AwaitProgress(player_, running.Id);
+
+  // Queued behind the endless solve, and edited on a lone lock, which solves the whole game: the edit is solved now,
+  // and the queued entry later, each with its values.
+  const Guid queued = player_.Begin("Queue", {SymmetricKey("9h9d6c")});
+  EXPECT_EQ(player_.Entry(queued).HistoryStatus, "Enqueued");
+  const Guid edit =
+      player_.Begin("EditStrategy", {EditStrategyApi::Input{queued, {{Lock({"F:c", ""}, kIpPockets, {0, 1})}}}});
+  player_.Await(edit);
+  // The endless solve that the edit pushed aside would come first again.
+  EXPECT_EQ(player_.Call("Cancel", {running.Id}), kTrue);
+  const HistoryRecordDto source = player_.Await(queued);
+  for (const HistoryRecordDto& entry : {player_.Entry(edit), source}) {
+    EXPECT_TRUE(entry.IpEv && std::isfinite(*entry.IpEv) && entry.OopEv && std::isfinite(*entry.OopEv))
+        << ToJsonText(entry);
+  }
+
+  // Now that the source is finished, an edit inside it answers for the whole game.
+  const SolutionReader finished{player_, queued};
+  const SolutionReader inside = SecondActionAt(finished, root, kOopPockets);
+  EXPECT_TRUE(RecordOf(inside).IpEv && RecordOf(inside).OopEv);
+  for (const Place& place : {Place{"F", ""}, {"F:c", ""}}) {
+    EXPECT_TRUE(std::isfinite(inside.Node(place).OOP.Total.Ev)) << place;
   }
 }
 

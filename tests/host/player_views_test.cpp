@@ -398,6 +398,12 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   std::ranges::sort(flop);
   EXPECT_EQ(board, flop);
 
+  // The flops on disk are opened while a new one waits behind them in the queue.
+  const Outcome longer = Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h8h;5c5d2s,9c8c7c"});
+  ASSERT_THAT(longer, FieldsAre(0, HasSubstr("\nSolved  4 flops, "), ""));
+  EXPECT_EQ(Lines(longer.Output)[4], lines[4]);
+  EXPECT_EQ(station_.SavedSolutions(), 4);
+
   EXPECT_THAT(
       Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
       FieldsAre(1, "", HasSubstr("quandrel: --flops \"Ks7d2c,Th9h\" has \"Th9h\", fewer than the three cards")));

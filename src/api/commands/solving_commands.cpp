@@ -1,10 +1,14 @@
 #include "api/commands/solving_commands.h"
 
+#include <fmt/format.h>
+
 #include "api/commands/solving/edited_key.h"
 #include "api/commands/solving/flop_list.h"
 #include "api/commands/solving/requested_key.h"
+#include "domain/errors/http_response_exception.h"
 #include "domain/task/exploitability_target.h"
 #include "domain/task/solver_task_container.h"
+#include "engine/history/status_kinds.h"
 #include "engine/registry/user_solution_engine.h"
 
 namespace quandrel {
@@ -26,6 +30,18 @@ void JoinNewBatch(CompoundTaskKey& key, const std::vector<std::string>& flops, D
   SolverTaskContext context = key.Context();
   context.BatchMeta = {.Id = Guid::New(), .Created = now, .Flops = {{flops.begin(), flops.end()}}};
   key.Container = SolverTaskContainer::NullIfEmpty(std::move(context));
+}
+
+/// An edit below a node is solved inside its source's solution, which gives the rest of the game and its values, so it
+/// needs that solution finished. The source is not given up for it.
+void RequireSolvedSource(const HistoryMeta& source) try {
+  const std::string_view status = EnumNameMap<HistoryStatus>::NameOf(source.Status).value_or("Unknown");
+  Preconditions::IsTrue(IsSolved(source.Status),
+                        fmt::format("The edit is solved inside the solution of {}, which is {}; edit it once it is "
+                                    "Finished",
+                                    source.Id().ToString(), status));
+} catch (const PreconditionException& refusal) {
+  RefuseAsInvalidRequest(refusal);
 }
 
 }  // namespace
@@ -68,9 +84,10 @@ std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
   LockEntry::ValidateRunouts(Input.Locks, builder.Work()->Flop());
   const CompoundTaskKey key = EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"),
                                         LockEntry::FromDtos(Input.Locks), builder, Input.Guid);
+  if (key.SourceId) RequireSolvedSource(*edited);
   const std::string source(kName);
   const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = key.SourceId});
-  return Engine->Calculate(id, source, {.ResumeEngine = false, .Earlier = Input.Guid});
+  return Engine->Calculate(id, source, {.ResumeEngine = false});
 }
 
 }  // namespace quandrel

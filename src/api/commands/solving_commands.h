@@ -57,7 +57,8 @@ struct CalculateBatchCommand {
 };
 
 /// Solves an entry again with other locks, as a new entry; see `EditedKey`. None for an entry that is unknown or not
-/// prepared, and for a session without an engine.
+/// prepared, and for a session without an engine. An edit below a node is refused while the entry is not solved, and
+/// the entry is left as it was.
 struct EditStrategyCommand {
   static constexpr std::string_view kName = "EditStrategyCommand";
 

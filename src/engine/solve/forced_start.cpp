@@ -31,14 +31,6 @@ Solution TryRetarget(EngineState& engine, const CompoundTaskKey& key, const Solu
   return listed;
 }
 
-void TakeOver(EngineState& engine, HistoryDescriptor& earlier, const PreparedRun& run) {
-  const std::shared_ptr<const HistoryRecord> record = earlier.Record();
-  if (const std::optional<CompoundTaskKey>& key = record->NormalizedKey) {
-    TryRetarget(engine, *key, engine.Solutions.Find(key), run);
-  }
-  if (&earlier != run.Entry.get()) earlier.Update([](HistoryDescriptor::State& state) { state.InQueue = false; });
-}
-
 std::shared_ptr<const CfrViewer> TryLoad(EngineState& engine, const PreparedRun& run) {
   const std::optional<SolutionMeta> stored = FindStored(engine, run);
   if (!stored) return nullptr;
@@ -66,13 +58,12 @@ Solution MakeRoom(EngineState& engine, const PreparedRun& run) {
 }  // namespace
 
 Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Turn& turn,
-               const std::optional<Guid>& earlier, std::optional<SolverModes::Moment> resumption) {
+               std::optional<SolverModes::Moment> resumption) {
   if (!turn.Come().WaitFor(kTurnTimeout, *engine.Services.Clock, run.StopToken())) {
     run.Entry->Dispose();
     throw TimeoutException(TimeoutMessage(kTurnTimeout));
   }
   ThrowIfCancellationRequested(run.StopToken());
-  if (earlier) TakeOver(engine, *engine.History.Get(*earlier), run);
 
   const auto resume_engine = [&] {
     if (resumption) engine.Modes.Resume(*resumption);

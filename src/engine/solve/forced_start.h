@@ -12,8 +12,8 @@ namespace quandrel {
 /// or else a new solver for which others are removed. If the turn does not come within 30 seconds, it disposes the
 /// entry and raises `TimeoutException`.
 ///
-/// `earlier` is that of `CalculateOptions`. `resumption` is when the request came, if it is to resume the session.
+/// `resumption` is when the request came, if it is to resume the session.
 LiveSolutions::Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Turn& turn,
-                              const std::optional<Guid>& earlier, std::optional<SolverModes::Moment> resumption);
+                              std::optional<SolverModes::Moment> resumption);
 
 }  // namespace quandrel

@@ -90,9 +90,15 @@ bool EnforceAllSolversLimit(EngineState& engine) {
   return true;
 }
 
+/// Waits to be solved, or, solved before, to be opened from its file: such an entry reads `File` while it waits.
+bool IsWaiting(const HistoryMeta& entry) {
+  return entry.Status == HistoryStatus::Enqueued || (entry.Status == HistoryStatus::File && entry.State.InQueue);
+}
+
 bool StartNextInQueue(EngineState& engine, const Metas& modified) {
   if (std::ssize(GroupByKey(WithStatus(modified, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
-  const Metas waiting = WithStatus(modified, [](HistoryStatus status) { return status == HistoryStatus::Enqueued; });
+  Metas waiting;
+  std::ranges::copy_if(modified, std::back_inserter(waiting), IsWaiting);
   if (waiting.empty()) return false;
   StartQueued(engine, *std::ranges::min_element(waiting, IsAccessedBefore)->Descriptor);
   return true;

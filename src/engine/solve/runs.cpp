@@ -105,7 +105,7 @@ HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, cons
     if (sizing) sizing->CompleteAfter([&] { PrepareWithSizing(engine, run); });
     // The turn lasts as long as the flow, so the entry is linked to its solution before the next start can move that.
     if (!turn) turn = std::make_unique<QueueLock::Turn>(engine.QueueLock);
-    return Force(engine, PreparedRun(run), *turn, options.Earlier, resumption);
+    return Force(engine, PreparedRun(run), *turn, resumption);
   });
   return answer;
 }

@@ -100,6 +100,18 @@ TEST_F(EngineQueue, ACalculationLiftsAnEarlierStopButNotALaterOne) {
   EXPECT_EQ(Dto(id).Time, 0);
 }
 
+TEST_F(EngineQueue, AQueuedEntryThatIsOnDiskIsOpenedInItsTurn) {
+  const Guid stored = Solve(SmallKey());
+  Shutdown();
+  const Guid running = WaitFor(Calculate(SmallKey("Qc7c2c", kNever)), Running);
+  Engine().Enqueue(stored, kSource);
+  Tick();
+  EXPECT_EQ(Status(stored), File) << "while another is solved";
+  Engine().Abandon(running);
+  Tick();
+  WaitFor(stored, Finished);
+}
+
 TEST_F(EngineQueue, TheLeastRecentSolutionLeavesMemoryButKeepsItsFile) {
   services_.Settings.AllSolversLimit = 2;
   std::vector<Guid> ids;

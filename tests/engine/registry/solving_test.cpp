@@ -353,23 +353,24 @@ TEST_F(EngineSolving, CancelEndsTheWaitForStaticDataAndLetsGoOfIt) {
   EXPECT_EQ(Status(id), File);
 }
 
-TEST_F(EngineSolving, ARunningSolverMovesToOtherLocksAndOutlivesItsOldEntry) {
+TEST_F(EngineSolving, ARunningSolverMovesToOtherLocksAndItsEntryGoesBackIntoTheQueue) {
   const Guid old = WaitFor(Calculate(SmallKey("Kc8c3c", kNever)), Running);
   const std::string solver = Meta(old).Activity()->Name();
   const Guid locked = Add(AlwaysChecking(SmallKey("Kc8c3c", kNever)));
-  Engine().Calculate(locked, kSource, {.ResumeEngine = false, .Earlier = old});
+  Engine().Calculate(locked, kSource, {.ResumeEngine = false});
   WaitFor(locked, Running);
 
   EXPECT_EQ(Meta(locked).Activity()->Name(), solver);
   EXPECT_EQ(Dto(locked).ParentId, old);
-  EXPECT_EQ(Status(old), Abandoned);
+  // The entry that gave its solver way is solved again later, as it was asked to be.
+  EXPECT_EQ(Status(old), Enqueued);
   EXPECT_FALSE(Engine().Abandon(old));
   const int time = Dto(locked).Time.value();
   WaitUntil([&] { return Dto(locked).Time > time + 2; });
   const std::vector<float> strategy = Strategy(locked, "F");
   EXPECT_EQ(std::accumulate(strategy.begin() + std::ssize(strategy) / 2, strategy.end(), 0.0), 0);
 
-  // Without an earlier entry, it is the solver in the way that moves; its entry goes back into the queue.
+  // The solver moves again, to another target.
   const Guid finite = Solve(SmallKey());
   EXPECT_EQ(Meta(finite).Activity()->Name(), solver);
   EXPECT_EQ(Status(locked), Enqueued);
@@ -392,7 +393,7 @@ TEST_F(EngineSolving, ASubtreeAnswersTheRestFromItsSourceAlsoAfterARestart) {
   std::vector<std::pair<Guid, std::vector<float>>> subtrees;
   for (const CompoundTaskKey& subtree_key : {key, named}) {
     const Guid subtree = Engine().AddHistoryRecord(subtree_key, kSource, {.SourceId = source});
-    const SolverStaticDto game = Engine().Calculate(subtree, kSource, {.Earlier = source});
+    const SolverStaticDto game = Engine().Calculate(subtree, kSource);
     EXPECT_EQ(game.Nodes->size(), Dto(source).TreeSize);
     EXPECT_EQ(game.ParentHistoryRecord->Id, source);
     const std::vector<float> inside = Strategy(WaitFor(subtree, Finished), "F:c");
@@ -419,7 +420,7 @@ TEST_F(EngineSolving, AnEditHoldsTheFileOfEachEntryOfItsSourcesKey) {
   CompoundTaskKey key = AlwaysChecking(SmallKey());
   key.Task->Roots = Roots{.OutputId = "F:c"};
   const Guid edit = Engine().AddHistoryRecord(key, kSource, {.SourceId = source});
-  Engine().Calculate(edit, kSource, {.Earlier = source});
+  Engine().Calculate(edit, kSource);
   WaitFor(edit, Finished);
   // A new day gives the key an entry of its own, over the same file.
   Tick(std::chrono::days(1));
