@@ -32,9 +32,11 @@ std::optional<SizingChooser> GetSizingChooser(const RaiseRule* rule) {
   return marker == rule->Actions.end() ? std::nullopt : SizingChooser::ForMarker(*marker);
 }
 
-/// The sizes of a rule that a trial's flop bet rule can take: a rule for any state may hold sizes that only raise.
+/// The sizes that a trial gives a player's flop bets: those of the player's own rule for them, where the tree reads
+/// one. A wider rule leaves the trial its own.
 std::optional<Sizes> BetSizes(const RaiseRule* rule) {
-  return rule && rule->State == RuleState::Bet ? std::optional(rule->Actions) : std::nullopt;
+  const bool is_own = rule && rule->Player && rule->State == RuleState::Bet && rule->Phase == Phase::Flop;
+  return is_own ? std::optional(rule->Actions) : std::nullopt;
 }
 
 SolverTask WithFlopBets(SolverTask task, const Pair<std::optional<Sizes>>& sizes) {

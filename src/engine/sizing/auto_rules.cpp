@@ -21,8 +21,8 @@ bool IsMarkerLike(std::string_view action) {
 bool IsKnownMarker(std::string_view action) {
   const size_t open = action.find('(');
   if (open == action.npos) return SizingChooser::ForMarker(action).has_value();
-  return SizingChooser::ForMarker(action.substr(0, open)) && action.find_first_of("()", open + 1) == action.size() - 1 &&
-         action.back() == ')';
+  return SizingChooser::ForMarker(action.substr(0, open)) &&
+         action.find_first_of("()", open + 1) == action.size() - 1 && action.back() == ')';
 }
 
 /// The players whose flop bets a rule may give.
@@ -41,9 +41,8 @@ void RequireRead(std::span<const RaiseRule> rules, const RaiseRule& rule, std::s
   for (const Owner player : players) {
     const RaiseRule* read = FindFlopBetRule(player, rules);
     // A later rule is read only when the limits spend this one, which no raise comes before a flop bet to lift.
-    const std::string reason = read && read < &rule
-                                   ? "rules[" + std::to_string(read - rules.data()) + "] comes first"
-                                   : std::string("its raise limit spends the rule");
+    const std::string reason = read && read < &rule ? "rules[" + std::to_string(read - rules.data()) + "] comes first"
+                                                    : std::string("its raise limit spends the rule");
     reasons += reason == last ? " and " : (reasons.empty() ? "" : ", ") + reason + " for the flop bets of ";
     reasons += ToStringSafe(player);
     last = reason;

@@ -22,8 +22,9 @@ inline bool HasAutoSizing(const std::optional<SolverTask>& task) { return task &
 const RaiseRule* FindFlopBetRule(Owner player, std::span<const RaiseRule> rules);
 
 /// Raises `PreconditionException`, naming the rule, for a marker that no sizing reads: a text that starts like a
-/// marker but is none, such as "Auto3" or "Auto7(50%)"; a marker, with or without its sizes, in a rule that is not about
-/// flop bets; a second marker in one rule; and one in a rule that the tree never reads at a flop bet of its players.
+/// marker but is none, such as "Auto3" or "Auto7(50%)"; a marker, with or without its sizes, in a rule that is not
+/// about flop bets; a second marker in one rule; and one in a rule that the tree never reads at a flop bet of its
+/// players.
 void ValidateAutoRules(std::span<const RaiseRule> rules);
 
 /// Splits each automatic rule that names no player into one for each player whose flop bets it gives. Raises
