@@ -40,7 +40,7 @@ void RequireRead(std::span<const RaiseRule> rules, const RaiseRule& rule, std::s
   std::string last;
   for (const Owner player : players) {
     const RaiseRule* read = FindFlopBetRule(player, rules);
-    // A later rule is read only when the limits spend this one, which no raise comes before a flop bet to lift.
+    // With no rule before it read, the rule's own limit spends it: no raise comes before a flop bet.
     const std::string reason = read && read < &rule ? "rules[" + std::to_string(read - rules.data()) + "] comes first"
                                                     : std::string("its raise limit spends the rule");
     reasons += reason == last ? " and " : (reasons.empty() ? "" : ", ") + reason + " for the flop bets of ";
