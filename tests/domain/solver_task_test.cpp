@@ -43,6 +43,27 @@ TEST(RaiseRule, MatchingIsOneWayAndOverlappingIsMutual) {
   }
 }
 
+TEST(RaiseRule, TheFirstRuleThatCoversASpotAndIsNotSpentApplies) {
+  const std::vector<RaiseRule> rules{{.Player = Owner::IP, .RaiseNestingLimit = 1, .Actions = {"50%"}},
+                                     {.State = RuleState::Bet, .RaiseGlobalNestingLimit = 1, .Actions = {"66%"}},
+                                     {.Actions = {"allin"}}};
+  const struct {
+    RuleSpot Spot;
+    int Applied;
+  } cases[] = {{{.Player = Owner::IP}, 0},
+               {{.Player = Owner::IP, .State = RuleState::Raise, .StreetRaises = 1, .HandRaises = 1}, 2},
+               {{.Player = Owner::OOP, .Phase = Phase::Turn}, 1},
+               {{.Player = Owner::OOP, .Phase = Phase::Turn, .HandRaises = 1}, 2},
+               {{.Player = Owner::OOP, .State = RuleState::Raise}, 2}};
+  for (const auto& [spot, applied] : cases) {
+    EXPECT_EQ(FindAppliedRule(rules, spot), &rules[applied])
+        << ToStringSafe(spot.Player) << ToStringSafe(spot.State) << ToStringSafe(spot.Phase);
+  }
+  EXPECT_EQ(FindAppliedRule(std::span(rules).first(2), {.State = RuleState::Raise}), nullptr);
+  const RaiseRule spent{.RaiseNestingLimit = 0, .Actions = {"50%"}};
+  EXPECT_EQ(FindAppliedRule(std::span(&spent, 1), {}), nullptr) << "a limit of 0 spends a rule before the first bet";
+}
+
 TEST(SolverTask, EveryMemberSurvivesTheWayThroughTheModel) {
   const SolverTaskDto dto = Dto(
       R"("stacksArray":[100,80],"flop":"AcKs9d","rules":[{"player":"OOP","state":"Raise","phase":"Turn",)"

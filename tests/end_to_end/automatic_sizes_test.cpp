@@ -36,6 +36,13 @@ std::vector<std::string> ResolvedSizes(const std::string& key, const std::string
   return sizes;
 }
 
+/// SmallKey with these rules, as a JSON list.
+CompoundTaskKeyDto WithRules(const std::string& rules) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Rules = FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": )" + rules + "}}")->Task->Rules;
+  return key;
+}
+
 class AutomaticSizesTest : public HostTest {
  protected:
   std::string KeyOf(const Guid& id) {
@@ -98,11 +105,37 @@ TEST_F(AutomaticSizesTest, TheTrialShowsInPollAndIsCancelled) {
   EXPECT_THAT(machine_.SavedSolutions(), testing::IsEmpty());
 }
 
-/// SmallKey with these rules, as a JSON list.
-CompoundTaskKeyDto WithRules(const std::string& rules) {
-  CompoundTaskKeyDto key = SmallKey();
-  key.Task->Rules = FromJsonText<CompoundTaskKeyDto>(R"({"task": {"rules": )" + rules + "}}")->Task->Rules;
-  return key;
+/// The actions that gave OOP's bets at the flop's first decision.
+std::vector<std::string> LeadsOf(const SolverStaticDto& solved) {
+  std::vector<std::string> leads;
+  for (const auto& node : solved.Nodes.value()) {
+    const std::string code = node->NodeId.value_or("");
+    if (code.starts_with("F:") && code != "F:c" && code.find(':', 2) == code.npos) leads.push_back(*node->CreatedBy);
+  }
+  return leads;
+}
+
+TEST_F(AutomaticSizesTest, AMarkerBehindASpentRuleOfItsPlayerChoosesItsOwnSizes) {
+  const std::string marker = R"({"player": "OOP", "state": "Bet", "phase": "Flop", "actions": ["Auto1"]})";
+  const std::string others = R"({"state": "Bet", "actions": ["100%"]})";
+  const std::string alone = KeyOf(player_.Solve(WithRules("[" + marker + ", " + others + "]")).Id);
+  const std::vector<std::string> chosen = ResolvedSizes(alone, "Auto1");
+  ASSERT_THAT(chosen, testing::SizeIs(1)) << alone;
+  ASSERT_NE(chosen[0], "125%");
+
+  // A limit of 0 spends a rule before any flop bet.
+  for (const std::string limit : {"raiseNestingLimit", "raiseGlobalNestingLimit"}) {
+    SCOPED_TRACE(limit);
+    const std::string spent =
+        R"({"player": "OOP", "state": "Bet", "phase": "Flop", ")" + limit + R"(": 0, "actions": ["125%"]})";
+    const Guid id = player_.Solve(WithRules("[" + spent + ", " + marker + ", " + others + "]")).Id;
+    const auto solved = player_.Call("GetSolverStatic", {id}).As<SolverStaticDto>();
+    const auto rules = solved.HistoryRecord.value().Key->Task->Rules.value();
+    ASSERT_EQ(rules.size(), 3u) << "each rule once";
+    EXPECT_EQ(rules[0]->Actions, NullableList<std::string>({"125%"}));
+    EXPECT_EQ(ResolvedSizes(ToJsonText(rules[1]), "Auto1"), chosen);
+    EXPECT_EQ(LeadsOf(solved), chosen);
+  }
 }
 
 /// Rules with automatic sizes that no sizing resolves, and the reason for each.
@@ -116,16 +149,32 @@ const std::pair<std::string, std::string> kUnresolvable[] = {
      R"("Auto3" is no automatic size: write Auto, Auto1 or Auto2: rules[0])"},
     {R"([{"state": "Bet", "phase": "Flop", "actions": ["50%"]}, {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]},
          {"state": "Bet", "actions": ["66%"]}, {"state": "Raise", "actions": ["allin"]}])",
-     R"("Auto1" is never read: rules[0] comes first for the flop bets of IP: rules[1])"},
+     R"("Auto1" is never read: rules[0] comes first for the flop bets of IP and OOP: rules[1])"},
     {R"([{"actions": []}, {"state": "Bet", "phase": "Flop", "actions": ["50%"]},
          {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"state": "Bet", "actions": ["66%"]}])",
-     R"("Auto1" is never read: rules[0] comes first for the flop bets of IP: rules[2])"},
-    {R"([{"player": "OOP", "state": "Bet", "phase": "Flop", "actions": ["Auto1"]},
-         {"state": "Bet", "phase": "Flop", "actions": ["50%"]}])",
-     "beside an automatic size, a rule for flop bets must name its player: rules[1]"}};
+     R"("Auto1" is never read: rules[0] comes first for the flop bets of IP and OOP: rules[2])"},
+    {R"([{"state": "Bet", "phase": "Flop", "player": "OOP", "raiseNestingLimit": 1, "actions": ["50%"]},
+         {"state": "Bet", "phase": "Flop", "player": "OOP", "actions": ["Auto1"]}, {"state": "Bet", "actions": ["66%"]}])",
+     R"("Auto1" is never read: rules[0] comes first for the flop bets of OOP: rules[1])"},
+    {R"([{"state": "Bet", "phase": "Flop", "player": "OOP", "actions": ["Auto1"]},
+         {"state": "Bet", "phase": "Flop", "player": "OOP", "actions": ["Auto2"]}, {"state": "Bet", "actions": ["66%"]}])",
+     R"("Auto2" is never read: rules[0] comes first for the flop bets of OOP: rules[1])"},
+    {R"([{"state": "Bet", "phase": "Flop", "player": "IP", "actions": ["Auto", "Auto1"]}])",
+     R"("Auto1" follows "Auto": a rule has one automatic size at most: rules[0])"},
+    {R"r([{"state": "Bet", "phase": "Flop", "actions": ["Auto"]}, {"state": "Raise", "actions": ["Auto7(50%)"]}])r",
+     R"r("Auto7(50%)" is no automatic size: write Auto, Auto1 or Auto2: rules[1])r"}};
+
+/// Sizes given as if a sizing had chosen them, where none does.
+const std::pair<std::string, std::string> kMisplacedSizes[] = {
+    {R"r([{"state": "Bet", "actions": ["66%"]}, {"state": "Raise", "actions": ["Auto7(50%)"]}])r",
+     R"r("Auto7(50%)" is no automatic size: write Auto, Auto1 or Auto2: rules[1])r"},
+    {R"r([{"state": "Bet", "phase": "Turn", "actions": ["Auto2(75%)"]}, {"state": "Bet", "actions": ["66%"]}])r",
+     R"r("Auto2(75%)" sizes only flop bets, and this rule is for state Bet, street Turn: rules[0])r"}};
 
 TEST_F(AutomaticSizesTest, SizesThatNoSizingResolvesAreRefusedBeforeAnEntryIsMade) {
-  for (const auto& [rules, reason] : kUnresolvable) {
+  std::vector<std::pair<std::string, std::string>> cases(std::begin(kUnresolvable), std::end(kUnresolvable));
+  cases.insert(cases.end(), std::begin(kMisplacedSizes), std::end(kMisplacedSizes));
+  for (const auto& [rules, reason] : cases) {
     SCOPED_TRACE(rules);
     const CompoundTaskKeyDto key = WithRules(rules);
     for (const char* name : {"Calculate", "Queue"}) EXPECT_THAT(player_.Call(name, {key}), FailedWith(reason)) << name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,19 @@ struct RaiseRule {
   BOOST_DESCRIBE_CLASS(RaiseRule, (), (Player, State, Phase, RaiseNestingLimit, RaiseGlobalNestingLimit, Actions), (),
                        ())
 };
+
+/// A decision as the rules see it.
+struct RuleSpot {
+  RulePlayer Player = Owner::OOP;
+  RuleState State = RuleState::Bet;
+  quandrel::Phase Phase = Phase::Flop;
+  int StreetRaises = 0;  ///< Before the decision. A street's first bet is no raise.
+  int HandRaises = 0;    ///< Before the decision, since the flop.
+};
+
+/// The rule whose sizes the tree offers at `spot`: the first whose scope covers it and that is not spent. Null for
+/// none.
+const RaiseRule* FindAppliedRule(std::span<const RaiseRule> rules, const RuleSpot& spot);
 
 /// The JSON form of `RaiseRule`, with the scope in names.
 struct RaiseRuleDto {

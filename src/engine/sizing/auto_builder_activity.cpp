@@ -26,16 +26,17 @@ constexpr double kLeastBetFrequency = 0.03;  // A player who bets this often kee
 
 Sizes Candidates() { return {"125%", "100%", "75%", "66%", "50%", "33%", "25%"}; }
 
-std::optional<SizingChooser> GetSizingChooser(Owner player, std::span<const RaiseRule> rules) {
-  const RaiseRule* rule = FindFlopBetRule(player, rules);
+std::optional<SizingChooser> GetSizingChooser(const RaiseRule* rule) {
   if (!rule) return std::nullopt;
   const auto marker = std::ranges::find_if(rule->Actions, IsAutoAction);
   return marker == rule->Actions.end() ? std::nullopt : SizingChooser::ForMarker(*marker);
 }
 
-std::optional<Sizes> FlopBetActions(Owner player, std::span<const RaiseRule> rules) {
-  const RaiseRule* rule = FindFlopBetRule(player, rules);
-  return rule ? std::optional(rule->Actions) : std::nullopt;
+/// The sizes that a trial gives a player's flop bets: those of the player's own rule for them, where the tree reads
+/// one. A wider rule leaves the trial its own.
+std::optional<Sizes> BetSizes(const RaiseRule* rule) {
+  const bool is_own = rule && rule->Player && rule->State == RuleState::Bet && rule->Phase == Phase::Flop;
+  return is_own ? std::optional(rule->Actions) : std::nullopt;
 }
 
 SolverTask WithFlopBets(SolverTask task, const Pair<std::optional<Sizes>>& sizes) {
@@ -105,19 +106,23 @@ SolverTask AutoBuilderActivity::Resolve(const SolverTask& task) {
   resolved.Rules = ExpandAutoRules(task.Rules);
   const SolverTask base = WithDefaultRules(task);
 
-  Pair<std::optional<Sizes>> actions = MakePair([&](Owner player) { return FlopBetActions(player, resolved.Rules); });
-  std::optional<Sizes> oop_sizes = actions.OOP;
-  if (const std::optional<SizingChooser> chooser = GetSizingChooser(Owner::OOP, resolved.Rules)) {
+  // The sizes are chosen for the rules that the tree reads, and only those rules take them.
+  const Pair<const RaiseRule*> read = MakePair([&](Owner player) { return FindFlopBetRule(player, resolved.Rules); });
+  std::optional<Sizes> oop_sizes = BetSizes(read.OOP);
+  if (const std::optional<SizingChooser> chooser = GetSizingChooser(read.OOP)) {
     oop_sizes = SizeOop(base, *chooser);
     log_.SetBets(Owner::OOP, *oop_sizes);
   }
-  if (const std::optional<SizingChooser> chooser = GetSizingChooser(Owner::IP, resolved.Rules)) {
+  if (const std::optional<SizingChooser> chooser = GetSizingChooser(read.IP)) {
     log_.SetBets(Owner::IP, SizeIp(base, oop_sizes, *chooser));
   }
   for (const Owner player : kOwners) {
-    if (const std::optional<Sizes> bets = log_.Bets(player)) actions[player] = ResolveMarkers(*actions[player], *bets);
+    const std::optional<Sizes> bets = log_.Bets(player);
+    if (!bets) continue;
+    RaiseRule& rule = resolved.Rules[read[player] - resolved.Rules.data()];
+    rule.Actions = ResolveMarkers(std::move(rule.Actions), *bets);
   }
-  return WithFlopBets(std::move(resolved), actions);
+  return resolved;
 }
 
 Sizes AutoBuilderActivity::SizeOop(const SolverTask& base, const SizingChooser& chooser) {

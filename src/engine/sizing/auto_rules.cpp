@@ -12,15 +12,51 @@ bool IsAutoRule(const RaiseRule& rule) { return std::ranges::any_of(rule.Actions
 
 bool IsFlopBetRule(const RaiseRule& rule) { return rule.Phase == Phase::Flop && rule.State == RuleState::Bet; }
 
-/// `requested` within the scope of `resolved`, with the sizes that only the latter has after its markers.
-RaiseRule MergeRule(RaiseRule requested, const RaiseRule& resolved) {
+/// Whether the action is meant as a marker: it starts like one, or it has a bracket, which only a marker's sizes take.
+bool IsMarkerLike(std::string_view action) {
+  return action.starts_with("Auto") || action.find_first_of("()") != action.npos;
+}
+
+/// A marker alone, or followed by one bracketed list of sizes.
+bool IsKnownMarker(std::string_view action) {
+  const size_t open = action.find('(');
+  if (open == action.npos) return SizingChooser::ForMarker(action).has_value();
+  return SizingChooser::ForMarker(action.substr(0, open)) &&
+         action.find_first_of("()", open + 1) == action.size() - 1 && action.back() == ')';
+}
+
+/// The players whose flop bets a rule may give.
+std::vector<Owner> PlayersOf(const RaiseRule& rule) {
+  return rule.Player ? std::vector{*rule.Player} : std::vector(kOwners.begin(), kOwners.end());
+}
+
+/// Raises for a marker in a rule that the tree reads at none of its players' flop bets.
+void RequireRead(std::span<const RaiseRule> rules, const RaiseRule& rule, std::string_view marker,
+                 const std::string& field) {
+  const std::vector<Owner> players = PlayersOf(rule);
+  const auto reads = [&](Owner player) { return FindFlopBetRule(player, rules) == &rule; };
+  if (std::ranges::any_of(players, reads)) return;
+  std::string reasons;
+  std::string last;
+  for (const Owner player : players) {
+    const RaiseRule* read = FindFlopBetRule(player, rules);
+    // With no rule before it read, the rule's own limit spends it: no raise comes before a flop bet.
+    const std::string reason = read && read < &rule ? "rules[" + std::to_string(read - rules.data()) + "] comes first"
+                                                    : std::string("its raise limit spends the rule");
+    reasons += reason == last ? " and " : (reasons.empty() ? "" : ", ") + reason + " for the flop bets of ";
+    reasons += ToStringSafe(player);
+    last = reason;
+  }
+  Preconditions::FailWith(field, QuotedText(marker), " is never read: ", reasons);
+}
+
+/// `requested` as the rule for this player's flop bets, with the sizes that only `resolved` has after its markers.
+RaiseRule MergeRule(RaiseRule requested, Owner player, const RaiseRule& resolved) {
   std::vector<std::string> added;
   for (const std::string& action : resolved.Actions) {
     if (!std::ranges::count(requested.Actions, action) && !std::ranges::count(added, action)) added.push_back(action);
   }
-  requested.Player = resolved.Player;
-  requested.State = resolved.State;
-  requested.Phase = resolved.Phase;
+  requested.Player = player;
   requested.Actions = ResolveMarkers(std::move(requested.Actions), added);
   return requested;
 }
@@ -32,48 +68,31 @@ bool IsAutoAction(std::string_view action) { return action.starts_with("Auto") &
 bool HasAutoSizing(const SolverTask& task) { return std::ranges::any_of(task.Rules, IsAutoRule); }
 
 const RaiseRule* FindFlopBetRule(Owner player, std::span<const RaiseRule> rules) {
-  const auto found =
-      std::ranges::find_if(rules, [&](const RaiseRule& rule) { return IsFlopBetRule(rule) && rule.Player == player; });
-  return found == rules.end() ? nullptr : &*found;
+  // No raise comes before a flop bet, on the street or since the flop.
+  return FindAppliedRule(rules, {.Player = player, .State = RuleState::Bet, .Phase = Phase::Flop});
 }
 
 void ValidateAutoRules(std::span<const RaiseRule> rules) {
   const auto field = [&](const RaiseRule& rule) { return "rules[" + std::to_string(&rule - rules.data()) + "]"; };
   for (const RaiseRule& rule : rules) {
-    const auto marker = std::ranges::find_if(rule.Actions, IsAutoAction);
-    if (marker == rule.Actions.end()) continue;
     for (const std::string& action : rule.Actions) {
-      if (IsAutoAction(action) && !SizingChooser::ForMarker(action))
+      if (IsMarkerLike(action) && !IsKnownMarker(action))
         Preconditions::FailWith(field(rule), QuotedText(action), " is no automatic size: write Auto, Auto1 or Auto2");
     }
-    if (IsFlopBetRule(rule)) continue;
-    const auto named = [](const auto& part) { return part ? ToStringSafe(*part) : std::string("any"); };
-    Preconditions::FailWith(field(rule), QuotedText(*marker), " sizes only flop bets, and this rule is for state ",
-                            named(rule.State), ", street ", named(rule.Phase));
-  }
-  if (!std::ranges::any_of(rules, IsAutoRule)) return;
-
-  // A player's sizes are chosen for the first rule of that player's flop bets once markers are split by player. The
-  // tree takes the first rule whose scope covers a bet: if that is another, the chosen sizes would go unused.
-  for (const Owner player : kOwners) {
-    const auto sized = std::ranges::find_if(rules, [&](const RaiseRule& rule) {
-      return IsFlopBetRule(rule) && (rule.Player ? rule.Player == player : IsAutoRule(rule));
-    });
-    if (sized == rules.end() || !IsAutoRule(*sized)) continue;
-    const RaiseRule bets{.Player = player, .State = RuleState::Bet, .Phase = Phase::Flop};
-    // A flop's bet comes before any raise of the street or of the hand, so a limit of 0 spends a rule for it.
-    const auto spent = [](const std::optional<int>& limit) { return limit && *limit <= 0; };
-    const auto read = std::ranges::find_if(rules, [&](const RaiseRule& rule) {
-      return rule.Matches(bets) && !spent(rule.RaiseNestingLimit) && !spent(rule.RaiseGlobalNestingLimit);
-    });
-    if (read == rules.end() || &*read == &*sized) continue;
-    Preconditions::FailWith(field(*sized), QuotedText(*std::ranges::find_if(sized->Actions, IsAutoAction)),
-                            " is never read: ", field(*read), " comes first for the flop bets of ", player);
-  }
-  // Sizes chosen for a player go to each rule of that player's flop bets, which must therefore name one.
-  for (const RaiseRule& rule : rules) {
-    if (IsFlopBetRule(rule) && !rule.Player && !IsAutoRule(rule))
-      Preconditions::FailWith(field(rule), "beside an automatic size, a rule for flop bets must name its player");
+    const auto marker = std::ranges::find_if(rule.Actions, IsMarkerLike);
+    if (marker == rule.Actions.end()) continue;
+    if (!IsFlopBetRule(rule)) {
+      const auto named = [](const auto& part) { return part ? ToStringSafe(*part) : std::string("any"); };
+      Preconditions::FailWith(field(rule), QuotedText(*marker), " sizes only flop bets, and this rule is for state ",
+                              named(rule.State), ", street ", named(rule.Phase));
+    }
+    const auto first = std::ranges::find_if(rule.Actions, IsAutoAction);
+    if (first == rule.Actions.end()) continue;
+    const auto second = std::find_if(first + 1, rule.Actions.end(), IsAutoAction);
+    if (second != rule.Actions.end())
+      Preconditions::FailWith(field(rule), QuotedText(*second), " follows ", QuotedText(*first),
+                              ": a rule has one automatic size at most");
+    RequireRead(rules, rule, *first, field(rule));
   }
 }
 
@@ -84,10 +103,13 @@ std::vector<RaiseRule> ExpandAutoRules(std::span<const RaiseRule> rules) {
       Preconditions::Equal(rule.Phase, Phase::Flop, "rule.Phase");
       Preconditions::Equal(rule.State, RuleState::Bet, "rule.State");
     }
-    if (IsAutoRule(rule) && !rule.Player) {
-      for (const Owner player : kOwners) expanded.emplace_back(rule).Player = player;
-    } else {
+    if (!IsAutoRule(rule) || rule.Player) {
       expanded.push_back(rule);
+      continue;
+    }
+    // A copy for a player whose flop bets another rule gives would never be read, and keep its marker.
+    for (const Owner player : kOwners) {
+      if (FindFlopBetRule(player, rules) == &rule) expanded.emplace_back(rule).Player = player;
     }
   }
   return expanded;
@@ -113,14 +135,17 @@ std::vector<std::string> ResolveMarkers(std::vector<std::string> actions, std::s
 std::optional<CompoundTaskKey> MergeResolvedRules(std::optional<CompoundTaskKey> requested,
                                                   const std::optional<CompoundTaskKey>& resolved) {
   if (!requested || !requested->Task || !resolved || !resolved->Task) return requested;
+  const std::vector<RaiseRule>& asked = requested->Task->Rules;
   std::vector<RaiseRule> merged;
-  for (const RaiseRule& rule : requested->Task->Rules) {
+  for (const RaiseRule& rule : asked) {
     if (!IsAutoRule(rule)) {
       merged.push_back(rule);
       continue;
     }
-    for (const RaiseRule& source : resolved->Task->Rules) {
-      if (rule.Matches(source)) merged.push_back(MergeRule(rule, source));
+    for (const Owner player : kOwners) {
+      if (FindFlopBetRule(player, asked) != &rule) continue;
+      if (const RaiseRule* source = FindFlopBetRule(player, resolved->Task->Rules))
+        merged.push_back(MergeRule(rule, player, *source));
     }
   }
   requested->Task->Rules = std::move(merged);

@@ -13,10 +13,12 @@ constexpr double kLeastShareOfPot = 1e-6;
 
 bool IsSpent(std::optional<int> limit, int count) { return limit && count >= *limit; }
 
-bool Applies(const RaiseRule& rule, const BettingState& state) {
-  return rule.Matches({state.Player, state.FacesBet() ? RuleState::Raise : RuleState::Bet, state.Phase}) &&
-         !IsSpent(rule.RaiseNestingLimit, state.StreetRaises()) &&
-         !IsSpent(rule.RaiseGlobalNestingLimit, state.HandRaises);
+RuleSpot SpotOf(const BettingState& state) {
+  return {.Player = state.Player,
+          .State = state.FacesBet() ? RuleState::Raise : RuleState::Bet,
+          .Phase = state.Phase,
+          .StreetRaises = state.StreetRaises(),
+          .HandRaises = state.HandRaises};
 }
 
 bool HasMeaning(const BetSize& size, bool faces_bet) { return faces_bet || size.Unit != BetSize::Kind::Multiple; }
@@ -71,11 +73,11 @@ BetSizer::Bets BetSizer::RuleBets(const BettingState& state) const {
   const bool leads_after_call = state.Player == Owner::OOP && !state.FacesBet() && state.OopCalledLastStreet;
   if (!CanBet(state) || (task_.NoDonkAfterCall && leads_after_call)) return {};
 
-  const auto rule = std::ranges::find_if(task_.Rules, [&](const RaiseRule& r) { return Applies(r, state); });
-  if (rule == task_.Rules.end()) return {};
+  const RaiseRule* rule = FindAppliedRule(task_.Rules, SpotOf(state));
+  if (!rule) return {};
 
   Bets bets;
-  for (const BetSize& size : sizes_[rule - task_.Rules.begin()]) {
+  for (const BetSize& size : sizes_[rule - task_.Rules.data()]) {
     if (HasMeaning(size, state.FacesBet())) bets.emplace(AmountOf(size, state), size.Text);
   }
   if (!bets.empty() && AddsAllin(state)) bets.emplace(Allin(state), "allin");

@@ -18,6 +18,11 @@ RaiseRule FlopBets(std::optional<Owner> player, Sizes actions) {
   return {.Player = player, .State = RuleState::Bet, .Phase = Phase::Flop, .Actions = std::move(actions)};
 }
 
+RaiseRule Limited(RaiseRule rule, int street_limit) {
+  rule.RaiseNestingLimit = street_limit;
+  return rule;
+}
+
 TEST(TreeSizeingChooser, CoversTheWeightWithFewAmounts) {
   const TreeSizeingChooser single{.Amounts = {0.5f}, .Amount = 1, .Weights = {1}, .SideBonus = 0.3f};
   EXPECT_FLOAT_EQ(single.Choose(0, 1).Score, 1.3f);
@@ -75,6 +80,17 @@ TEST(AutoRules, ShowTheResolvedSizesAfterTheirMarkers) {
   EXPECT_FALSE(HasAutoSizing(merged->Task));
   EXPECT_EQ(MergeResolvedRules(requested, std::nullopt), requested);
 
+  // Each automatic rule once for each player that reads it, with the sizes of the rule read in its place.
+  const RaiseRule spent = Limited(FlopBets(Owner::OOP, {"50%"}), 0);
+  const CompoundTaskKey behind = key({spent, FlopBets(Owner::OOP, {"Auto1"}), other});
+  EXPECT_EQ(MergeResolvedRules(behind, key({spent, FlopBets(Owner::OOP, {"33%"}), other})),
+            key({spent, FlopBets(Owner::OOP, {"Auto1(33%)"}), other}));
+  const CompoundTaskKey beside = key({FlopBets(Owner::IP, {"50%"}), FlopBets(std::nullopt, {"Auto"}), other});
+  EXPECT_EQ(MergeResolvedRules(beside, key({FlopBets(Owner::IP, {"50%"}), FlopBets(Owner::OOP, {"75%"}), other})),
+            key({FlopBets(Owner::IP, {"50%"}), FlopBets(Owner::OOP, {"Auto(75%)"}), other}));
+
+  EXPECT_EQ(ExpandAutoRules(beside.Task->Rules),
+            (std::vector{FlopBets(Owner::IP, {"50%"}), FlopBets(Owner::OOP, {"Auto"}), other}));
   const std::vector<RaiseRule> turn{{.State = RuleState::Bet, .Phase = Phase::Turn, .Actions = {"Auto"}}};
   EXPECT_THAT([&] { ExpandAutoRules(turn); }, FailsWith("Turn <> Flop: rule.Phase"));
 }
@@ -83,13 +99,15 @@ TEST(AutoRules, AreRefusedWhereNoSizingReadsThem) {
   const RaiseRule turn{.State = RuleState::Bet, .Phase = Phase::Turn, .Actions = {"33%", "Auto1"}};
   const RaiseRule raises{.State = RuleState::Raise, .Phase = Phase::Flop, .Actions = {"Auto"}};
   const RaiseRule anywhere{.Actions = {"Auto2"}};
-  const RaiseRule resolved{.Phase = Phase::Turn, .Actions = {"Auto(33%)"}};
   const RaiseRule others{.Actions = {"60%"}};
+  const RaiseRule bets{.State = RuleState::Bet, .Actions = {"66%"}};
   for (const std::vector<RaiseRule>& kept :
-       {std::vector{FlopBets(std::nullopt, {"Auto"}), resolved, others},
+       {std::vector{FlopBets(Owner::IP, {"Auto2(33%,75%)"}), FlopBets(std::nullopt, {"Auto"}), others},
         std::vector{FlopBets(Owner::IP, {"50%"}), FlopBets(std::nullopt, {"Auto1"}), others},
         std::vector{FlopBets(Owner::OOP, {"Auto2"}), FlopBets(Owner::IP, {"25%", "Auto"}), others},
-        std::vector{RaiseRule{.RaiseNestingLimit = 0, .Actions = {"60%"}}, FlopBets(std::nullopt, {"Auto1"}), others},
+        std::vector{FlopBets(Owner::OOP, {"Auto1"}), FlopBets(std::nullopt, {"50%"})},
+        std::vector{Limited(FlopBets(Owner::OOP, {"50%"}), 0), FlopBets(Owner::OOP, {"Auto1"}), bets},
+        std::vector{Limited(others, 0), FlopBets(std::nullopt, {"Auto1"}), others},
         std::vector{RaiseRule{.RaiseGlobalNestingLimit = 0, .Actions = {"60%"}}, FlopBets(std::nullopt, {"Auto"})}}) {
     EXPECT_NO_THROW(ValidateAutoRules(kept)) << ToStringSafe(kept);
   }
@@ -100,14 +118,28 @@ TEST(AutoRules, AreRefusedWhereNoSizingReadsThem) {
        R"("Auto1" sizes only flop bets, and this rule is for state Bet, street Turn: rules[1])"},
       {{raises}, R"("Auto" sizes only flop bets, and this rule is for state Raise, street Flop: rules[0])"},
       {{anywhere}, R"("Auto2" sizes only flop bets, and this rule is for state any, street any: rules[0])"},
+      {{bets, {.Phase = Phase::Turn, .Actions = {"Auto2(75%)"}}},
+       R"r("Auto2(75%)" sizes only flop bets, and this rule is for state any, street Turn: rules[1])r"},
       {{FlopBets(Owner::OOP, {"Auto3"})}, R"("Auto3" is no automatic size: write Auto, Auto1 or Auto2: rules[0])"},
       {{FlopBets(Owner::OOP, {"33%", std::string("Auto\0", 5)})}, R"("Auto\u0000" is no automatic size)"},
+      {{bets, {.State = RuleState::Raise, .Actions = {"Auto7(50%)"}}},
+       R"r("Auto7(50%)" is no automatic size: write Auto, Auto1 or Auto2: rules[1])r"},
+      {{FlopBets(Owner::OOP, {"Auto1(33%"})}, R"r("Auto1(33%" is no automatic size)r"},
+      {{FlopBets(Owner::OOP, {"Auto1(33%)50%"})}, R"r("Auto1(33%)50%" is no automatic size)r"},
+      {{FlopBets(Owner::OOP, {"50%)"})}, R"r("50%)" is no automatic size)r"},
+      {{FlopBets(Owner::OOP, {"Auto1", "Auto2"})},
+       R"("Auto2" follows "Auto1": a rule has one automatic size at most: rules[0])"},
       {{FlopBets(std::nullopt, {"50%"}), FlopBets(std::nullopt, {"Auto1"}), others},
-       R"("Auto1" is never read: rules[0] comes first for the flop bets of IP: rules[1])"},
+       R"("Auto1" is never read: rules[0] comes first for the flop bets of IP and OOP: rules[1])"},
       {{FlopBets(Owner::IP, {"50%"}), RaiseRule{}, FlopBets(std::nullopt, {"Auto1"})},
-       R"("Auto1" is never read: rules[1] comes first for the flop bets of OOP: rules[2])"},
-      {{FlopBets(Owner::IP, {"Auto"}), FlopBets(std::nullopt, {"60%"})},
-       "beside an automatic size, a rule for flop bets must name its player: rules[1]"}};
+       R"("Auto1" is never read: rules[0] comes first for the flop bets of IP, rules[1] comes first for the flop bets )"
+       R"(of OOP: rules[2])"},
+      {{Limited(FlopBets(Owner::OOP, {"50%"}), 1), FlopBets(Owner::OOP, {"Auto1"}), bets},
+       R"("Auto1" is never read: rules[0] comes first for the flop bets of OOP: rules[1])"},
+      {{FlopBets(Owner::OOP, {"Auto1"}), FlopBets(Owner::OOP, {"Auto2"}), bets},
+       R"("Auto2" is never read: rules[0] comes first for the flop bets of OOP: rules[1])"},
+      {{Limited(FlopBets(std::nullopt, {"Auto"}), 0), others},
+       R"("Auto" is never read: its raise limit spends the rule for the flop bets of IP and OOP: rules[0])"}};
   for (size_t index = 0; index < std::size(refused); ++index) {
     const auto& [rules, reason] = refused[index];
     EXPECT_THAT([&] { ValidateAutoRules(rules); }, FailsWith<PreconditionException>(reason));
@@ -165,6 +197,30 @@ TEST_F(AutoBuilder, EachMarkerResolvesToSizesAmongTheCandidates) {
                   ElementsAre(marker + "(" + JoinToString(sizes, ",") + ")"));
     }
   }
+}
+
+TEST_F(AutoBuilder, TheRuleThatTheTreeReadsTakesTheSizes) {
+  AutoBuilderActivity alone(context_, {});
+  alone.Build(TaskWith({FlopBets(Owner::OOP, {"Auto1"})}));
+  const Sizes chosen = alone.Log().Bets(Owner::OOP).value();
+
+  // A limit of 0 spends the first rule, which lends the marker nothing and keeps its own size.
+  const RaiseRule spent = Limited(FlopBets(Owner::OOP, {"125%"}), 0);
+  ASSERT_NE(chosen, spent.Actions);
+  AutoBuilderActivity behind(context_, {});
+  const auto builder = behind.Build(TaskWith({spent, FlopBets(Owner::OOP, {"Auto1"})}));
+  EXPECT_EQ(behind.Log().Bets(Owner::OOP), chosen);
+  EXPECT_EQ(BetsAt(*builder, "F"), chosen);
+  const std::vector<RaiseRule>& rules = builder->Work()->Task().Rules;
+  EXPECT_EQ(rules[0], spent);
+  EXPECT_THAT(rules[1].Actions, ElementsAre("Auto1(" + JoinToString(chosen, ",") + ")"));
+
+  // IP's own rule comes first, so only OOP reads the marker.
+  AutoBuilderActivity beside(context_, {});
+  const auto shared = beside.Build(TaskWith({FlopBets(Owner::IP, {"50%"}), FlopBets(std::nullopt, {"Auto1"})}));
+  EXPECT_EQ(beside.Log().ToDto().Records->size(), 1u);
+  EXPECT_EQ(BetsAt(*shared, "F"), beside.Log().Bets(Owner::OOP));
+  EXPECT_THAT(BetsAt(*shared, "F:c"), ElementsAre("50%"));
 }
 
 TEST_F(AutoBuilder, PrecedentsSaveTheTrials) {
