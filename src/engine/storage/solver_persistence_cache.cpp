@@ -90,16 +90,21 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   std::unique_lock lock = WaitForSave(lookup->Own, stop);
   std::optional<SolutionMeta> meta = FindMeta(*lookup);
   lock.unlock();
-  return OnDisk(std::move(meta));
+  if (meta = OnDisk(std::move(meta)); meta) return meta;
+
+  // Another process sharing the folder may have saved the key since the folder's last reading, under its own name.
+  const std::optional<std::filesystem::path> own = storage_.PathOf(key, lookup->Own.second.first);
+  meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
+  if (meta) {
+    lock.lock();
+    if (!saving_.contains(lookup->Own)) entries_.try_emplace(lookup->Own, Files{*meta});
+  }
+  return meta;
 }
 
 bool SolverPersistenceCache::HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
                                      const std::stop_token& stop) const {
-  if (WaitForMeta(key, session, stop)) return true;
-  const std::optional<Lookup> lookup = ToLookup(key, session);
-  const std::optional<std::filesystem::path> own =
-      lookup ? storage_.PathOf(key, lookup->Own.second.first) : std::nullopt;
-  return own && ReadHolding(*own, lookup->Own);
+  return WaitForMeta(key, session, stop).has_value();
 }
 
 std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const SolutionMeta& meta,

@@ -199,6 +199,20 @@ TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEv
   EXPECT_FALSE(fs::exists(own));
 }
 
+/// A host that read the folder before another saved a key restores that solution instead of solving it again.
+TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRead) {
+  const auto saving = Start();
+  const auto other = Start();
+  saving->Store(second_.Key, *second_.Viewer);
+  EXPECT_FALSE(other->TryGetMeta(second_.Key, session_));
+  EXPECT_THAT(other->ListMetas(session_), testing::IsEmpty());
+
+  EXPECT_EQ(RestoredTime(*other, second_), 2);
+  EXPECT_EQ(other->TryGetMeta(second_.Key, session_), saving->TryGetMeta(second_.Key, session_));
+  EXPECT_THAT(other->ListMetas(session_), testing::ElementsAre(testing::Key(second_.Key)));
+  EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
+}
+
 TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
   const auto cache = Start();
   cache->Store(first_.Key, *first_.Viewer);
