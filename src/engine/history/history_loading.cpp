@@ -65,17 +65,61 @@ HistoryRecord MakeUpBase(const Records& family) {
   return base;
 }
 
+/// Whether two records of a family stand for one solution: they ask for one key, or were prepared into one.
+bool IsRepeat(const HistoryRecord& first, const HistoryRecord& second) {
+  return first.Key == second.Key || (first.NormalizedKey && first.NormalizedKey == second.NormalizedKey);
+}
+
 void RegisterFamily(const Records& family, SessionHistory& history) {
   const auto unlocked = std::ranges::find_if(family, [](const auto& record) { return record.Key->HasNoLocks(); });
-  const Guid base = history.RegisterLoadedRecord(unlocked == family.end() ? MakeUpBase(family) : *unlocked)->Id();
-  for (auto record = family.begin(); record != family.end(); ++record) {
-    const bool is_repeat = std::ranges::find(family.begin(), record, record->Key, &HistoryRecord::Key) != record;
-    if (is_repeat || record->Key->HasNoLocks()) continue;
-    history.RegisterLoadedRecord(*record)->Update([&](HistoryDescriptor::State& state) {
-      state.ChangeData([&](HistoryDescriptor::StaticData& data) { data.ParentId = base; });
-    });
+  const SessionHistory::Entry base =
+      history.RegisterLoadedRecord(unlocked == family.end() ? MakeUpBase(family) : *unlocked);
+  std::vector<std::pair<const HistoryRecord*, SessionHistory::Entry>> listed;
+  if (unlocked != family.end()) listed.emplace_back(&*unlocked, base);
+  for (const HistoryRecord& record : family) {
+    if (&record == std::to_address(unlocked)) continue;
+    const auto same = std::ranges::find_if(listed, [&](const auto& item) { return IsRepeat(*item.first, record); });
+    if (same != listed.end()) {
+      // Hosts that asked for one key at once each handed out an id of their own, and each id goes on answering.
+      history.AddAlias(record.Id, same->second);
+      continue;
+    }
+    SessionHistory::Entry entry = history.RegisterLoadedRecord(record);
+    if (!record.Key->HasNoLocks()) {
+      entry->Update([&](HistoryDescriptor::State& state) {
+        state.ChangeData([&](HistoryDescriptor::StaticData& data) { data.ParentId = base->Id(); });
+      });
+    }
+    listed.emplace_back(&record, std::move(entry));
   }
 }
+
+/// Puts records into families of a day by the key asked for without its locks, and by the key that it was prepared
+/// into, in which the flop has its normal order: a record brought back from a file has only the latter.
+class Families {
+ public:
+  void Add(HistoryRecord record) {
+    const CompoundTaskKey asked = record.Key->WithoutLocks();
+    std::optional<CompoundTaskKey> prepared;
+    if (record.NormalizedKey) prepared = record.NormalizedKey->WithoutLocks();
+    const Day day = DayOf(record);
+    auto& index = index_[day];
+    auto found = index.find(asked);
+    if (found == index.end() && prepared) found = index.find(*prepared);
+    const size_t family = found != index.end() ? found->second : families_.size();
+    if (family == families_.size()) families_.emplace_back();
+    families_[family].push_back(std::move(record));
+    index.try_emplace(asked, family);
+    if (prepared) index.try_emplace(*prepared, family);
+  }
+
+  const std::vector<Records>& All() const { return families_; }
+
+ private:
+  using Day = std::chrono::sys_days;
+  std::vector<Records> families_;
+  std::map<Day, std::unordered_map<CompoundTaskKey, size_t, boost::hash<CompoundTaskKey>>> index_;
+};
 
 /// A record brought back from a file stands for a solve whose own record had not landed. Once that has, both name one
 /// solution, and only the solve's own is listed; of two brought back, the first.
@@ -101,20 +145,17 @@ std::optional<HistoryRecord> TryRecordOf(const HistoryItemDto& item, const Quand
 }
 
 void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {
-  std::map<std::chrono::sys_days, std::unordered_map<CompoundTaskKey, Records, boost::hash<CompoundTaskKey>>> days;
   Records records = UsableRecords(items, settings);
   DropBroughtBackTwins(records);
+  Families families;
   for (HistoryRecord& record : records) {
     if (record.ParentId) {
       history.RegisterLoadedRecord(std::move(record));
     } else {
-      Records& family = days[DayOf(record)][record.Key->WithoutLocks()];
-      family.push_back(std::move(record));
+      families.Add(std::move(record));
     }
   }
-  for (const auto& [day, families] : days) {
-    for (const auto& [key, family] : families) RegisterFamily(family, history);
-  }
+  for (const Records& family : families.All()) RegisterFamily(family, history);
 }
 
 void LoadFolderItems(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {

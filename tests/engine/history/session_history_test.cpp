@@ -92,6 +92,32 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
   EXPECT_EQ(base->Frozen, one.Frozen);
 }
 
+TEST_F(EngineHistory, LoadingListsOneEntryForEachSolutionAndEveryIdOfItAnswers) {
+  // A key asked for with its flop out of order, and the edit of it that a saved file brought back, which knows only the
+  // key that the solve was prepared into.
+  HistoryRecord asked = Record(SmallKey("Qs7d2c"));
+  asked.NormalizedKey = SmallKey("2c7dQs");
+  CompoundTaskKey edited = SmallKey("2c7dQs");
+  edited.Locks = {{.NodeId = "F"}};
+  HistoryRecord brought_back = Record(edited, 1h);
+  brought_back.NormalizedKey = edited;
+  brought_back.CreatedSource = HistoryRecord::kSavedSolutionSource;
+  // Hosts that asked for one key at once.
+  const std::vector at_once{Record(SmallKey("Ad9h4s"), 2h), Record(SmallKey("Ad9h4s"), 2h),
+                            Record(SmallKey("Ad9h4s"), 2h)};
+  std::vector<HistoryItemDto> items{asked.ToHistoryItem(), brought_back.ToHistoryItem()};
+  for (const HistoryRecord& record : at_once) items.push_back(record.ToHistoryItem());
+
+  for (int process = 0; process < 2; ++process) {
+    SCOPED_TRACE(process);
+    SessionHistory history;
+    LoadHistory(items, {}, history);
+    EXPECT_EQ(history.Entries().size(), 3);
+    EXPECT_EQ(history.Get(brought_back.Id)->Data()->ParentId, asked.Id);
+    for (const HistoryRecord& record : at_once) EXPECT_EQ(history.Get(record.Id), history.Get(at_once[0].Id));
+  }
+}
+
 TEST_F(EngineHistory, TheEntriesOfABatchShareItsFlopsAgainWhenLoadedAndKeepTheirKeys) {
   const BatchMetaDto batch{.Id = Guid::New(), .Flops = {{"Qs7s2s", "Kd8d3d", "AhKh2c"}}};
   std::vector<HistoryItemDto> items;
