@@ -11,6 +11,7 @@
 #include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
 #include "engine/history/session_history.h"
+#include "engine/sizing/auto_rules.h"
 
 namespace quandrel {
 namespace {
@@ -121,19 +122,56 @@ class Families {
   std::map<Day, std::unordered_map<CompoundTaskKey, size_t, boost::hash<CompoundTaskKey>>> index_;
 };
 
-/// A record brought back from a file stands for a solve whose own record had not landed. Once that has, both name one
-/// solution, and only the solve's own is listed; of two brought back, the first.
-void DropBroughtBackTwins(Records& records) {
-  std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>> named;
+using Aliases = std::vector<std::pair<Guid, Guid>>;
+
+/// A record brought back from a file stands for a solve whose own record had not landed, or had landed without the key
+/// that the solve was prepared into. Once the solve's own is listed, both name one solution, and only the solve's own
+/// is listed; of two brought back, the first. Gives the ids of those left out, and of the records that they name.
+Aliases DropBroughtBackTwins(Records& records, const QuandrelSettings& settings) {
+  std::unordered_map<CompoundTaskKey, Guid, boost::hash<CompoundTaskKey>> named;
   for (const HistoryRecord& record : records) {
-    if (!record.IsBroughtBack() && record.NormalizedKey) named.insert(*record.NormalizedKey);
+    if (!record.IsBroughtBack() && record.NormalizedKey) named.try_emplace(*record.NormalizedKey, record.Id);
   }
-  std::erase_if(records, [&](const HistoryRecord& record) {
-    return record.IsBroughtBack() && record.NormalizedKey && !named.insert(*record.NormalizedKey).second;
-  });
+  const auto name = [&](const HistoryRecord& brought_back) -> std::optional<Guid> {
+    if (const auto found = named.find(*brought_back.NormalizedKey); found != named.end()) return found->second;
+    for (HistoryRecord& record : records) {
+      if (TryTakeNormalizedKey(record, *brought_back.NormalizedKey, brought_back.TreeSize, brought_back.MemoryRequired,
+                               settings)) {
+        return named.try_emplace(*record.NormalizedKey, record.Id).first->second;
+      }
+    }
+    named.try_emplace(*brought_back.NormalizedKey, brought_back.Id);
+    return std::nullopt;
+  };
+  Aliases aliases;
+  std::vector<bool> is_twin;
+  for (const HistoryRecord& record : records) {
+    const std::optional<Guid> solve =
+        record.IsBroughtBack() && record.NormalizedKey ? name(record) : std::optional<Guid>();
+    if (solve) aliases.emplace_back(record.Id, *solve);
+    is_twin.push_back(solve.has_value());
+  }
+  Records kept;
+  for (size_t index = 0; index < records.size(); ++index) {
+    if (!is_twin[index]) kept.push_back(std::move(records[index]));
+  }
+  records = std::move(kept);
+  return aliases;
 }
 
 }  // namespace
+
+bool TryTakeNormalizedKey(HistoryRecord& record, const CompoundTaskKey& normalized, std::optional<int> tree_size,
+                          std::optional<uint64_t> memory_required, const QuandrelSettings& settings) {
+  if (record.NormalizedKey || record.Type != HistoryRecordType::Normal || record.IsBroughtBack() || !record.Key ||
+      !IsResolvedFrom(*record.Key, normalized, settings)) {
+    return false;
+  }
+  record.NormalizedKey = normalized;
+  record.TreeSize = tree_size;
+  record.MemoryRequired = memory_required;
+  return true;
+}
 
 std::optional<HistoryRecord> TryRecordOf(const HistoryItemDto& item, const QuandrelSettings& settings) {
   try {
@@ -146,7 +184,7 @@ std::optional<HistoryRecord> TryRecordOf(const HistoryItemDto& item, const Quand
 
 void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {
   Records records = UsableRecords(items, settings);
-  DropBroughtBackTwins(records);
+  const Aliases twins = DropBroughtBackTwins(records, settings);
   Families families;
   for (HistoryRecord& record : records) {
     if (record.ParentId) {
@@ -156,6 +194,9 @@ void LoadHistory(std::span<const HistoryItemDto> items, const QuandrelSettings& 
     }
   }
   for (const Records& family : families.All()) RegisterFamily(family, history);
+  for (const auto& [twin, solve] : twins) {
+    if (SessionHistory::Entry listed = history.Find(solve)) history.AddAlias(twin, listed);
+  }
 }
 
 void LoadFolderItems(std::span<const HistoryItemDto> items, const QuandrelSettings& settings, SessionHistory& history) {

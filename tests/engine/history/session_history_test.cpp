@@ -303,6 +303,42 @@ TEST_F(EngineHistoryUnkept, ASavedSolutionWhoseRecordWasLostGetsItBackInItsOwnUs
   EXPECT_THAT(Kept(1), IsEmpty());
 }
 
+TEST_F(EngineHistoryUnkept, AnAutomaticSizeRecordThatLandedWithoutItsSizesIsTheOneEntryOfItsFile) {
+  CompoundTaskKey automatic = SmallKey();
+  automatic.Task->Stacks = {300, 300};  // Keeps the trial tree small.
+  automatic.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
+      {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": []}]}})")
+                              .Task->Rules;
+  // The record lands as it is made, and the service refuses it whenever it names the sizes.
+  transport_->On("UpsertHistoryItem", [](const HttpRequest& request, const std::stop_token&) {
+    const std::string& item = request.Content.value().Bytes;
+    const auto has = [&](std::string_view text) { return item.find(text) != std::string::npos; };
+    if (has(R"("normalizedKey":"{)") && !has(HistoryRecord::kSavedSolutionSource)) {
+      throw HttpResponseException(errors::kRemoteError);
+    }
+  });
+  const Guid id = Solve(automatic);
+  const std::optional<int> time = Dto(id).Time;
+  ASSERT_THAT(Kept(), ElementsAre(id));
+  Shutdown();
+
+  EXPECT_THAT(Listed(), ElementsAre(id));
+  EXPECT_EQ(Status(id), File);
+  EXPECT_THAT(Kept(), ElementsAre(id));
+  // A record that an earlier version brought back from the file stands for the same entry.
+  HistoryRecord brought_back =
+      HistoryRecord::Create(HistoryRecordType::Normal, HistoryRecord::kSavedSolutionSource, Meta(id).History().Created);
+  brought_back.Key = brought_back.NormalizedKey = Meta(id).History().NormalizedKey;
+  services_.Backend->Client().UpsertHistoryItem(brought_back.ToHistoryItem(), service_.SessionOf(0).Id);
+  Shutdown();
+
+  EXPECT_THAT(Listed(), ElementsAre(id));
+  EXPECT_EQ(Status(id), File);
+  EXPECT_EQ(Meta(brought_back.Id).Id(), id);
+  Engine().Calculate(brought_back.Id, kSource);
+  EXPECT_EQ(Dto(WaitFor(id, Finished)).Time, time);
+}
+
 TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFailure) {
   const Guid earlier = Solve(SmallKey());
   Shutdown();
