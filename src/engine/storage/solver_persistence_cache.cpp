@@ -88,17 +88,19 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   const std::optional<Lookup> lookup = ToLookup(key, session);
   if (!lookup) return std::nullopt;
   std::unique_lock lock = WaitForSave(lookup->Own, stop);
-  std::optional<SolutionMeta> meta = FindMeta(*lookup);
+  const std::optional<SolutionMeta> listed = FindMeta(*lookup);
   lock.unlock();
-  if (meta = OnDisk(std::move(meta)); meta) return meta;
+  if (std::optional<SolutionMeta> meta = OnDisk(listed)) return meta;
 
   // Another process sharing the folder may have saved the key since the folder's last reading, under its own name.
   const std::optional<std::filesystem::path> own = storage_.PathOf(key, lookup->Own.second.first);
-  meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
-  if (meta) {
-    lock.lock();
-    if (!saving_.contains(lookup->Own)) entries_.try_emplace(lookup->Own, Files{*meta});
-  }
+  std::optional<SolutionMeta> meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
+  if (!meta) return meta;
+  lock.lock();
+  if (saving_.contains(lookup->Own)) return meta;
+  const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{*meta});
+  // The file found gone gives way; one that a save or a listing put there meanwhile stays.
+  if (!is_new && listed && place->second.Meta.Path == listed->Path) place->second.Meta = *meta;
   return meta;
 }
 
