@@ -251,14 +251,17 @@ void SolverPersistenceCache::Refresh() {
 
 void SolverPersistenceCache::Relist() {
   Entries listed;
-  for (const SolutionMeta& meta : storage_.ListMetas()) {
+  for (SolutionMeta& meta : storage_.ListMetas()) {
     std::optional<UserKey> key = KeyOf(meta);
     if (!key) continue;
-    const auto [place, is_new] = listed.try_emplace(std::move(*key), Files{meta});
-    if (is_new) continue;
+    const auto place = listed.find(*key);
+    if (place == listed.end()) {
+      listed.emplace(std::move(*key), Files{std::move(meta)});
+      continue;
+    }
     // The one listed later is used.
     place->second.Duplicates.push_back(place->second.Meta.Path);
-    place->second.Meta = meta;
+    place->second.Meta = std::move(meta);
   }
   const std::lock_guard lock(mutex_);
   entries_.swap(listed);
