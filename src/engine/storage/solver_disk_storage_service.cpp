@@ -133,7 +133,7 @@ std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
   const std::vector<std::filesystem::path> paths = files_->List(*folder_);
   const std::lock_guard lock(readings_->Mutex);
   // One header is held at a time, and only what the listing keeps of it stays: every file is read, however many there
-  // are, so that what a listing answers is never part of the folder.
+  // are, so that a listing never answers for a part of the folder only.
   Readings::ByPath found;
   for (const std::filesystem::path& path : paths) {
     TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
