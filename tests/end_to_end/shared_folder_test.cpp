@@ -104,6 +104,23 @@ TEST_F(SharedFolderTest, HostsThatSolveOneKeyAtOnceKeepOneFileOfItAndADeletionRe
   }
 }
 
+TEST_F(SharedFolderTest, AHostLoadsTheSolutionThatAnotherHostSavedSinceItReadTheFolder) {
+  // The second host reads the folder for another user before the first saves.
+  const Player others(second_host_, machine_.SessionOf(1));
+  others.Call("GetHistory");
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = kFlops[0];
+  const Guid id = player_.Solve(key).Id;
+  const auto saved = Files();
+  ASSERT_THAT(saved, SizeIs(1));
+
+  EXPECT_EQ(ListingOf(second_).at(kFlops[0]).Id, id);
+  second_.Await(second_.Begin("CalculateHistory", {id, 0}));
+  EXPECT_EQ(Files(), saved);
+  EXPECT_EQ(second_.Call("Cancel", {id}), kTrue);
+  EXPECT_EQ(ListingOf(second_).at(kFlops[0]).Status, "File");
+}
+
 /// The internal API numbers the users of each of its databases anew: the first user of another database has the number
 /// that the first user of this one had.
 TEST_F(SharedFolderTest, AUserOfAnotherDatabaseReachesNoneOfTheSolutionsOfTheUserWhoseNumberItHas) {

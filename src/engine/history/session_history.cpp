@@ -52,6 +52,11 @@ SessionHistory::Entry SessionHistory::RegisterLoadedRecord(HistoryRecord record)
   return entry;
 }
 
+void SessionHistory::AddAlias(const Guid& id, const Entry& entry) {
+  const std::lock_guard lock(mutex_);
+  if (!disposed_) by_id_.try_emplace(id, entry);
+}
+
 std::vector<SessionHistory::Entry> SessionHistory::GetAncestry(const Entry& entry) const {
   std::vector<Entry> line;
   for (Entry current = entry; current; current = Find(current->Record()->SourceId)) {

@@ -50,6 +50,10 @@ class SessionHistory {
   /// The same for a record from the internal API, which becomes the entry of its key and day.
   Entry RegisterLoadedRecord(HistoryRecord record);
 
+  /// Makes `Find` give the listed `entry` for `id` too, unless `id` is taken: the id of a record that repeats the
+  /// entry's solution, which was handed out before the two were found to be one.
+  void AddAlias(const Guid& id, const Entry& entry);
+
   /// The entry and the listed ones that it derives from by `SourceId`, the oldest first. Raises `PreconditionException`
   /// for a cycle and for too long a line.
   std::vector<Entry> GetAncestry(const Entry& entry) const;

@@ -1,9 +1,13 @@
 #include "engine/sizing/auto_rules.h"
 
 #include <algorithm>
+#include <ranges>
+#include <string_view>
 
 #include "domain/json/json.h"
+#include "domain/task/dto_mapping.h"
 #include "engine/sizing/sizing_chooser.h"
+#include "static/work/solver_work.h"
 
 namespace quandrel {
 namespace {
@@ -150,6 +154,44 @@ std::optional<CompoundTaskKey> MergeResolvedRules(std::optional<CompoundTaskKey>
   }
   requested->Task->Rules = std::move(merged);
   return requested;
+}
+
+bool IsResolvedFrom(const CompoundTaskKey& requested, const CompoundTaskKey& normalized,
+                    const QuandrelSettings& settings) {
+  if (!HasAutoSizing(requested.Task) || !normalized.Task || !requested.HasNoLocks() || !normalized.HasNoLocks()) {
+    return false;
+  }
+  // The requested rules with the chosen sizes in the place of their markers, in no particular order, as are the
+  // normalized ones.
+  SolverTask sized = *MergeResolvedRules(requested, normalized)->Task;
+  for (RaiseRule& rule : sized.Rules) {
+    std::vector<std::string> actions;
+    for (const std::string& action : rule.Actions) {
+      const size_t open = action.find('(');
+      if (!action.starts_with("Auto") || open == std::string::npos || !action.ends_with(')')) {
+        actions.push_back(action);
+        continue;
+      }
+      for (const auto part :
+           std::views::split(std::string_view(action).substr(open + 1, action.size() - open - 2), ',')) {
+        if (!part.empty()) actions.emplace_back(part.begin(), part.end());
+      }
+    }
+    rule.Actions = std::move(actions);
+  }
+  SolverTask resolved = *normalized.Task;
+  try {
+    // As the preparation writes a task: its flop, ranges and sizes in their normal forms.
+    sized = ToSolverTask(SolverWork::CreateDefault(std::move(sized), std::nullopt, settings)->ToDto());
+  } catch (...) {
+    if (!IsFault(std::current_exception())) throw;
+    return false;
+  }
+  for (SolverTask* task : {&sized, &resolved}) {
+    for (RaiseRule& rule : task->Rules) std::ranges::sort(rule.Actions);
+  }
+  return sized == resolved && requested.TargetExploitability == normalized.TargetExploitability &&
+         requested.Pure.value_or(true) == normalized.Pure.value_or(true);
 }
 
 }  // namespace quandrel

@@ -43,4 +43,9 @@ std::vector<std::string> ResolveMarkers(std::vector<std::string> actions, std::s
 std::optional<CompoundTaskKey> MergeResolvedRules(std::optional<CompoundTaskKey> requested,
                                                   const std::optional<CompoundTaskKey>& resolved);
 
+/// Whether `normalized`, a key that a solve was prepared into, is what `requested`, which has sizes to choose, became
+/// once they were chosen: as a file's header names it, for a record that never learnt it. Keys with locks never are.
+bool IsResolvedFrom(const CompoundTaskKey& requested, const CompoundTaskKey& normalized,
+                    const QuandrelSettings& settings);
+
 }  // namespace quandrel

@@ -9,6 +9,8 @@
 #include <boost/container_hash/hash.hpp>
 
 #include "domain/user/history_item.h"
+#include "engine/history/history_loading.h"
+#include "engine/sizing/auto_rules.h"
 #include "engine/solve/engine_state.h"
 #include "engine/storage/solver_persistence_cache.h"
 #include "utilities/concurrency/flow.h"
@@ -49,13 +51,38 @@ std::optional<HistoryRecord> RecordOf(const CompoundTaskKey& key, const Solution
   return record;
 }
 
+/// Gives the file's key to an entry that has sizes to choose, whose record never learnt the key that they gave: the
+/// service refused it once they were chosen. False when there is none.
+bool GiveToUnsized(EngineState& engine, std::span<const SessionHistory::Entry> unsized, const CompoundTaskKey& key,
+                   const SolutionMeta& meta) {
+  for (const SessionHistory::Entry& entry : unsized) {
+    HistoryRecord sized = *entry->Record();
+    if (!TryTakeNormalizedKey(sized, key, meta.TreeSize, meta.MemoryRequired, engine.Settings())) continue;
+    entry->Update([&](HistoryDescriptor::State& state) {
+      if (state.Record->NormalizedKey) return;  // Prepared meanwhile.
+      state.ChangeRecord([&](HistoryRecord& record) {
+        record.NormalizedKey = sized.NormalizedKey;
+        record.TreeSize = sized.TreeSize;
+        record.MemoryRequired = sized.MemoryRequired;
+      });
+    });
+    engine.Publisher->Publish(entry);
+    return true;
+  }
+  return false;
+}
+
 void Recover(EngineState& engine, const Texts& listed) {
   Keys known;
   std::vector<std::pair<CompoundTaskKey, DateTime>> asked;
+  std::vector<SessionHistory::Entry> unsized;
   for (const SessionHistory::Entry& entry : engine.History.Entries()) {
     // The record is held while its key is read: a change of the entry puts another in its place.
     const std::shared_ptr<const HistoryRecord> record = entry->Record();
-    if (!record->NormalizedKey) continue;
+    if (!record->NormalizedKey) {
+      if (record->Key && HasAutoSizing(record->Key->Task)) unsized.push_back(entry);
+      continue;
+    }
     known.insert(*record->NormalizedKey);
     // A record brought back from a file bears the file's own time, and may have been brought back from another user's
     // file by an earlier version: it asks for nothing.
@@ -65,6 +92,7 @@ void Recover(EngineState& engine, const Texts& listed) {
   engine.Services.PersistenceCache->Claim(engine.Context.Session, asked);
   for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
     if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
+    if (GiveToUnsized(engine, unsized, key, meta)) continue;
     const std::optional<HistoryRecord> record = RecordOf(key, meta, engine);
     if (record) engine.Publisher->Publish(engine.History.RegisterLoadedRecord(*record));
   }

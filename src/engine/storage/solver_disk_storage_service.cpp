@@ -132,27 +132,16 @@ std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
   files_->RemoveAbandoned(*folder_);
   const std::vector<std::filesystem::path> paths = files_->List(*folder_);
   const std::lock_guard lock(readings_->Mutex);
+  // One header is held at a time, and only what the listing keeps of it stays: every file is read, however many there
+  // are, so that a listing never answers for a part of the folder only.
   Readings::ByPath found;
-  // Those that have changed since the last listing, the cheapest first, so that a few files with long headers cannot
-  // keep the others out.
-  std::vector<std::pair<uint64_t, std::filesystem::path>> changed;
   for (const std::filesystem::path& path : paths) {
     TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
       const auto known = readings_->Known.find(path);
       if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) {
         found.insert(*known);
-      } else {
-        changed.emplace_back(HeaderReadCost(file), path);
+        return;
       }
-    });
-  }
-  std::ranges::stable_sort(changed, {}, &std::pair<uint64_t, std::filesystem::path>::first);
-  // What is left over waits for the next listing. The budget takes the longest header that a file may have.
-  uint64_t budget = kMaxHeaderBytes;
-  for (const auto& [cost, path] : changed) {
-    if (cost > budget) break;
-    budget -= cost;
-    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
       // The stamp first: a damaged file is then not read again before it changes.
       Reading& reading = found[path] = {.Stamp = file->Stamp()};
       reading.Meta = MetaOf(SolverFile(file), path);

@@ -44,9 +44,8 @@ class SolverDiskStorageService {
                                         std::shared_ptr<const CfrStatic> cfr_static,
                                         const ControlToken& control = {}) const;
 
-  /// The files that can be loaded, judged by their headers. It also clears away what killed saves have left. A file is
-  /// read again only once its stamp has changed, and one listing reads no more headers than the longest that a file
-  /// may have: the files left over are read by the next listings, and are not listed until then.
+  /// The files that can be loaded, judged by their headers: all of them, however many. It also clears away what killed
+  /// saves have left. A file is read again only once its stamp has changed, and one header is held at a time.
   std::vector<SolutionMeta> ListMetas() const;
 
   /// The header of one file, as the listing reads it; none when the file is gone, damaged or of an unknown version.

@@ -88,18 +88,25 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   const std::optional<Lookup> lookup = ToLookup(key, session);
   if (!lookup) return std::nullopt;
   std::unique_lock lock = WaitForSave(lookup->Own, stop);
-  std::optional<SolutionMeta> meta = FindMeta(*lookup);
+  const std::optional<SolutionMeta> listed = FindMeta(*lookup);
   lock.unlock();
-  return OnDisk(std::move(meta));
+  if (std::optional<SolutionMeta> meta = OnDisk(listed)) return meta;
+
+  // Another process sharing the folder may have saved the key since the folder's last reading, under its own name.
+  const std::optional<std::filesystem::path> own = storage_.PathOf(key, lookup->Own.second.first);
+  std::optional<SolutionMeta> meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
+  if (!meta) return meta;
+  lock.lock();
+  if (saving_.contains(lookup->Own)) return meta;
+  const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{*meta});
+  // The file found gone gives way; one that a save or a listing put there meanwhile stays.
+  if (!is_new && listed && place->second.Meta.Path == listed->Path) place->second.Meta = *meta;
+  return meta;
 }
 
 bool SolverPersistenceCache::HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
                                      const std::stop_token& stop) const {
-  if (WaitForMeta(key, session, stop)) return true;
-  const std::optional<Lookup> lookup = ToLookup(key, session);
-  const std::optional<std::filesystem::path> own =
-      lookup ? storage_.PathOf(key, lookup->Own.second.first) : std::nullopt;
-  return own && ReadHolding(*own, lookup->Own);
+  return WaitForMeta(key, session, stop).has_value();
 }
 
 std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const SolutionMeta& meta,
@@ -244,14 +251,17 @@ void SolverPersistenceCache::Refresh() {
 
 void SolverPersistenceCache::Relist() {
   Entries listed;
-  for (const SolutionMeta& meta : storage_.ListMetas()) {
+  for (SolutionMeta& meta : storage_.ListMetas()) {
     std::optional<UserKey> key = KeyOf(meta);
     if (!key) continue;
-    const auto [place, is_new] = listed.try_emplace(std::move(*key), Files{meta});
-    if (is_new) continue;
+    const auto place = listed.find(*key);
+    if (place == listed.end()) {
+      listed.emplace(std::move(*key), Files{std::move(meta)});
+      continue;
+    }
     // The one listed later is used.
     place->second.Duplicates.push_back(place->second.Meta.Path);
-    place->second.Meta = meta;
+    place->second.Meta = std::move(meta);
   }
   const std::lock_guard lock(mutex_);
   entries_.swap(listed);

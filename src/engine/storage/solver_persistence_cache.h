@@ -54,13 +54,13 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// The kept files of the session's user, by key, as `TryGetMeta` finds them. Never waits.
   std::vector<std::pair<CompoundTaskKey, SolutionMeta>> ListMetas(const std::optional<Session>& session) const;
 
-  /// Waits for `Ready`, and for a save of the key. None when the file is gone; this opens it to see.
+  /// Waits for `Ready`, and for a save of the key. The file that the folder's last reading found, if it is still there;
+  /// else the one under the key's own name, which another process sharing the folder may have saved since, and which
+  /// is known from then on. It opens no more than these, and does not read the folder.
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
                                           const std::stop_token& stop = {}) const;
 
-  /// Whether the session's user has a file of the key: one that `WaitForMeta` finds, or the one under the key's own
-  /// name, which another process sharing the folder may have saved since the folder's last reading. It opens no more
-  /// than these, and does not read the folder.
+  /// Whether `WaitForMeta` finds a file.
   bool HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
                const std::stop_token& stop = {}) const;
 
@@ -150,7 +150,7 @@ class SolverPersistenceCache final : public ISolutionStore {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable_any save_ended_;
-  Entries entries_;
+  mutable Entries entries_;  ///< A lookup adds a file that it finds under the key's own name.
   std::unordered_multiset<UserKey, boost::hash<UserKey>> saving_;  ///< Those that wait for their turn included.
   std::unordered_map<UserKey, std::vector<Claimant>, boost::hash<UserKey>> claims_;  ///< By the key of unnamed files.
 };

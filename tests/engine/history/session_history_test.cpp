@@ -92,6 +92,32 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
   EXPECT_EQ(base->Frozen, one.Frozen);
 }
 
+TEST_F(EngineHistory, LoadingListsOneEntryForEachSolutionAndEveryIdOfItAnswers) {
+  // A key asked for with its flop out of order, and the edit of it that a saved file brought back, which knows only the
+  // key that the solve was prepared into.
+  HistoryRecord asked = Record(SmallKey("Qs7d2c"));
+  asked.NormalizedKey = SmallKey("2c7dQs");
+  CompoundTaskKey edited = SmallKey("2c7dQs");
+  edited.Locks = {{.NodeId = "F"}};
+  HistoryRecord brought_back = Record(edited, 1h);
+  brought_back.NormalizedKey = edited;
+  brought_back.CreatedSource = HistoryRecord::kSavedSolutionSource;
+  // Hosts that asked for one key at once.
+  const std::vector at_once{Record(SmallKey("Ad9h4s"), 2h), Record(SmallKey("Ad9h4s"), 2h),
+                            Record(SmallKey("Ad9h4s"), 2h)};
+  std::vector<HistoryItemDto> items{asked.ToHistoryItem(), brought_back.ToHistoryItem()};
+  for (const HistoryRecord& record : at_once) items.push_back(record.ToHistoryItem());
+
+  for (int process = 0; process < 2; ++process) {
+    SCOPED_TRACE(process);
+    SessionHistory history;
+    LoadHistory(items, {}, history);
+    EXPECT_EQ(history.Entries().size(), 3);
+    EXPECT_EQ(history.Get(brought_back.Id)->Data()->ParentId, asked.Id);
+    for (const HistoryRecord& record : at_once) EXPECT_EQ(history.Get(record.Id), history.Get(at_once[0].Id));
+  }
+}
+
 TEST_F(EngineHistory, TheEntriesOfABatchShareItsFlopsAgainWhenLoadedAndKeepTheirKeys) {
   const BatchMetaDto batch{.Id = Guid::New(), .Flops = {{"Qs7s2s", "Kd8d3d", "AhKh2c"}}};
   std::vector<HistoryItemDto> items;
@@ -275,6 +301,42 @@ TEST_F(EngineHistoryUnkept, ASavedSolutionWhoseRecordWasLostGetsItBackInItsOwnUs
   Shutdown();
   EXPECT_THAT(Listed(), ElementsAre(back[0].Id()));
   EXPECT_THAT(Kept(1), IsEmpty());
+}
+
+TEST_F(EngineHistoryUnkept, AnAutomaticSizeRecordThatLandedWithoutItsSizesIsTheOneEntryOfItsFile) {
+  CompoundTaskKey automatic = SmallKey();
+  automatic.Task->Stacks = {300, 300};  // Keeps the trial tree small.
+  automatic.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
+      {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": []}]}})")
+                              .Task->Rules;
+  // The record lands as it is made, and the service refuses it whenever it names the sizes.
+  transport_->On("UpsertHistoryItem", [](const HttpRequest& request, const std::stop_token&) {
+    const std::string& item = request.Content.value().Bytes;
+    const auto has = [&](std::string_view text) { return item.find(text) != std::string::npos; };
+    if (has(R"("normalizedKey":"{)") && !has(HistoryRecord::kSavedSolutionSource)) {
+      throw HttpResponseException(errors::kRemoteError);
+    }
+  });
+  const Guid id = Solve(automatic);
+  const std::optional<int> time = Dto(id).Time;
+  ASSERT_THAT(Kept(), ElementsAre(id));
+  Shutdown();
+
+  EXPECT_THAT(Listed(), ElementsAre(id));
+  EXPECT_EQ(Status(id), File);
+  EXPECT_THAT(Kept(), ElementsAre(id));
+  // A record that an earlier version brought back from the file stands for the same entry.
+  HistoryRecord brought_back =
+      HistoryRecord::Create(HistoryRecordType::Normal, HistoryRecord::kSavedSolutionSource, Meta(id).History().Created);
+  brought_back.Key = brought_back.NormalizedKey = Meta(id).History().NormalizedKey;
+  services_.Backend->Client().UpsertHistoryItem(brought_back.ToHistoryItem(), service_.SessionOf(0).Id);
+  Shutdown();
+
+  EXPECT_THAT(Listed(), ElementsAre(id));
+  EXPECT_EQ(Status(id), File);
+  EXPECT_EQ(Meta(brought_back.Id).Id(), id);
+  Engine().Calculate(brought_back.Id, kSource);
+  EXPECT_EQ(Dto(WaitFor(id, Finished)).Time, time);
 }
 
 TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFailure) {

@@ -199,6 +199,20 @@ TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEv
   EXPECT_FALSE(fs::exists(own));
 }
 
+/// A host that read the folder before another saved a key restores that solution instead of solving it again.
+TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRead) {
+  const auto saving = Start();
+  const auto other = Start();
+  saving->Store(second_.Key, *second_.Viewer);
+  EXPECT_FALSE(other->TryGetMeta(second_.Key, session_));
+  EXPECT_THAT(other->ListMetas(session_), testing::IsEmpty());
+
+  EXPECT_EQ(RestoredTime(*other, second_), 2);
+  EXPECT_EQ(other->TryGetMeta(second_.Key, session_), saving->TryGetMeta(second_.Key, session_));
+  EXPECT_THAT(other->ListMetas(session_), testing::ElementsAre(testing::Key(second_.Key)));
+  EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
+}
+
 TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
   const auto cache = Start();
   cache->Store(first_.Key, *first_.Viewer);
@@ -264,7 +278,7 @@ void WriteClaiming(const fs::path& path, uint64_t claimed, uint64_t size) {
   fs::resize_file(path, size);
 }
 
-TEST_F(PersistenceCache, AListingReadsAFileAgainOnlyOnceItChangesAndBoundsWhatItReadsInAll) {
+TEST_F(PersistenceCache, AListingReadsADamagedHeaderOnlyAsFarAsItsFirstBadBytesAndAFileAgainOnlyOnceItChanges) {
   const fs::path real = storage_.Save(*first_.Viewer, first_.Key).value().Path;
   // Damage may leave a length in front that claims nearly the longest header there may be, and the bytes to match.
   constexpr uint64_t kClaimed = kMaxHeaderBytes - 64;
@@ -276,22 +290,43 @@ TEST_F(PersistenceCache, AListingReadsAFileAgainOnlyOnceItChangesAndBoundsWhatIt
     return files_->BytesRead.load();
   };
 
-  // The real file is read first, as it is cheap, and then one of them at each listing.
-  const auto expect_read = [&](uint64_t least, uint64_t most) {
-    const uint64_t read = read_by_listing();
-    EXPECT_GE(read, least);
-    EXPECT_LE(read, most);
-  };
-  expect_read(1, 1 << 20);
-  for (int i = 0; i < kClaiming; ++i) {
-    SCOPED_TRACE(i);
-    expect_read(kClaimed, kMaxHeaderBytes);
-  }
-  expect_read(0, 0);
-
+  // Their first bytes tell that they hold no header.
+  EXPECT_THAT(read_by_listing(), testing::AllOf(testing::Gt(0), testing::Lt(kClaiming << 20)));
+  EXPECT_EQ(read_by_listing(), 0);
   WriteBytes(real, ReadBytes(real));
-  expect_read(1, 1 << 20);
-  expect_read(0, 0);
+  EXPECT_THAT(read_by_listing(), testing::AllOf(testing::Gt(0), testing::Lt(1 << 20)));
+  EXPECT_EQ(read_by_listing(), 0);
+}
+
+/// A full-range key makes a header of some 80 kB, so a user's folder may hold far more headers than any one file may.
+TEST_F(PersistenceCache, FindsEveryFileAtTheFirstReadingHoweverLongTheirHeadersAreInAll) {
+  constexpr int kFiles = 2;  // Of two users, for want of more.
+  constexpr size_t kName = kMaxHeaderBytes / kFiles + (1 << 20);
+  std::vector<Solved> solved;
+  for (int user = 0; user < kFiles; ++user) {
+    solved.push_back(Solve(TinyKey(), user + 1, user));
+    const SolutionMeta place{.Name = std::string(kName, 'n'), .Path = folder_.Path() / fmt::format("{}.slv", user)};
+    storage_.Save(*solved.back().Viewer, solved.back().Key, place);
+  }
+  const auto expect_all = [&](SolverPersistenceCache& cache) {
+    for (int user = 0; user < kFiles; ++user) {
+      SCOPED_TRACE(user);
+      EXPECT_TRUE(cache.TryGetMeta(solved[user].Key, service_.SessionOf(user)));
+      EXPECT_THAT(cache.ListMetas(service_.SessionOf(user)), testing::SizeIs(1));
+    }
+  };
+
+  const auto cache = Start();
+  expect_all(*cache);
+  const auto elsewhere = SolverPersistenceCache::Create(SolverDiskStorageService(folder_.Path().string()), backend_);
+  elsewhere->Ready().Wait();
+  expect_all(*elsewhere);
+  for (const fs::directory_entry& file : fs::directory_iterator(folder_.Path())) {
+    fs::last_write_time(file.path(), file.last_write_time() + std::chrono::seconds(1));
+  }
+  Refresh();
+  expect_all(*cache);
+  EXPECT_EQ(RestoredTime(*cache, solved.back()), kFiles);
 }
 
 TEST_F(PersistenceCache, IsReadyWithoutAUsableFolder) {

@@ -1,9 +1,12 @@
 #include "engine/storage/format/solver_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
+#include <fmt/format.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/util/delimited_message_util.h>
 
 #include "engine/storage/format/header_check.h"
@@ -53,6 +56,46 @@ void WriteFrames(const SolutionFrames& frames, const QdTask& runner, ZipWriter& 
   archive.Append(Encode(SolverFrameDto()));
 }
 
+/// Hands a header to protobuf a block at a time, adding each to the check, so that a damaged header is refused at its
+/// first bad bytes and no copy of a whole header is held.
+class HeaderBytes final : public google::protobuf::io::CopyingInputStream {
+ public:
+  HeaderBytes(FileSource& source, uint64_t length, uint32_t crc) : source_(source), left_(length), crc_(crc) {}
+
+  uint32_t Crc() const { return crc_; }
+
+  /// Raises `InvalidProtocolBufferException` for bytes that are no header, and `IOException` for those that cannot
+  /// be read.
+  void Parse(MetaDto& header) {
+    constexpr int kBlock = 64 << 10;
+    google::protobuf::io::CopyingInputStreamAdaptor stream(this, kBlock);
+    const google::protobuf::LogSilencer silencer;  // Protobuf would report bad UTF-8 on the host's stderr.
+    const bool parsed = header.ParseFromZeroCopyStream(&stream);
+    if (failure_) std::rethrow_exception(failure_);
+    if (!parsed || left_ > 0) throw InvalidProtocolBufferException("The file holds no valid " + header.GetTypeName());
+  }
+
+  int Read(void* buffer, int size) override {
+    const auto step = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    try {
+      const std::span bytes(static_cast<char*>(buffer), step);
+      source_.Read(bytes);
+      crc_ = Crc32(std::string_view(bytes.data(), bytes.size()), crc_);
+    } catch (...) {
+      failure_ = std::current_exception();  // Not through protobuf's frames.
+      return -1;
+    }
+    left_ -= step;
+    return static_cast<int>(step);
+  }
+
+ private:
+  FileSource& source_;
+  uint64_t left_;
+  uint32_t crc_;
+  std::exception_ptr failure_;
+};
+
 }  // namespace
 
 uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution, IOutputFile& file) {
@@ -64,24 +107,18 @@ uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution
   return archive.Finish(FileCheckOf(Crc32(head), archive.Crc()));
 }
 
-uint64_t HeaderReadCost(std::shared_ptr<const IInputFile> file) {
-  try {
-    FileSource source(std::move(file), 0);
-    const uint64_t length = ReadVarint32(source);
-    return length <= std::min(kMaxHeaderBytes, source.Remaining()) ? length : 0;
-  } catch (const IOException&) {
-    return 0;
-  }
-}
-
 SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move(file)) {
   FileSource source(file_, 0);
-  const std::string header = source.ReadDelimited(kMaxHeaderBytes);
-  payload_offset_ = source.Offset();
-  std::string length_in_front(payload_offset_ - header.size(), '\0');
+  const uint64_t length = ReadVarint32(source);
+  if (length > source.Remaining()) throw IOException("The file's header is longer than the rest of the file");
+  if (length > kMaxHeaderBytes)
+    throw IOException(fmt::format("A header of {} bytes is longer than any written", length));
+  std::string length_in_front(source.Offset(), '\0');
   file_->ReadAt(0, length_in_front);
-  ParseMessage(header, header_, "The file");
-  VerifyFile(*file_, Crc32(header, Crc32(length_in_front)), header_.compressed());
+  HeaderBytes bytes(source, length, Crc32(length_in_front));
+  bytes.Parse(header_);
+  payload_offset_ = source.Offset();
+  VerifyFile(*file_, bytes.Crc(), header_.compressed());
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {

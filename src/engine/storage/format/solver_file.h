@@ -25,10 +25,6 @@ uint64_t WriteSolverEntry(const MetaDto& header, const CfrViewer::Data& solution
 /// the bytes that it claims are read.
 inline constexpr uint64_t kMaxHeaderBytes = 64 << 20;
 
-/// The bytes that `SolverFile` reads of the file's header, as the length in front of it claims: none for a length
-/// that it refuses unread. It reads only that length.
-uint64_t HeaderReadCost(std::shared_ptr<const IInputFile> file);
-
 /// A file that has been read up to the end of its header.
 class SolverFile {
  public:
