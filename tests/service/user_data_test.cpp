@@ -333,18 +333,36 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileATournamentIsMeasur
   }
 }
 
-TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {
+TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParentAndTheMomentWhenTheyFirstCame) {
   const Guid folder = Guid::New();
-  HistoryItemDto first{.Id = Guid::New(), .ParentId = folder, .Key = R"({"pure":true})", .MemoryRequired = 1ULL << 40};
-  const HistoryItemDto second{.Id = Guid::New(), .ParentId = folder, .LazyLoad = true};
+  const DateTime long_ago = *DateTime::TryParse("2000-01-01T00:00:00Z");
+  HistoryItemDto first{.Id = Guid::New(),
+                       .ParentId = folder,
+                       .Key = R"({"pure":true})",
+                       .Created = long_ago,
+                       .MemoryRequired = 1ULL << 40};
+  HistoryItemDto second{.Id = Guid::New(), .ParentId = folder, .LazyLoad = true};
+  const DateTime before = DateTime::FromUtc(std::chrono::system_clock::now());
   Upsert(first);
   Upsert(second);
+  const DateTime after = DateTime::FromUtc(std::chrono::system_clock::now());
   first.ParentId.reset();
   first.Calculated = *DateTime::TryParse("2031-05-06T07:08:09.1234567Z");
   Upsert(first);
 
   service_.Restart();
-  EXPECT_THAT(History(), ElementsAre(first, second));
+  const std::vector<HistoryItemDto> listed = History();
+  ASSERT_EQ(listed.size(), 2);
+  for (const HistoryItemDto& item : listed) {
+    EXPECT_GE(item.Created, before);
+    EXPECT_LE(item.Created, after);
+  }
+  first.Created = listed[0].Created;
+  second.Created = listed[1].Created;
+  EXPECT_THAT(listed, ElementsAre(first, second));
+  first.Created = long_ago;
+  Upsert(first);
+  EXPECT_EQ(History().at(0).Created, listed[0].Created) << "A later write keeps the moment when the item first came";
   EXPECT_THAT(Get<std::vector<HistoryItemDto>>("GetHistoryItemsByParent?parentId=" + folder.ToString()),
               ElementsAre(second));
 }

@@ -247,8 +247,18 @@ void UserStore::ListContents(int user, std::string& out) {
 
 void UserStore::UpsertHistoryItem(int user, const HistoryItemDto& item) {
   if (item.Id.IsEmpty()) throw ArgumentException("A history item needs an id");
+  const std::string id = item.Id.ToString();
+  HistoryItemDto stored = item;
+  Database::Transaction transaction(database_);
+  // The moment at which the item first came, by the service's own clock, whatever the caller wrote: the library gives a
+  // user a file saved by an earlier version only if one of the user's items came before the file was saved.
+  const std::vector<Database::Row> earlier =
+      database_.Run("SELECT record FROM history WHERE user = ?1 AND id = ?2", {user, id});
+  stored.Created = earlier.empty() ? DateTime::FromUtc(std::chrono::system_clock::now())
+                                   : RecordOf<HistoryItemDto>(earlier[0]).Created;
   database_.Run("INSERT INTO history VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET parent = ?3, record = ?4",
-                {user, item.Id.ToString(), item.ParentId ? item.ParentId->ToString() : "", ToJsonText(item)});
+                {user, id, item.ParentId ? item.ParentId->ToString() : "", ToJsonText(stored)});
+  transaction.Commit();
 }
 
 std::vector<HistoryItemDto> UserStore::HistoryItems(int user) {

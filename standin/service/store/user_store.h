@@ -37,6 +37,7 @@ class UserStore {
   void DeleteContent(int user, const std::string& name, const std::string& type);
   void ListContents(int user, std::string& out);
 
+  /// An item's `Created` is the moment at which the service first stored it, whatever `item` says.
   void UpsertHistoryItem(int user, const HistoryItemDto& item);
   std::vector<HistoryItemDto> HistoryItems(int user);
   std::vector<HistoryItemDto> HistoryItemsByParent(int user, const Guid& parent);
