@@ -250,24 +250,28 @@ void UserStore::UpsertHistoryItem(int user, const HistoryItemDto& item) {
   const std::string id = item.Id.ToString();
   HistoryItemDto stored = item;
   Database::Transaction transaction(database_);
-  // The moment at which the item first came, by the service's own clock, whatever the caller wrote: the library gives a
-  // user a file saved by an earlier version only if one of the user's items came before the file was saved.
-  const std::vector<Database::Row> earlier =
-      database_.Run("SELECT record FROM history WHERE user = ?1 AND id = ?2", {user, id});
-  stored.Created = earlier.empty() ? DateTime::FromUtc(std::chrono::system_clock::now())
-                                   : RecordOf<HistoryItemDto>(earlier[0]).Created;
+  const std::vector<HistoryItemDto> earlier =
+      HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 AND id = ?2", {user, id}));
+  stored.Stored = earlier.empty() ? DateTime::FromUtc(std::chrono::system_clock::now()) : earlier[0].Stored;
   database_.Run("INSERT INTO history VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET parent = ?3, record = ?4",
                 {user, id, item.ParentId ? item.ParentId->ToString() : "", ToJsonText(stored)});
   transaction.Commit();
 }
 
 std::vector<HistoryItemDto> UserStore::HistoryItems(int user) {
-  return RecordsOf<HistoryItemDto>(database_.Run("SELECT record FROM history WHERE user = ?1 ORDER BY rowid", {user}));
+  return HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 ORDER BY rowid", {user}));
 }
 
 std::vector<HistoryItemDto> UserStore::HistoryItemsByParent(int user, const Guid& parent) {
-  return RecordsOf<HistoryItemDto>(database_.Run(
-      "SELECT record FROM history WHERE user = ?1 AND parent = ?2 ORDER BY rowid", {user, parent.ToString()}));
+  return HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 AND parent = ?2 ORDER BY rowid",
+                                      {user, parent.ToString()}));
+}
+
+std::vector<HistoryItemDto> UserStore::HistoryItemsOf(const std::vector<Database::Row>& rows) {
+  std::vector<HistoryItemDto> items = RecordsOf<HistoryItemDto>(rows);
+  // The service kept no moment of its own before it kept this one; what it kept then stands.
+  for (HistoryItemDto& item : items) item.Stored = item.Stored.value_or(item.Created);
+  return items;
 }
 
 TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {
