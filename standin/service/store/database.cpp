@@ -196,7 +196,13 @@ void Database::Each(const char* sql, std::initializer_list<Parameter> parameters
 }
 
 Database::Binding::Binding(Database& database, const char* begin) : database_(database), connection_(database.Take()) {
-  database_.RequireInPlace(connection_.get());
+  try {
+    database_.RequireInPlace(connection_.get());
+  } catch (...) {
+    // Closed, the last connection would remove whatever files are at the journal's paths now.
+    database_.GiveBack(std::move(connection_));
+    throw;
+  }
   Check(connection_.get(), sqlite3_exec(connection_.get(), begin, nullptr, nullptr, nullptr) == SQLITE_OK);
   const std::scoped_lock lock(database_.mutex_);
   database_.bound_.emplace(std::this_thread::get_id(), connection_.get());
