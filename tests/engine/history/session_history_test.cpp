@@ -80,6 +80,8 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
     items.push_back(record.ToHistoryItem());
   }
   items.push_back({.Key = "{"});
+  items[0].Stored = one.Created;
+  items[1].Stored = other.Created;
   SessionHistory history;
   LoadHistory(items, {}, history);
 
@@ -90,6 +92,7 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
   EXPECT_EQ(base->Key, SmallKey());
   EXPECT_EQ(base->CreatedSource, "auto");
   EXPECT_EQ(base->Created, other.Created);
+  EXPECT_EQ(base->Stored, other.Created) << "It asks for its key when the first of the family did";
   EXPECT_EQ(base->Frozen, one.Frozen);
 }
 
