@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 
@@ -122,8 +124,13 @@ TEST_F(RealService, StoresHistoryTournamentsAndBlinds) {
 
   service_.Restart();
 
-  EXPECT_THAT(client_.GetAllHistoryItems(session_), Optional(testing::Contains(folder)));
-  EXPECT_THAT(client_.GetHistoryItemsByParent(folder.Id, session_), Optional(ElementsAre(item)));
+  // The service adds when it first stored each.
+  const auto as_sent = [](auto items) {
+    for (HistoryItemDto& listed : items.value()) EXPECT_TRUE(std::exchange(listed.Stored, std::nullopt));
+    return items;
+  };
+  EXPECT_THAT(as_sent(client_.GetAllHistoryItems(session_)), Optional(testing::Contains(folder)));
+  EXPECT_THAT(as_sent(client_.GetHistoryItemsByParent(folder.Id, session_)), Optional(ElementsAre(item)));
   EXPECT_THAT(client_.GetBlinds(tournament.Id, session_), Optional(ElementsAre(blind)));
   client_.DeleteBlind(blind.Id, session_);
   EXPECT_THAT(client_.GetAllTournaments(session_), Optional(ElementsAre(tournament)));

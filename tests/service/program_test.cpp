@@ -7,6 +7,8 @@
 #include <future>
 #include <memory>
 
+#include "domain/user/history_item.h"
+#include "domain/user/user_content.h"
 #include "service_fixture.h"
 
 namespace quandrel {
@@ -166,6 +168,48 @@ TEST(ProgramTest, SaysWhyItEndsWhenItsDatabasesSharedMemoryIsCutShort) {
   EXPECT_EQ(Fetch("POST", content, R"("b")").Status, 0);
   EXPECT_THAT(program.ReadLine(), testing::HasSubstr("service.db-shm"));
   EXPECT_EQ(program.Wait(), -1);
+}
+
+TEST(ProgramTest, AJournalRemovedUnderTheServiceRefusesTheNextCallsAndLosesNothingAnswered) {
+  for (const std::vector<std::string>& removed :
+       {std::vector<std::string>{"-wal"}, std::vector<std::string>{"-wal", "-shm"}, std::vector<std::string>{"-shm"}}) {
+    SCOPED_TRACE(removed.size() == 1 ? removed[0] : "both");
+    const TemporaryFolder folder;
+    const std::string arguments = "--port 0 --user a@x.test --data " + folder.Path().string();
+    auto program = std::make_unique<Program>(arguments);
+    const ReadyLine ready = FromJsonText<ReadyLine>(program->ReadLine()).value();
+    const std::string api = ready.Address + "/QuandrelInternalApi/";
+    const std::string session = "sessionId=" + ready.Sessions.at(0);
+    const std::string item = ToJsonText(HistoryItemDto{.Id = Guid::New()});
+    ASSERT_EQ(Fetch("POST", api + "UpsertUserContent?name=kept&contentType=t&" + session, R"("kept")").Status, 200);
+    ASSERT_EQ(Fetch("POST", api + "UpsertHistoryItem?" + session, item).Status, 200);
+
+    for (const std::string& suffix : removed)
+      ASSERT_TRUE(std::filesystem::remove(folder.Path() / ("service.db" + suffix)));
+    const Reply late = Fetch("POST", api + "UpsertUserContent?name=late&contentType=t&" + session, R"("late")");
+    EXPECT_EQ(late.Status, 500);
+    EXPECT_THAT(late.Body, testing::HasSubstr("or its journal was removed or replaced while the service ran"));
+    EXPECT_EQ(Fetch("POST", api + "UpsertHistoryItem?" + session, ToJsonText(HistoryItemDto{.Id = Guid::New()})).Status,
+              500);
+    EXPECT_EQ(Fetch("GET", api + "GetAllUserContents?" + session).Status, 500);
+    EXPECT_EQ(program->Stop(SIGKILL), -1);
+
+    // What was answered before is in the file, the user's session with it.
+    program = std::make_unique<Program>(arguments);
+    const ReadyLine again = FromJsonText<ReadyLine>(program->ReadLine()).value();
+    ASSERT_EQ(again.Sessions, ready.Sessions);
+    const std::string api_again = again.Address + "/QuandrelInternalApi/";
+    const auto contents = FromJsonText<ResultWithMetaDto<std::vector<QuandrelUserContentDto>>>(
+        Fetch("GET", api_again + "GetAllUserContents?" + session).Body);
+    ASSERT_TRUE(contents && contents->Content);
+    ASSERT_EQ(contents->Content->size(), 1);
+    EXPECT_EQ(contents->Content->at(0).Content, "kept");
+    EXPECT_THAT(Fetch("GET", api_again + "GetAllHistoryItems?" + session).Body,
+                testing::HasSubstr(FromJsonText<HistoryItemDto>(item)->Id.ToString()));
+    EXPECT_EQ(Fetch("POST", api_again + "UpsertUserContent?name=late&contentType=t&" + session, R"("late")").Status,
+              200);
+    EXPECT_EQ(program->Stop(SIGTERM), 0);
+  }
 }
 
 }  // namespace

@@ -333,20 +333,43 @@ TEST_F(ListingsUnderWayTest, AnotherUsersWriteIsAnsweredWhileATournamentIsMeasur
   }
 }
 
-TEST_F(UserDataTest, HistoryItemsKeepTheirOrderAndFollowTheirParent) {
+TEST_F(UserDataTest, HistoryItemsKeepTheirOrderFollowTheirParentAndBearTheMomentWhenTheServiceFirstStoredThem) {
   const Guid folder = Guid::New();
-  HistoryItemDto first{.Id = Guid::New(), .ParentId = folder, .Key = R"({"pure":true})", .MemoryRequired = 1ULL << 40};
-  const HistoryItemDto second{.Id = Guid::New(), .ParentId = folder, .LazyLoad = true};
+  const DateTime long_ago = *DateTime::TryParse("2000-01-01T00:00:00Z");
+  HistoryItemDto first{.Id = Guid::New(),
+                       .ParentId = folder,
+                       .Key = R"({"pure":true})",
+                       .Created = long_ago,
+                       .MemoryRequired = 1ULL << 40,
+                       .Stored = long_ago};
+  HistoryItemDto second{.Id = Guid::New(), .ParentId = folder, .LazyLoad = true};
+  const DateTime before = DateTime::FromUtc(std::chrono::system_clock::now());
   Upsert(first);
   Upsert(second);
+  const DateTime after = DateTime::FromUtc(std::chrono::system_clock::now());
   first.ParentId.reset();
   first.Calculated = *DateTime::TryParse("2031-05-06T07:08:09.1234567Z");
   Upsert(first);
 
   service_.Restart();
-  EXPECT_THAT(History(), ElementsAre(first, second));
+  const std::vector<HistoryItemDto> listed = History();
+  ASSERT_EQ(listed.size(), 2);
+  for (const HistoryItemDto& item : listed) {
+    EXPECT_GE(item.Stored, before);
+    EXPECT_LE(item.Stored, after);
+  }
+  first.Stored = listed[0].Stored;
+  second.Stored = listed[1].Stored;
+  EXPECT_THAT(listed, ElementsAre(first, second));
   EXPECT_THAT(Get<std::vector<HistoryItemDto>>("GetHistoryItemsByParent?parentId=" + folder.ToString()),
               ElementsAre(second));
+
+  // One that the service stored before it kept the moment has its creation there.
+  const HistoryItemDto earlier{.Id = Guid::New(), .Created = long_ago};
+  Database(service_.DataFolder() / "service.db")
+      .Run("INSERT INTO history VALUES (?1, ?2, '', ?3)", {User(), earlier.Id.ToString(), ToJsonText(earlier)});
+  Upsert(HistoryItemDto{.Id = earlier.Id, .Name = "renamed"});
+  EXPECT_EQ(History().at(2).Stored, long_ago);
 }
 
 TEST_F(UserDataTest, ATournamentOwnsItsBlinds) {
@@ -383,8 +406,9 @@ TEST_F(UserDataTest, ARefusedTournamentLeavesNothingBehind) {
 }
 
 TEST_F(UserDataTest, NobodyReadsOrChangesAnotherUsersData) {
-  const HistoryItemDto item{.Id = Guid::New(), .ParentId = Guid::New(), .Name = "mine"};
+  HistoryItemDto item{.Id = Guid::New(), .ParentId = Guid::New(), .Name = "mine"};
   Upsert(item);
+  item.Stored = History().at(0).Stored;
   Post("UpsertUserContent?name=n&contentType=t", R"("mine")");
   const TournamentDto tournament = Upsert(TournamentDto{.BlindStructures = {{Blind{.BigBlind = 20}}}});
   const Blind blind = *tournament.BlindStructures->at(0);

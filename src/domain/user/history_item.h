@@ -31,11 +31,15 @@ struct HistoryItemDto {
   std::optional<std::string> Type;
   std::optional<bool> LazyLoad;
   std::optional<std::string> ErrorCode;  ///< Why the last solve was refused, as the catalogue names it.
+  /// When the service first stored the item, by its own clock, whatever a writer sends: unlike `Created`, which the
+  /// writer gives, no caller can set it back.
+  std::optional<DateTime> Stored;
 
   bool operator==(const HistoryItemDto&) const = default;
   BOOST_DESCRIBE_CLASS(HistoryItemDto, (),
                        (Id, ParentId, SourceId, Key, NormalizedKey, Created, CreatedSource, Calculated, Accessed,
-                        AccessedSource, Frozen, TreeSize, MemoryRequired, IpEv, OopEv, Name, Type, LazyLoad, ErrorCode),
+                        AccessedSource, Frozen, TreeSize, MemoryRequired, IpEv, OopEv, Name, Type, LazyLoad, ErrorCode,
+                        Stored),
                        (), ())
 };
 

@@ -59,6 +59,10 @@ HistoryRecord MakeUpBase(const Records& family) {
   base.Calculated = std::ranges::min_element(family, {}, &HistoryRecord::Calculated)->Calculated;
   base.Accessed = std::ranges::max_element(family, {}, &HistoryRecord::Accessed)->Accessed;
   base.Frozen = std::ranges::max_element(family, {}, &HistoryRecord::Frozen)->Frozen;
+  // It asks for its key when the first of the family was asked for.
+  for (const HistoryRecord& record : family) {
+    if (record.Stored && (!base.Stored || *record.Stored < *base.Stored)) base.Stored = record.Stored;
+  }
   base.Key = first.Key->WithoutLocks();
   if (first.NormalizedKey) base.NormalizedKey = first.NormalizedKey->WithoutLocks();
   base.TreeSize = first.TreeSize;

@@ -65,6 +65,7 @@ HistoryRecord HistoryRecord::FromHistoryItem(const HistoryItemDto& item, const Q
   if (item.IpEv || item.OopEv) record.Evs = {item.IpEv.value_or(kMissing), item.OopEv.value_or(kMissing)};
   record.Type = EnumNameMap<HistoryRecordType>::TryParse(item.Type).value_or(HistoryRecordType::Normal);
   record.LazyLoad = item.LazyLoad.value_or(false);
+  record.Stored = item.Stored;
   return record;
 }
 

@@ -39,6 +39,8 @@ struct HistoryRecord {
   bool LazyLoad = false;  ///< Listed with its folder only.
   /// The catalogue's code of the refusal of its last solve, such as for want of memory, until it is asked for again.
   std::optional<std::string> ErrorCode;
+  /// When the internal API first stored the record, as it lists it; none before. It is never written back.
+  std::optional<DateTime> Stored;
 
   /// The source of a record that a host made from a saved solution of which it had no record. Its id is the file's
   /// name, so that hosts that bring one file back agree.

@@ -84,11 +84,12 @@ void Recover(EngineState& engine, const Texts& listed) {
       continue;
     }
     known.insert(*record->NormalizedKey);
-    // A record brought back from a file bears the file's own time, and may have been brought back from another user's
-    // file by an earlier version: it asks for nothing.
-    if (!record->IsBroughtBack()) asked.emplace_back(*record->NormalizedKey, record->Created);
+    // A record brought back from a file may have been brought back from another user's file by an earlier version: it
+    // asks for nothing. The others asked when the internal API first stored them: their writer's own times may be set
+    // back at will.
+    if (!record->IsBroughtBack() && record->Stored) asked.emplace_back(*record->NormalizedKey, *record->Stored);
   }
-  // Those of this process's own requests are too late to claim any file of an earlier version.
+  // Those of this process's own requests, not yet listed, are too late to claim any file of an earlier version.
   engine.Services.PersistenceCache->Claim(engine.Context.Session, asked);
   for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
     if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;

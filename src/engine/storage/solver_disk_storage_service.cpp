@@ -37,8 +37,16 @@ std::string NameOf(std::string_view owner, std::string_view compound_key_json) {
   return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())}.ToString();
 }
 
+/// How a user's e-mail address stands in the names of the user's files: as it is when it holds an '@', as every real
+/// address does and no number does, so that the files already saved keep their names. Any other text, such as "1", is
+/// marked, so that its names never coincide with those of the user of that number's files of the earlier kind.
+std::string AddressInNames(std::string_view user_email) {
+  return user_email.find('@') == std::string_view::npos ? fmt::format("address:{}", user_email)
+                                                        : std::string(user_email);
+}
+
 std::string NameOf(const MetaDto& header) {
-  return NameOf(header.useremail().empty() ? std::to_string(header.iduser()) : header.useremail(),
+  return NameOf(header.useremail().empty() ? std::to_string(header.iduser()) : AddressInNames(header.useremail()),
                 header.compoundkeyjson());
 }
 
@@ -175,7 +183,7 @@ std::optional<SolutionMeta> SolverDiskStorageService::ReadMeta(const std::filesy
 std::optional<std::filesystem::path> SolverDiskStorageService::PathOf(const CompoundTaskKey& key,
                                                                       const std::string& user_email) const {
   if (!folder_) return std::nullopt;
-  return *folder_ / (NameOf(user_email, ToJsonText(key.ToDto())) + kExtension);
+  return *folder_ / (NameOf(AddressInNames(user_email), ToJsonText(key.ToDto())) + kExtension);
 }
 
 bool SolverDiskStorageService::Holds(const SolutionMeta& meta) const {

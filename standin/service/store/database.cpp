@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -43,6 +45,25 @@ bool HasMoved(sqlite3* connection) {
   return moved != 0;
 }
 
+/// Whether `connection` has the journal open, as it has once it has read the database.
+bool ReadsJournal(sqlite3* connection) {
+  sqlite3_file* journal = nullptr;
+  return sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal &&
+         journal->pMethods;
+}
+
+/// Writes into the file what the journal that `connection` reads holds, as far as no reader keeps it from doing so.
+bool Checkpoint(sqlite3* connection) {
+  int logged = 0, copied = 0;
+  return ReadsJournal(connection) &&
+         sqlite3_wal_checkpoint_v2(connection, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
+         logged == copied;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix) {
+  return file.string() + suffix;
+}
+
 void Check(sqlite3* connection, bool succeeded) {
   if (!succeeded) throw std::runtime_error(std::string("Database failure: ") + sqlite3_errmsg(connection));
 }
@@ -53,10 +74,51 @@ Database::Database(const std::filesystem::path& file) : file_(file) {
   MakePrivateFile(file);
   Connection first = Open();
   Check(first.get(), sqlite3_exec(first.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK);
+  // A reading opens the journal and its index, which stay open, and so in place, while any connection is.
+  Check(first.get(), sqlite3_exec(first.get(), "SELECT 1 FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK);
+  journal_ = IdentityOf(WithSuffix(file_, "-wal"));
+  index_ = IdentityOf(WithSuffix(file_, "-shm"));
   idle_.push_back(std::move(first));
 }
 
 Database::~Database() = default;
+
+auto Database::IdentityOf(const std::filesystem::path& file) -> Identity {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) return std::nullopt;
+  return std::pair(status.st_dev, status.st_ino);
+}
+
+void Database::RequireInPlace(sqlite3* connection) {
+  if (!lost_) {
+    const bool moved = HasMoved(connection);
+    if (!moved && IdentityOf(WithSuffix(file_, "-wal")) == journal_ &&
+        IdentityOf(WithSuffix(file_, "-shm")) == index_) {
+      return;
+    }
+    // A journal that is no longer at its path is lost when the process ends; what it holds is not, once in the file.
+    if (!lost_.exchange(true) && !moved) Rescue(connection);
+  }
+  throw std::runtime_error(
+      fmt::format("The database {} or its journal was removed or replaced while the service ran", file_.string()));
+}
+
+void Database::Rescue(sqlite3* connection) {
+  // A connection within a transaction cannot write the journal into the file. No connection opened after the journal
+  // moved has read the database, since none gets past `RequireInPlace`: each that has reads the journal that was
+  // opened.
+  if (sqlite3_get_autocommit(connection) && Checkpoint(connection)) return;
+  std::vector<Connection> idle;
+  {
+    const std::scoped_lock lock(mutex_);
+    idle.swap(idle_);
+  }
+  for (const Connection& other : idle) {
+    if (Checkpoint(other.get())) break;
+  }
+  const std::scoped_lock lock(mutex_);
+  std::ranges::move(idle, std::back_inserter(idle_));
+}
 
 Database::Connection Database::Open() const {
   sqlite3* opened = nullptr;
@@ -107,32 +169,40 @@ void Database::Each(const char* sql, std::initializer_list<Parameter> parameters
     own.reset(Take().release());
     connection = own.get();
   }
-  if (HasMoved(connection)) {
-    throw std::runtime_error(
-        fmt::format("The database {} was removed or replaced while the service ran", file_.string()));
-  }
-  std::unique_lock<std::mutex> writing;
-  sqlite3_stmt* statement = nullptr;
-  Check(connection, sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK);
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalizer(statement, sqlite3_finalize);
-  if (own && !sqlite3_stmt_readonly(statement)) writing = std::unique_lock(writing_);
+  RequireInPlace(connection);
+  {
+    std::unique_lock<std::mutex> writing;
+    sqlite3_stmt* statement = nullptr;
+    Check(connection, sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalizer(statement, sqlite3_finalize);
+    if (own && !sqlite3_stmt_readonly(statement)) writing = std::unique_lock(writing_);
 
-  int index = 0;
-  for (const Parameter& parameter : parameters) Check(connection, Bind(statement, ++index, parameter) == SQLITE_OK);
+    int index = 0;
+    for (const Parameter& parameter : parameters) Check(connection, Bind(statement, ++index, parameter) == SQLITE_OK);
 
-  std::vector<std::string_view> row(static_cast<size_t>(sqlite3_column_count(statement)));
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-    for (int column = 0; column < static_cast<int>(row.size()); ++column) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      row[column] = {text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+    std::vector<std::string_view> row(static_cast<size_t>(sqlite3_column_count(statement)));
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        row[column] = {text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+      }
+      take(row);
     }
-    take(row);
+    Check(connection, step == SQLITE_DONE);
   }
-  Check(connection, step == SQLITE_DONE);
+  // A file moved while the statement ran took what it wrote along, a commit included.
+  RequireInPlace(connection);
 }
 
 Database::Binding::Binding(Database& database, const char* begin) : database_(database), connection_(database.Take()) {
+  try {
+    database_.RequireInPlace(connection_.get());
+  } catch (...) {
+    // Closed, the last connection would remove whatever files are at the journal's paths now.
+    database_.GiveBack(std::move(connection_));
+    throw;
+  }
   Check(connection_.get(), sqlite3_exec(connection_.get(), begin, nullptr, nullptr, nullptr) == SQLITE_OK);
   const std::scoped_lock lock(database_.mutex_);
   database_.bound_.emplace(std::this_thread::get_id(), connection_.get());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,8 +26,9 @@ namespace quandrel {
 /// An SQLite file that only its owner can read, shared by all threads.
 ///
 /// Each thread's statements run on a connection of their own, so a long read keeps no other thread waiting, and the
-/// writers of this process take turns. A statement fails once the file is no longer the one that was opened: what it
-/// wrote would be lost.
+/// writers of this process take turns. Once the file, or its journal (`-wal`) or the journal's index (`-shm`), is no
+/// longer the one that was opened, every statement fails, since what it wrote would be lost: before the first failure,
+/// what the journal holds is written into the file, if the file is still in place.
 class Database {
  public:
   using Parameter = std::variant<std::int64_t, std::string_view>;
@@ -82,6 +88,15 @@ class Database {
   };
 
  private:
+  /// A file's device and inode; none when nothing is at its path.
+  using Identity = std::optional<std::pair<dev_t, ino_t>>;
+  static Identity IdentityOf(const std::filesystem::path& file);
+
+  /// Fails once the files are not those that were opened, or have not been since; `connection` is this thread's.
+  void RequireInPlace(sqlite3* connection);
+  /// Writes what the journal holds into the file, through a connection that reads the journal that was opened.
+  void Rescue(sqlite3* connection);
+
   Connection Open() const;
   Connection Take();
   void GiveBack(Connection connection);
@@ -89,6 +104,8 @@ class Database {
   sqlite3* Bound();
 
   std::filesystem::path file_;
+  Identity journal_, index_;  ///< Of the `-wal` and `-shm` files as opened.
+  std::atomic<bool> lost_ = false;
   std::mutex mutex_;  ///< Guards the two members below.
   std::vector<Connection> idle_;
   std::map<std::thread::id, sqlite3*> bound_;

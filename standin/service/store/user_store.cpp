@@ -247,17 +247,31 @@ void UserStore::ListContents(int user, std::string& out) {
 
 void UserStore::UpsertHistoryItem(int user, const HistoryItemDto& item) {
   if (item.Id.IsEmpty()) throw ArgumentException("A history item needs an id");
+  const std::string id = item.Id.ToString();
+  HistoryItemDto stored = item;
+  Database::Transaction transaction(database_);
+  const std::vector<HistoryItemDto> earlier =
+      HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 AND id = ?2", {user, id}));
+  stored.Stored = earlier.empty() ? DateTime::FromUtc(std::chrono::system_clock::now()) : earlier[0].Stored;
   database_.Run("INSERT INTO history VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET parent = ?3, record = ?4",
-                {user, item.Id.ToString(), item.ParentId ? item.ParentId->ToString() : "", ToJsonText(item)});
+                {user, id, item.ParentId ? item.ParentId->ToString() : "", ToJsonText(stored)});
+  transaction.Commit();
 }
 
 std::vector<HistoryItemDto> UserStore::HistoryItems(int user) {
-  return RecordsOf<HistoryItemDto>(database_.Run("SELECT record FROM history WHERE user = ?1 ORDER BY rowid", {user}));
+  return HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 ORDER BY rowid", {user}));
 }
 
 std::vector<HistoryItemDto> UserStore::HistoryItemsByParent(int user, const Guid& parent) {
-  return RecordsOf<HistoryItemDto>(database_.Run(
-      "SELECT record FROM history WHERE user = ?1 AND parent = ?2 ORDER BY rowid", {user, parent.ToString()}));
+  return HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 AND parent = ?2 ORDER BY rowid",
+                                      {user, parent.ToString()}));
+}
+
+std::vector<HistoryItemDto> UserStore::HistoryItemsOf(const std::vector<Database::Row>& rows) {
+  std::vector<HistoryItemDto> items = RecordsOf<HistoryItemDto>(rows);
+  // The service kept no moment of its own before it kept this one; what it kept then stands.
+  for (HistoryItemDto& item : items) item.Stored = item.Stored.value_or(item.Created);
+  return items;
 }
 
 TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {

@@ -37,6 +37,8 @@ class UserStore {
   void DeleteContent(int user, const std::string& name, const std::string& type);
   void ListContents(int user, std::string& out);
 
+  /// An item's `Stored` is the moment at which the service first stored it, whatever `item` says; an item stored before
+  /// the service kept that moment is listed with its `Created` there.
   void UpsertHistoryItem(int user, const HistoryItemDto& item);
   std::vector<HistoryItemDto> HistoryItems(int user);
   std::vector<HistoryItemDto> HistoryItemsByParent(int user, const Guid& parent);
@@ -86,6 +88,8 @@ class UserStore {
                                         size_t changed);
   std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
   size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
+  /// The items in the rows' first column, each with its `Stored`.
+  static std::vector<HistoryItemDto> HistoryItemsOf(const std::vector<Database::Row>& rows);
 
   void ReplaceBlinds(int user, const TournamentDto& tournament);
   /// As `UpsertBlind`, within the caller's transaction and without measuring.

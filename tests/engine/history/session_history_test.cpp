@@ -8,6 +8,7 @@
 #include "domain/user/history_item.h"
 #include "engine/history/history_loading.h"
 #include "engine/storage/solver_disk_storage_service.h"
+#include "service/store/database.h"
 #include "support/engine_fixture.h"
 #include "support/throws.h"
 
@@ -79,6 +80,8 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
     items.push_back(record.ToHistoryItem());
   }
   items.push_back({.Key = "{"});
+  items[0].Stored = one.Created;
+  items[1].Stored = other.Created;
   SessionHistory history;
   LoadHistory(items, {}, history);
 
@@ -89,6 +92,7 @@ TEST_F(EngineHistory, LoadingGroupsADaysLockedSolvesAndSkipsWhatIsUnusable) {
   EXPECT_EQ(base->Key, SmallKey());
   EXPECT_EQ(base->CreatedSource, "auto");
   EXPECT_EQ(base->Created, other.Created);
+  EXPECT_EQ(base->Stored, other.Created) << "It asks for its key when the first of the family did";
   EXPECT_EQ(base->Frozen, one.Frozen);
 }
 
@@ -369,43 +373,73 @@ TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFail
   EXPECT_THAT(listed, UnorderedElementsAre(earlier, later, queued));
 }
 
-// A file saved before files named their owners names only the user's number, which another database gives another
-// user. It is the file of the user who asked for its key before it was saved. A record brought back from it bears the
-// file's own time, and may have been brought back from another user's file: it asks for nothing.
-TEST_F(EngineHistory, OnlyARecordAskedForBeforeAFileThatNamesNoOwnerReachesIt) {
-  Session unnamed = service_.SessionOf();
-  unnamed.User->Email.reset();
-  const std::string named_text = ToJsonText(service_.SessionOf());
-  std::string unnamed_text = ToJsonText(unnamed);
-  // Of the same length, which a reply gives before its session.
-  unnamed_text.insert(unnamed_text.size() - 1, named_text.size() - unnamed_text.size(), ' ');
-  Registry();
-  transport_->Rewrite(named_text, unnamed_text);
-  services_.Backend->Client().GetAllTournaments(unnamed.Id);
-  ASSERT_EQ(Engine().Session(), unnamed);
-  const Guid id = Solve(SmallKey());
-  Shutdown();
-  transport_->Rewrite("", "");
-  const SolutionMeta file = SolverDiskStorageService(storage_.Path().string(), files_).ListMetas().at(0);
-  ASSERT_EQ(file.UserEmail, "");
+/// A file saved before files named their owners names only the user's number, which another database gives another
+/// user. It is the file of the user whose record of its key the internal API stored before the file was saved.
+class UnnamedFile : public EngineHistory {
+ protected:
+  /// Solves a key as a session without an address, as sessions were when files named none, and gives its item as
+  /// listed. A new engine has a client of its own: `client_` outlives it.
+  HistoryItemDto SolveUnnamed() {
+    unnamed_.User->Email.reset();
+    const std::string named_text = ToJsonText(service_.SessionOf());
+    std::string unnamed_text = ToJsonText(unnamed_);
+    // Of the same length, which a reply gives before its session.
+    unnamed_text.insert(unnamed_text.size() - 1, named_text.size() - unnamed_text.size(), ' ');
+    Registry();
+    transport_->Rewrite(named_text, unnamed_text);
+    services_.Backend->Client().GetAllTournaments(unnamed_.Id);
+    EXPECT_EQ(Engine().Session(), unnamed_);
+    id_ = Solve(SmallKey());
+    Shutdown();
+    transport_->Rewrite("", "");
+    file_ = Files().at(0);
+    EXPECT_EQ(file_.UserEmail, "");
+    backend_ = services_.Backend;
+    return Client().GetAllHistoryItems(unnamed_.Id).value().at(0);
+  }
 
-  const std::shared_ptr<const BackendApiClient> backend = services_.Backend;  // A new engine has a client of its own.
-  const QuandrelInternalApiClient& client = backend->Client();
-  const HistoryItemDto asked = client.GetAllHistoryItems(unnamed.Id).value().at(0);
-  ASSERT_LT(asked.Created, file.Created.value());
+  std::vector<SolutionMeta> Files() const {
+    return SolverDiskStorageService(storage_.Path().string(), files_).ListMetas();
+  }
+  const QuandrelInternalApiClient& Client() const { return backend_->Client(); }
+
+  Session unnamed_ = service_.SessionOf();
+  Guid id_;
+  SolutionMeta file_;
+  std::shared_ptr<const BackendApiClient> backend_;
+};
+
+// A record brought back from the file may have been brought back from another user's file: it asks for nothing.
+TEST_F(UnnamedFile, OnlyARecordAskedForBeforeAFileThatNamesNoOwnerReachesIt) {
+  const HistoryItemDto asked = SolveUnnamed();
+  ASSERT_LT(asked.Stored.value(), file_.Created.value());
   HistoryItemDto brought_back = asked;
   brought_back.CreatedSource = HistoryRecord::kSavedSolutionSource;
-  brought_back.Created = file.Created.value();
+  brought_back.Created = file_.Created.value();
   for (const auto& [item, reaches] : {std::pair{brought_back, false}, std::pair{asked, true}}) {
     SCOPED_TRACE(*item.CreatedSource);
-    client.UpsertHistoryItem(item, unnamed.Id);
+    Client().UpsertHistoryItem(item, unnamed_.Id);
     Engine().RequireHistory();
     EXPECT_THAT(Engine().GetHistoryMetas(), testing::SizeIs(1));
-    EXPECT_EQ(Status(id) == File, reaches);
-    EXPECT_EQ(Engine().Delete(id), reaches);
+    EXPECT_EQ(Status(id_) == File, reaches);
+    EXPECT_EQ(Engine().Delete(id_), reaches);
     Shutdown();
   }
-  EXPECT_THAT(SolverDiskStorageService(storage_.Path().string(), files_).ListMetas(), IsEmpty());
+  EXPECT_THAT(Files(), IsEmpty());
+}
+
+// Of the same number in another database, say: what its writer dates before the file is stored after it.
+TEST_F(UnnamedFile, ARecordThatItsWriterDatesBeforeAFileThatNamesNoOwnerDoesNotReachIt) {
+  HistoryItemDto backdated = SolveUnnamed();
+  Database(service_.DataFolder() / "service.db").Run("DELETE FROM history");
+  backdated.Id = Guid::New();
+  backdated.Created = backdated.Calculated = *DateTime::TryParse("2000-01-01T00:00:00Z");
+  Client().UpsertHistoryItem(backdated, unnamed_.Id);
+  Engine().RequireHistory();
+  EXPECT_THAT(Engine().GetHistoryMetas(), testing::SizeIs(1));
+  EXPECT_NE(Status(backdated.Id), File);
+  EXPECT_FALSE(Engine().Delete(backdated.Id));
+  EXPECT_THAT(Files(), ElementsAre(file_));
 }
 
 }  // namespace

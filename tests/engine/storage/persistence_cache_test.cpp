@@ -162,6 +162,32 @@ TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItB
   EXPECT_EQ(FileCount(), 0);
 }
 
+/// An address such as "1", which the internal API accepts, is not the user of that number in a database of old.
+TEST_F(PersistenceCache, AFileOfAnAddressThatReadsAsANumberNeverTakesTheNameOfAFileOfThatNumber) {
+  Session unnamed = session_;
+  unnamed.User->Email.reset();
+  Session numeral = session_;
+  numeral.User->Email = std::to_string(session_.User->IdUser);
+  const Solved old = Solve(TinyKey(), 5, unnamed);
+  Start()->Store(old.Key, *old.Viewer);
+  const SolutionMeta file = storage_.ListMetas().at(0);
+
+  const Solved numerals = Solve(TinyKey(), 6, numeral);
+  const auto cache = Start();
+  EXPECT_FALSE(cache->HasFile(numerals.Key, numeral));
+  cache->Store(numerals.Key, *numerals.Viewer);
+  EXPECT_EQ(FileCount(), 2);
+  EXPECT_EQ(storage_.ReadMeta(file.Path), file);
+  EXPECT_EQ(RestoredTime(*Start(), numerals), 6);
+  EXPECT_TRUE(cache->Delete(numerals.Key, numeral));
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(file));
+
+  // The user who asked for the old file before it was saved still has it.
+  const std::pair asked{old.Key, DateTime::FromUtc(file.Created.value().Utc() - std::chrono::hours(1))};
+  cache->Claim(session_, std::span(&asked, 1));
+  EXPECT_EQ(cache->TryGetMeta(old.Key, session_), file);
+}
+
 TEST_F(PersistenceCache, ProcessesThatShareTheFolderKeepOneFileOfAKeyAndDeleteEveryFileOfIt) {
   const auto first = Start();
   const auto second = Start();
