@@ -503,8 +503,8 @@ TEST_F(EditStrategyTest, AnEditOfAnUnfinishedSolveShowsOnlyItsSubtree) {
   const SolutionReader edited{player_, player_.Await(id, has_begun).Id};
 
   ExpectPlays(edited.Node(root).IP, std::array{std::string("KhKs")}, {0.25, 0.75});
-  EXPECT_TRUE(edited.Node({"F:c", ""}).IP.IsLocked);
-  for (const Place& place : {Place{"F:500b", ""}, {"F:c:c:T:500b", "2h"}, {root.Node, "2s"}}) {
+  // The line above the subtree too: the edit's own figures there are nobody's.
+  for (const Place& place : {Place{"F:c", ""}, {"F:500b", ""}, {"F:c:c:T:500b", "2h"}, {root.Node, "2s"}}) {
     EXPECT_EQ(edited.Ask("GetAggregatedNodeInfo", place).ErrorCode(), "QD2010") << place;
   }
 }

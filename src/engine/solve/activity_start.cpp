@@ -41,7 +41,9 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
                       const CfrSolverActivity::Options& options) {
   if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
   const std::vector<LineMember> line = GetLine(engine, run.Entry);
-  if (line.size() > 1) {
+  // A subtree reads through its line even when all of that is lost, so that it answers for nothing outside.
+  const CompoundTaskKey& key = run.Key();
+  if (line.size() > 1 || (key.Task && key.Task->Roots)) {
     return SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
   }
   if (restored) return CfrSolverActivity::Create(restored, options.Control);
