@@ -1,5 +1,7 @@
 #include "domain/api/edit_strategy.h"
 
+#include <fstream>
+
 #include <fmt/format.h>
 
 #include "cards/runouts.h"
@@ -450,45 +452,132 @@ TEST_F(EditStrategyTest, AnotherProcessKeepsTheSourceOfAnEditMadeSinceItListedTh
   EXPECT_EQ(other_host.Stop(), 0);
 }
 
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+/// An edit, and what it showed while its source was there.
+struct MadeEdit {
+  SolutionReader Reader;
+  std::vector<Place> Inside, Outside;
+  Place Cards;  ///< A node whose cards lead out of the subtree too.
+  Pair<double> Evs{};
+  std::vector<Pair<Side>> Made{};  ///< Of the places inside.
+};
+
 // Without the solution that it was made inside, an edit has nothing but its own subtree to show: the rest is neither
-// the top's nor anybody else's.
+// the source's nor anybody else's, so there it answers as a sibling does, in every view. So it is whether the source's
+// file is missing, cut short or damaged anywhere, and once the whole line is deleted and the edit is solved again
+// alone; the edit's own subtree reads as it was made, and the edit keeps the figures of the whole game that it was
+// solved with.
 TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
   OwnHost own(false);
   Host& host = own.Host;
   const Player& player = own.Player;
-  const Place river{"F:c:c:T:c:c:R", "Qh3d"}, other{river.Node, "Qh3c"};
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
-  const std::vector<std::filesystem::path> before = own.Machine.SavedSolutions();
-  const SolutionReader a = SecondActionAt(top, river, kOopPockets);
-  std::vector<std::filesystem::path> files_of_a = own.Machine.SavedSolutions();
-  std::erase_if(files_of_a, [&](const auto& file) { return std::ranges::count(before, file) > 0; });
-  ASSERT_EQ(files_of_a.size(), 1);
-  const SolutionReader b = SecondActionAt(a, other, kOopPockets);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
+  const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
+  const Place turn{"F:c:c:T", "Qh"};
+  std::vector<MadeEdit> edits;
+  edits.push_back({SecondActionAt(top, {"F:c", ""}, kIpPockets),
+                   {{"F:c", ""}, {"F:c:500b", ""}},
+                   {{"F", ""}, {"F:500b", ""}},
+                   {"F:500b:c:T", ""}});
+  edits.push_back({SecondActionAt(top, turn, kOopPockets),
+                   {turn, {"F:c:c:T:c", "Qh"}, {"F:c:c:T:c:c:R", "Qh3d"}},
+                   {{"F", ""}, {"F:c", ""}, {turn.Node, "Qd"}},
+                   turn});
   // The record of a finished edit names a saved file, and holds the figures of the whole game before the file lands, so
   // a host that stops at once leaves them behind.
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), before.size() + 2);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
   const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
-  const auto item = std::ranges::find(items.value().Content.value(), b.Id, &HistoryItemDto::Id);
-  ASSERT_NE(item, items.value().Content.value().end());
-  ASSERT_TRUE(item->IpEv && item->OopEv) << "The record lacks the edit's figures";
-  const Pair<double> evs{*item->IpEv, *item->OopEv};
-  const Pair<Side> subtree = b.Node(other);
-  ASSERT_TRUE(b.Node(river).OOP.IsLocked);
-  EXPECT_NEAR(EvsOf(b).IP, evs.IP, 1e-5);
-  EXPECT_NEAR(EvsOf(b).OOP, evs.OOP, 1e-5);
-
-  host.Stop();
-  std::filesystem::remove(files_of_a.front());
-  host.Restart();
-  // The edit keeps the figures of the whole game that it was solved with.
-  const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
-  for (const HistoryRecordDto& record : {reopened, RecordOf(b)}) {
-    EXPECT_NEAR(record.IpEv.value(), evs.IP, 1e-5);
-    EXPECT_NEAR(record.OopEv.value(), evs.OOP, 1e-5);
+  for (MadeEdit& edit : edits) {
+    const auto item = std::ranges::find(items.value().Content.value(), edit.Reader.Id, &HistoryItemDto::Id);
+    ASSERT_NE(item, items.value().Content.value().end());
+    ASSERT_TRUE(item->IpEv && item->OopEv) << "The record lacks the edit's figures";
+    edit.Evs = {*item->IpEv, *item->OopEv};
+    EXPECT_NEAR(EvsOf(edit.Reader).IP, edit.Evs.IP, 1e-5);
+    for (const Place& place : edit.Inside) edit.Made.push_back(edit.Reader.Node(place));
+    for (const Place& place : edit.Outside) ExpectSameNode(edit.Reader.Node(place), top.Node(place), kRounding);
+    ASSERT_EQ(edit.Reader.Ask("GetAggregatedRunoutsInfo", edit.Cards).ErrorCode(), "");
   }
-  ExpectSameNode(b.Node(other), subtree, kRounding);
-  EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", river).ErrorCode(), "QD2010");
-  EXPECT_EQ(b.Ask("GetAggregatedNodeInfo", {"F:500b", ""}).ErrorCode(), "QD2010");
+  const auto expect_subtree_alone = [&](const MadeEdit& edit) {
+    const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {edit.Reader.Id, 0}));
+    for (const HistoryRecordDto& record : {reopened, RecordOf(edit.Reader)}) {
+      EXPECT_EQ(record.HistoryStatus, "Finished");
+      EXPECT_NEAR(record.IpEv.value_or(NAN), edit.Evs.IP, 1e-5);
+      EXPECT_NEAR(record.OopEv.value_or(NAN), edit.Evs.OOP, 1e-5);
+    }
+    for (size_t i = 0; i < edit.Inside.size(); ++i) {
+      SCOPED_TRACE(edit.Inside[i]);
+      ExpectSameNode(edit.Reader.Node(edit.Inside[i]), edit.Made[i], kRounding);
+    }
+    for (const Place& place : edit.Outside) {
+      EXPECT_EQ(edit.Reader.Ask("GetAggregatedNodeInfo", place).ErrorCode(), "QD2010") << place;
+    }
+    EXPECT_EQ(edit.Reader.Ask("GetAggregatedRunoutsInfo", edit.Cards).ErrorCode(), "QD2010") << edit.Cards;
+  };
+
+  const std::string bytes = ReadBytes(source_file);
+  const auto flipped_at = [&](size_t percent) {
+    std::string damaged = bytes;
+    for (size_t at = bytes.size() * percent / 100, end = at + 64; at < end; ++at) damaged[at] = ~damaged[at];
+    return damaged;
+  };
+  const std::pair<const char*, std::optional<std::string>> losses[] = {
+      {"removed", std::nullopt},           {"cut in half", bytes.substr(0, bytes.size() / 2)},
+      {"flipped at 2 %", flipped_at(2)},   {"flipped at 10 %", flipped_at(10)},
+      {"flipped at 50 %", flipped_at(50)}, {"flipped at 90 %", flipped_at(90)}};
+  for (const auto& [name, left] : losses) {
+    SCOPED_TRACE(name);
+    host.Stop();
+    std::filesystem::remove(source_file);
+    if (left) std::ofstream(source_file, std::ios::binary) << *left;
+    host.Restart();
+    for (const MadeEdit& edit : edits) expect_subtree_alone(edit);
+  }
+
+  SCOPED_TRACE("deleted");
+  host.Stop();
+  std::ofstream(source_file, std::ios::binary) << bytes;
+  host.Restart();
+  player.Call("GetHistory");
+  for (const MadeEdit& edit : edits) EXPECT_EQ(player.Call("Delete", {edit.Reader.Id}), kTrue);
+  EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
+  host.Restart();
+  player.Call("GetHistory");
+  for (const MadeEdit& edit : edits) expect_subtree_alone(edit);
+}
+
+// An edit that never ran inside its source has no figures of the whole game to keep, and once that source is deleted
+// and out of memory nothing can give them: its solve is refused rather than shown finished without them.
+TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsDeletedSourceIsRefused) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  // Paused from the start, the edit cannot finish before it is cancelled.
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  Locks locks = PathTo({"F:c", ""}, top);
+  locks.push_back(LockEntryDto{"F:c", "", {{{kIpPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
+  const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{top.Id, locks}});
+  const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
+    return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
+  });
+  ASSERT_EQ(waiting.ClientStatus, "Paused");
+  EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
+  EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
+  ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
+
+  own.Host.Restart();
+  player.Call("GetHistory");
+  player.Begin("CalculateHistory", {edit, 0});
+  const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
+    return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
+  });
+  EXPECT_EQ(ended.HistoryStatus, "Failed");
+  EXPECT_FALSE(ended.IpEv || ended.OopEv);
+  EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
 }
 
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The

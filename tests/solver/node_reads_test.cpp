@@ -27,6 +27,15 @@ struct PartialSolution : PatternedSolution {
   }
 };
 
+/// Answers for the subtree at F:c:c alone, as a solution whose line above it is lost.
+struct SubtreeSolution : PatternedSolution {
+  using PatternedSolution::PatternedSolution;
+
+  std::optional<ErrorReportDto> GetError(const StructureMeta& node, Runouts) const override {
+    return node.Code.starts_with("F:c:c") ? std::nullopt : std::optional<ErrorReportDto>(errors::kOutsideOfSubtree);
+  }
+};
+
 class NodeReads : public testing::Test {
  protected:
   const StructureNode& Node(const std::string& code) const { return *static_->Tree().NodeByKey(code); }
@@ -87,6 +96,14 @@ TEST_F(NodeReads, FillACacheWithWhatTheAccessorHas) {
               turn.Strategy);
   EXPECT_FALSE(turn.Cumulatives.OOP || turn.Weights.IP || turn.Equities.IP);
   EXPECT_THAT(CodesIn(AccessorCache::Around(solution, Node("F:c:c"), {})), ElementsAre("F:c", "F:c:c", "F:c:10b"));
+}
+
+// The nodes above only add to what is known of the node itself, which stays readable without them.
+TEST_F(NodeReads, LeaveOutTheNodesAboveThatTheAccessorForbids) {
+  const SubtreeSolution solution(static_);
+  EXPECT_THAT(CodesIn(AccessorCache::Around(solution, Node("F:c:c"), {river_})),
+              ElementsAre("F:c:c", "F:c:c:T", "F:c:c:T:c", "F:c:c:T:10b"));
+  EXPECT_THROW(AccessorCache::Around(solution, Node("F:c"), {river_}), HttpResponseException);
 }
 
 TEST_F(NodeReads, FailForContradictingRunoutsAndForbiddenNodes) {

@@ -25,10 +25,6 @@ std::optional<Answer> ChainAccessor::Forward(const StructureMeta& node, Runouts 
   for (const Source& source : sources_) {
     if (source.Entry.Holds(node, runouts)) return ask(source);
   }
-  for (const Source& source : sources_) {
-    if (!source.Entry.Passes(node, runouts)) continue;
-    if (std::optional<Answer> answer = ask(source)) return answer;
-  }
   return std::nullopt;
 }
 

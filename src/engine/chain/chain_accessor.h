@@ -11,8 +11,10 @@
 
 namespace quandrel {
 
-/// Passes each request to the newest solution of a line whose subtree holds the node, or else to the newest whose
-/// subtree it leads to. It waits for a solution that is being restored, and raises the failure of that.
+/// Passes each request to the newest solution of a line whose subtree holds the node. No other answers for it: above
+/// its subtree a solution has only the figures of its own pass, which nobody played, so a node that no solution of the
+/// line holds, or whose solution is lost, has the error of a node outside the subtree. It waits for a solution that is
+/// being restored, and raises the failure of that.
 class ChainAccessor final : public ISolverAccessor {
  public:
   using Open = std::function<std::shared_ptr<const ISolverAccessor>(const ISolverAccessorProvider&)>;

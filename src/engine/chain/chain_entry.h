@@ -25,11 +25,6 @@ struct ChainEntry {
     return Serves(runouts) && node.Code.starts_with(Root);
   }
 
-  /// Whether the node lies on the way to its subtree. Of any other node it has nothing but an untouched strategy.
-  bool Passes(const StructureMeta& node, quandrel::Runouts runouts) const {
-    return Serves(runouts) && Root.starts_with(node.Code);
-  }
-
   /// Whether all of the other's subtree lies in its own.
   bool Contains(const ChainEntry& other) const { return Serves(other.Runouts) && other.Root.starts_with(Root); }
 

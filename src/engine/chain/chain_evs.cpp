@@ -114,6 +114,8 @@ std::optional<Pair<double>> CombineEvs(std::span<const ChainEntry> line) {
 }  // namespace
 
 std::optional<Pair<double>> ComputeChainEvs(std::span<const ChainEntry> line) {
+  // A line that has lost its top has nothing to add its gains to.
+  if (line.front().Builder->Work()->GetRoots()) return std::nullopt;
   for (const ChainEntry& entry : line) {
     if (!entry.AllowData || !entry.GetIfOpen()) return std::nullopt;
   }

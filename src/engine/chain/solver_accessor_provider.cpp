@@ -137,14 +137,12 @@ std::shared_ptr<const CfrStatic> SolverAccessorProvider::Static() const {
 }
 
 std::shared_ptr<const ISolverAccessor> SolverAccessorProvider::GetAccessor(AccessorOptions options) const {
-  if (!top_static_) return activity_->GetAccessor(options);
   return std::make_shared<ChainAccessor>(
-      top_static_, entries_, [=](const ISolverAccessorProvider& provider) { return provider.GetAccessor(options); });
+      Static(), entries_, [=](const ISolverAccessorProvider& provider) { return provider.GetAccessor(options); });
 }
 
 std::shared_ptr<const ISolverAccessor> SolverAccessorProvider::GetAccessorForRunouts(Runouts runouts) const {
-  if (!top_static_) return activity_->GetAccessorForRunouts(runouts);
-  return std::make_shared<ChainAccessor>(top_static_, entries_, [=](const ISolverAccessorProvider& provider) {
+  return std::make_shared<ChainAccessor>(Static(), entries_, [=](const ISolverAccessorProvider& provider) {
     return provider.GetAccessorForRunouts(runouts);
   });
 }

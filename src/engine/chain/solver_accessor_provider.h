@@ -12,8 +12,9 @@
 
 namespace quandrel {
 
-/// A solution that starts inside another one, together with its line of ancestors. It reads as one solution of the
-/// top-level game: each node is answered by the newest solution whose subtree holds it.
+/// A solution that starts inside another one, together with those of its line of ancestors that are known. It reads as
+/// one solution of the top-level game: each node is answered by the newest solution whose subtree holds it, and by no
+/// other, so a subtree whose line is lost answers for itself alone.
 class SolverAccessorProvider final : public ISolverAccessorProvider,
                                      public std::enable_shared_from_this<SolverAccessorProvider> {
  public:
@@ -26,8 +27,9 @@ class SolverAccessorProvider final : public ISolverAccessorProvider,
     std::shared_ptr<const CfrSolverActivity> Live;
   };
 
-  /// `line` starts at the top-level solution and ends with the one to open. That one is `restored` unless this is null,
-  /// and else an activity made with `options`. The ancestors are restored in the background.
+  /// `line` starts at the top-level solution, or at the one to open if none of its ancestors is known, and ends with
+  /// the one to open. That one is `restored` unless this is null, and else an activity made with `options`. The
+  /// ancestors are restored in the background.
   static std::shared_ptr<SolverAccessorProvider> Create(std::span<const Link> line, const SolveContext& context,
                                                         std::shared_ptr<const CfrViewer> restored,
                                                         const CfrSolverActivity::Options& options);
@@ -63,7 +65,7 @@ class SolverAccessorProvider final : public ISolverAccessorProvider,
 
   std::vector<ChainEntry> entries_;  ///< In the line's order; the last one holds `activity_`.
   std::shared_ptr<CfrSolverActivity> activity_;
-  std::shared_ptr<const CfrStatic> top_static_;  ///< Null for a line without ancestors.
+  std::shared_ptr<const CfrStatic> top_static_;  ///< Null for a line without ancestors, whose own game is the top's.
 
   mutable std::mutex mutex_;
   mutable KnownEvs evs_;

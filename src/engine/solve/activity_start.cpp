@@ -1,11 +1,14 @@
 #include "engine/solve/activity_start.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/chain/solver_accessor_provider.h"
 #include "engine/history/status_kinds.h"
 #include "engine/solve/engine_state.h"
+#include "engine/solve/entry_status.h"
 #include "engine/solve/warmup.h"
 #include "engine/storage/solver_persistence_cache.h"
 #include "static/tree/cfr_calculator_estimator.h"
@@ -37,11 +40,35 @@ void MakeRoomForSolver(EngineState& engine, const PreparedRun& run, const Contro
   engine.Slot.Reset(run);
 }
 
+/// Whether a solution above the entry's may still be solved or read back, and so serve the line that it was made in.
+bool MayServeLater(const EngineState& engine, const HistoryDescriptor& ancestor) {
+  const HistoryStatus status = GetHistoryStatus(engine, ancestor);
+  return IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued;
+}
+
+/// An edit made inside a finished solution has the figures of the whole game only through the solutions above it, or
+/// from its record, which keeps those of an earlier solve. Solved again once those solutions are gone for good, it
+/// would read finished without them. An edit of a solve that never finished names no source, and has no such figures at
+/// all.
+void RequireFiguresOfEdit(EngineState& engine, const PreparedRun& run, std::span<const LineMember> line) {
+  const HistoryRecord& record = *run.State.Record;
+  if (!record.SourceId || record.Evs || std::ranges::any_of(line.first(line.size() - 1), &LineMember::InLine)) return;
+  for (const SessionHistory::Entry& ancestor : engine.History.GetAncestry(run.Entry)) {
+    if (ancestor != run.Entry && MayServeLater(engine, *ancestor)) return;
+  }
+  throw InvalidOperationException(
+      "The solution that this edit was made in is lost, so the figures of the whole game cannot be known");
+}
+
 Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer& restored,
                       const CfrSolverActivity::Options& options) {
-  if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
   const std::vector<LineMember> line = GetLine(engine, run.Entry);
-  if (line.size() > 1) {
+  const CompoundTaskKey& key = run.Key();
+  const bool is_subtree = key.Task && key.Task->Roots;
+  if (is_subtree && !restored) RequireFiguresOfEdit(engine, run, line);
+  if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
+  // A subtree reads through its line even when all of that is lost, so that it answers for nothing outside.
+  if (line.size() > 1 || is_subtree) {
     return SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
   }
   if (restored) return CfrSolverActivity::Create(restored, options.Control);

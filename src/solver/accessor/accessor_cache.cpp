@@ -25,8 +25,14 @@ AccessorCache::Node ReadNode(StreetInfoBuilder info) {
 AccessorCache AccessorCache::Around(const ISolverAccessor& accessor, const StructureNode& node,
                                     const RunoutsLocator::Location& location) {
   AccessorCacheBuilder builder(accessor, location.Mapper);
-  builder.Add(&node, location.Runouts).Add(node.Parent, location.Runouts);
-  for (const Owner owner : kOwners) builder.Add(node.FindAncestor(owner), location.Runouts);
+  builder.Add(&node, location.Runouts);
+  // The nodes above only add to what is known of it, and the root of a subtree has them only from the solution that
+  // holds the rest of the game, which may be lost.
+  const auto add_if_answered = [&](const StructureNode* above) {
+    if (above && !accessor.GetError(above->Meta, location.Runouts)) builder.Add(above, location.Runouts);
+  };
+  add_if_answered(node.Parent);
+  for (const Owner owner : kOwners) add_if_answered(node.FindAncestor(owner));
   if (node.Meta.Type == StructureType::Draw) builder.Add(node.Children.front(), location.Runouts);
   return builder.Build();
 }

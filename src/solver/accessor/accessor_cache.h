@@ -28,8 +28,8 @@ struct AccessorCache {
   quandrel::Runouts Runouts;  ///< The longest that was asked for.
   quandrel::SuitMapper SuitMapper;
 
-  /// What a view of `node` needs: its own values, those of its parent and of each player's latest action, and those
-  /// that follow them.
+  /// What a view of `node` needs: its own values, those of its parent and of each player's latest action where the
+  /// accessor answers for them, and those that follow them. Raises the accessor's report for `node` itself.
   static AccessorCache Around(const ISolverAccessor& accessor, const StructureNode& node,
                               const RunoutsLocator::Location& location);
 };

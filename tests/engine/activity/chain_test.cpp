@@ -97,15 +97,27 @@ TEST_F(Chain, EachNodeIsAnsweredByTheNewestSolutionThatHoldsIt) {
   EXPECT_TRUE(chain->GetStatistics().Evs);
 }
 
+// Above its subtree an edit has only the figures of its own pass, which nobody played: without a solution of its line
+// that holds them, the nodes on the way to it are as much outside as any other, whether the top only lends its game or
+// the line has nothing left but the edit.
 TEST_F(Chain, AnAncestorWithoutDataOnlyLendsItsGame) {
   const auto top = Solve(Top(), {.Store = store_});
-  const auto chain = Open({{top->GetCompoundTaskKey(), /*AllowData=*/false}, {Edit(Top(), kTurn, "Kc")}});
-  const auto accessor = chain->GetAccessor({});
-  const StructureMeta& node = *accessor->Static()->Tree().MetaByKey(kTurn);
-  EXPECT_EQ(accessor->GetError(node, Runouts::Parse("Kc")), std::nullopt);
-  EXPECT_EQ(accessor->GetError(node, Runouts::Parse("Qc")), ErrorReportDto(errors::kOutsideOfSubtree));
-  EXPECT_FALSE(ValuesAt(*chain, kTurn, "Qc"));
-  EXPECT_FALSE(chain->GetStatistics().Evs);
+  const CompoundTaskKey edit = Edit(Top(), kTurn, "Kc");
+  for (const auto& line : {std::vector<Link>{{top->GetCompoundTaskKey(), /*AllowData=*/false}, {edit}}, {{edit}}}) {
+    SCOPED_TRACE(line.size());
+    const auto chain = Open(line);
+    const auto accessor = chain->GetAccessor({});
+    const auto error_at = [&](const std::string& node, const std::string& runouts) {
+      return accessor->GetError(*accessor->Static()->Tree().MetaByKey(node), Runouts::Parse(runouts));
+    };
+    EXPECT_EQ(error_at(kTurn, "Kc"), std::nullopt);
+    EXPECT_TRUE(ValuesAt(*chain, kTurn, "Kc"));
+    for (const auto& [node, runouts] : {std::pair(kTurn, "Qc"), {"F:c", "Kc"}, {"F", ""}}) {
+      EXPECT_EQ(error_at(node, runouts), ErrorReportDto(errors::kOutsideOfSubtree)) << node << runouts;
+      EXPECT_FALSE(ValuesAt(*chain, node, runouts)) << node << runouts;
+    }
+    EXPECT_FALSE(chain->GetStatistics().Evs);
+  }
 }
 
 TEST_F(Chain, AFailedRestoreFailsTheChainAndItsRequests) {

@@ -27,7 +27,9 @@ Pair<PlayerData> FromSummary(const RiverData& river, const StructureMeta& node, 
   });
 }
 
+/// Raises the accessor's report for runouts that it does not answer for, as a view of the node on them does.
 Pair<PlayerData> FromPockets(const ISolverAccessor& accessor, const StructureMeta& node, Runouts runouts) {
+  accessor.ThrowIfError(node, runouts);
   StreetInfoBuilder info(accessor, node, runouts);
   return MakePair([&](Owner player) {
     PlayerData data{.Ev = info.Average(player, info.GetEvs(player)),
