@@ -25,6 +25,8 @@ struct SolverTaskContext {
   std::optional<bool> HasSmallBlind;
   std::optional<int> Sizing;
 
+  bool operator==(const SolverTaskContext&) const = default;
+
   BOOST_DESCRIBE_CLASS(SolverTaskContext, (),
                        (Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, HasSmallBlind, Sizing),
                        (), ())
