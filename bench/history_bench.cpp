@@ -1,7 +1,8 @@
-// `history_bench [RECORDS]` times GetHistory and Delete for a user whose history holds RECORDS records (3000 by
-// default, two batches of half as many flops each) and for one with 30, over the real service inside this process. The
-// records are stored straight into the service, as the solves of those batches would have left them. It prints each
-// time and the ratios against their limits. See docs/performance.md.
+// `history_bench [RECORDS] [FILES]` times GetHistory and Delete for a user whose history holds RECORDS records (3000
+// by default, two batches of half as many flops each) and for one with 30, over the real service inside this process,
+// beside a storage folder with FILES saved solutions (none by default). The records are stored straight into the
+// service, as the solves of those batches would have left them. It prints each time and the ratios against their
+// limits. See docs/performance.md.
 
 #include <algorithm>
 #include <chrono>
@@ -19,12 +20,20 @@
 #include "domain/settings/settings.h"
 #include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
+#include "engine/activity/cfr_viewer.h"
+#include "engine/activity/solve_context.h"
 #include "engine/history/history_record.h"
 #include "engine/registry/solution_engine.h"
+#include "engine/storage/solver_disk_storage_service.h"
+#include "remote/backend_api_client.h"
 #include "remote/http/curl_transport.h"
 #include "remote/internal_api_client.h"
+#include "solver/cfr_solver.h"
+#include "solver/key_builder.h"
 #include "support/flops.h"
 #include "support/local_service.h"
+#include "support/static_fixture.h"
+#include "utilities/concurrency/qd_task.h"
 
 namespace quandrel::bench {
 namespace {
@@ -79,7 +88,29 @@ struct Figures {
   size_t Entries = 0;
 };
 
-Figures Measure(const LocalService& service, const Session& session) {
+/// Stores one small solution under `count` keys that differ by their target, as that many solves of the user would.
+void StoreSolutions(const LocalService& service, const std::filesystem::path& folder, int count) {
+  const auto backend = std::make_shared<BackendApiClient>(std::make_shared<QuandrelInternalApiClient>(
+      service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
+  SolverTask task = SmallBettingTask("2c7c9c", "AA,AKs", "KK,QQ");
+  task.Roots = {.OutputId = "F:c:c:T:c:c:R", .Runouts = "Td3h"};
+  const CompoundTaskKey asked{.Task = task, .TargetExploitability = "1%"};
+  const SolveContext context{backend, service.SessionOf(1), std::make_shared<QdTask>(ThreadLimit{3}), {}};
+  const auto work = context.GetWork(*asked.Task);
+  const KeyBuilder builder{backend->GetStaticBuilder(work), SolverClarification::Create(asked, work)};
+  const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
+  solver->IterateSlices();
+  solver->Finish({.WithRiverBackup = true});
+  const auto viewer = CfrViewer::Create(*solver, builder.Clarification);
+  const SolverDiskStorageService storage(folder.string());
+  for (int index = 0; index < count; ++index) {
+    CompoundTaskKey key = builder.ToCompoundTaskKey();
+    key.TargetExploitability = fmt::format("{}%", 1 + index / 1000.0);
+    storage.Save(*viewer, key);
+  }
+}
+
+Figures Measure(const LocalService& service, const Session& session, const std::filesystem::path& storage) {
   constexpr int kRepeats = 3;
   constexpr int kDeletes = 100;
   constexpr size_t kDeleted = 10;
@@ -93,9 +124,8 @@ Figures Measure(const LocalService& service, const Session& session) {
     if (!items) std::abort();
   }
 
-  const TemporaryFolder storage;
   QuandrelSettings settings;
-  settings.StoragePath = storage.Path().string();
+  settings.StoragePath = storage.string();
   settings.InternalApiUrl = service.Address();
   QuandrelApi api(settings);
   const auto history = [&] {
@@ -138,13 +168,17 @@ int main(int argc, char** argv) {
     for (int batch = 0; batch < 2; ++batch) Store(client, service.SessionOf(user), BatchRecords(count / 2, now));
   }
 
-  const Figures few = Measure(service, service.SessionOf(0));
-  const Figures many = Measure(service, service.SessionOf(1));
+  const int files = argc > 2 ? std::atoi(argv[2]) : 0;
+  const TemporaryFolder storage;
+  StoreSolutions(service, storage.Path(), files);
+
+  const Figures few = Measure(service, service.SessionOf(0), storage.Path());
+  const Figures many = Measure(service, service.SessionOf(1), storage.Path());
   fmt::print("{} and {} entries listed\n", few.Entries, many.Entries);
   fmt::print("GetAllHistoryItems {:.3f} s, the first GetHistory {:.3f} s, a later one {:.3f} s\n", many.Listing,
              many.FirstHistory, many.History);
-  fmt::print("Delete {:.3f} ms beside {} records, {:.3f} ms beside {}\n\n", 1e3 * many.Delete, records,
-             1e3 * few.Delete, kFew);
+  fmt::print("Delete {:.3f} ms beside {} records, {:.3f} ms beside {}, in a folder of {} files\n\n", 1e3 * many.Delete,
+             records, 1e3 * few.Delete, kFew, files);
   const auto row = [](std::string_view title, double value, double limit) {
     fmt::print("| {:<46} | {:>13} | ≤ {:<8} |\n", title,
                fmt::format("{}{:.2f}", value <= limit ? "" : "MISSED ", value), limit);
