@@ -40,6 +40,14 @@ TEST(CompoundTaskKey, WritesBackItsSourceUntilAMemberChanges) {
 
   key.Task->Flop = "2c3c4c";
   EXPECT_EQ(key.ToDto().Task->Flop, "2c3c4c");
+  // The context is a member too, whether it is changed in place or replaced.
+  for (const std::optional<int> sizing : {std::optional(4), std::optional<int>()}) {
+    CompoundTaskKey placed = CompoundTaskKey::FromDto(ReadJson<CompoundTaskKeyDto>(text + "}"));
+    SolverTaskContext context = placed.Context();
+    context.Sizing = sizing;
+    placed.Container = SolverTaskContainer::NullIfEmpty(context);
+    EXPECT_EQ(placed.ToDto().Sizing, sizing);
+  }
 }
 
 TEST(CompoundTaskKey, EveryMemberCountsForEqualityAndTheSpellingDoesNot) {

@@ -31,15 +31,18 @@ size_t ValidTextBytes(std::string_view text) {
 
 void AppendValidText(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
-    if (IsPlain(c)) {
-      out += c;
-    } else if (const size_t at = kEscaped.find(c); at != std::string_view::npos) {
+  // A run of plain characters is copied at once: the texts of keys and records are long.
+  for (auto run = text.begin(); run != text.end(); ++run) {
+    const auto escaped = std::find_if_not(run, text.end(), [](char c) { return IsPlain(c); });
+    out.append(run, escaped);
+    if (escaped == text.end()) break;
+    run = escaped;
+    if (const size_t at = kEscaped.find(*run); at != std::string_view::npos) {
       out += {'\\', kEscapes[at]};
     } else {
       // Only control characters are left, all below U+0080.
       constexpr std::string_view kHex = "0123456789ABCDEF";
-      const auto code = static_cast<unsigned char>(c);
+      const auto code = static_cast<unsigned char>(*run);
       out.append("\\u00").append(1, kHex[code >> 4]).append(1, kHex[code & 0xF]);
     }
   }

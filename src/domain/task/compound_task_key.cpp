@@ -31,16 +31,33 @@ void CopyContext(const From& from, To& to) {
   to.Sizing = from.Sizing;
 }
 
-CompoundTaskKey MembersOf(const CompoundTaskKeyDto& dto) {
+SolverTaskContext ContextOf(const CompoundTaskKeyDto& dto) {
   SolverTaskContext context;
   CopyContext(dto, context);
+  return context;
+}
+
+/// All but the container, whose canonical text costs as much as the batch's flops that it may hold.
+CompoundTaskKey MembersOutsideContext(const CompoundTaskKeyDto& dto) {
   return {.Task = ConvertIfPresent(dto.Task, [](const SolverTaskDto& task) { return ToSolverTask(task); }),
           .Locks = LockEntry::FromDtos(dto.Locks),
-          .Container = SolverTaskContainer::NullIfEmpty(std::move(context)),
           .TargetExploitability = dto.TargetExploitability,
           .TreeEnhancer = dto.TreeEnhancer,
           .Pure = dto.Pure,
           .SourceId = dto.SourceId};
+}
+
+/// Whether the key holds what `dto` does. Members that are equal have equal texts, and a record and its key share the
+/// flops of a batch, so the context is compared member by member first; only members that differ, as a NaN does from
+/// itself, are written out to be compared as texts.
+bool Restates(const CompoundTaskKeyDto& dto, const CompoundTaskKey& key) {
+  CompoundTaskKey members = MembersOutsideContext(dto);
+  members.Container = key.Container;
+  if (!(members == key)) return false;
+  SolverTaskContext context = ContextOf(dto);
+  if (key.Container ? context == *key.Container : context == SolverTaskContext()) return true;
+  const std::shared_ptr<const SolverTaskContainer> written = SolverTaskContainer::NullIfEmpty(std::move(context));
+  return written ? key.Container && *written == *key.Container : !key.Container;
 }
 
 void ValidateTable(const SolverMetaDto& meta) {
@@ -81,13 +98,14 @@ std::string LocksText(const std::vector<LockEntry>& locks) {
 }  // namespace
 
 CompoundTaskKey CompoundTaskKey::FromDto(CompoundTaskKeyDto dto) {
-  CompoundTaskKey key = MembersOf(dto);
+  CompoundTaskKey key = MembersOutsideContext(dto);
+  key.Container = SolverTaskContainer::NullIfEmpty(ContextOf(dto));
   key.Source = std::make_shared<const CompoundTaskKeyDto>(std::move(dto));
   return key;
 }
 
 CompoundTaskKeyDto CompoundTaskKey::ToDto() const {
-  if (Source && MembersOf(*Source) == *this) return *Source;
+  if (Source && Restates(*Source, *this)) return *Source;
   CompoundTaskKeyDto dto{.Task = ConvertIfPresent(Task, ToSolverTaskDto),
                          .Locks = LockEntry::ToDtos(Locks),
                          .TargetExploitability = TargetExploitability,

@@ -6,13 +6,18 @@
 
 namespace quandrel {
 
-SolverTaskContainer::SolverTaskContainer(SolverTaskContext context, std::string canonical_text)
-    : SolverTaskContext(std::move(context)), canonical_text_(std::move(canonical_text)) {}
+SolverTaskContainer::SolverTaskContainer(SolverTaskContext context) : SolverTaskContext(std::move(context)) {}
 
 std::shared_ptr<const SolverTaskContainer> SolverTaskContainer::NullIfEmpty(SolverTaskContext context) {
-  const Json json = ToJson(context);
-  if (json.AsObject().empty()) return nullptr;
-  return std::shared_ptr<const SolverTaskContainer>(new SolverTaskContainer(std::move(context), json.ToString()));
+  // Only absent members are left out of the text.
+  if (context == SolverTaskContext()) return nullptr;
+  return std::shared_ptr<const SolverTaskContainer>(new SolverTaskContainer(std::move(context)));
+}
+
+const std::string& SolverTaskContainer::CanonicalText() const {
+  std::call_once(written_,
+                 [this] { canonical_text_ = ToJson(static_cast<const SolverTaskContext&>(*this)).ToString(); });
+  return canonical_text_;
 }
 
 std::string SolverTaskContainer::ToString() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,29 +26,34 @@ struct SolverTaskContext {
   std::optional<bool> HasSmallBlind;
   std::optional<int> Sizing;
 
+  bool operator==(const SolverTaskContext&) const = default;
+
   BOOST_DESCRIBE_CLASS(SolverTaskContext, (),
                        (Meta, GameHistory, Tournament, BlindStructure, MttSettings, BatchMeta, HasSmallBlind, Sizing),
                        (), ())
 };
 
-/// A context frozen together with its canonical text, by which it compares. Keys share it.
+/// A frozen context, which compares by its canonical text. Keys share it.
 class SolverTaskContainer : public SolverTaskContext {
  public:
   /// Null when every member is absent.
   static std::shared_ptr<const SolverTaskContainer> NullIfEmpty(SolverTaskContext context);
 
-  /// The compact JSON of the members.
-  const std::string& CanonicalText() const { return canonical_text_; }
+  /// The compact JSON of the members. It is written when first asked for: that of a batch holds all its flops.
+  const std::string& CanonicalText() const;
 
   std::string ToString() const;
   std::string ToStringMultilined(std::string_view indent = "") const;
 
-  bool operator==(const SolverTaskContainer& other) const { return canonical_text_ == other.canonical_text_; }
+  bool operator==(const SolverTaskContainer& other) const {
+    return this == &other || CanonicalText() == other.CanonicalText();
+  }
 
  private:
-  SolverTaskContainer(SolverTaskContext context, std::string canonical_text);
+  explicit SolverTaskContainer(SolverTaskContext context);
 
-  const std::string canonical_text_;
+  mutable std::once_flag written_;
+  mutable std::string canonical_text_;
 };
 
 }  // namespace quandrel

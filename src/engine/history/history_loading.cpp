@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "domain/task/compound_task_key_dto.h"
 #include "domain/task/solver_task_container.h"
@@ -24,10 +25,9 @@ class SharedContexts {
  public:
   void Share(std::optional<CompoundTaskKey>& key) {
     if (!key || !key->Container) return;
-    // The key is the text of the container that the map holds.
-    const auto [place, is_new] = containers_.try_emplace(key->Container->CanonicalText(), key->Container);
-    if (is_new) return;
-    key->Container = place->second;
+    const std::shared_ptr<const SolverTaskContainer> shared = Find(key->Container);
+    if (shared == key->Container) return;
+    key->Container = shared;
     if (!key->Source || !key->Source->BatchMeta) return;
     auto source = std::make_shared<CompoundTaskKeyDto>(*key->Source);
     source->BatchMeta = key->Container->BatchMeta;
@@ -35,7 +35,21 @@ class SharedContexts {
   }
 
  private:
+  /// The first met that is equal. A batch's is found by the batch's id and compared member by member, as its text
+  /// holds all the flops of the batch.
+  std::shared_ptr<const SolverTaskContainer> Find(const std::shared_ptr<const SolverTaskContainer>& container) {
+    if (!container->BatchMeta) return containers_.try_emplace(container->CanonicalText(), container).first->second;
+    std::vector<std::shared_ptr<const SolverTaskContainer>>& met = batches_[container->BatchMeta->Id];
+    const auto equal = std::ranges::find_if(
+        met, [&](const auto& earlier) { return static_cast<const SolverTaskContext&>(*earlier) == *container; });
+    if (equal != met.end()) return *equal;
+    met.push_back(container);
+    return container;
+  }
+
+  // The key is the text of the container that the map holds.
   std::unordered_map<std::string_view, std::shared_ptr<const SolverTaskContainer>> containers_;
+  std::unordered_map<Guid, std::vector<std::shared_ptr<const SolverTaskContainer>>, boost::hash<Guid>> batches_;
 };
 
 Records UsableRecords(std::span<const HistoryItemDto> items, const QuandrelSettings& settings) {

@@ -23,6 +23,11 @@ std::vector<SessionHistory::Entry> SessionHistory::Entries() const {
   return entries_;
 }
 
+std::vector<SessionHistory::Entry> SessionHistory::Edits() const {
+  const std::lock_guard lock(mutex_);
+  return edits_;
+}
+
 SessionHistory::Entry SessionHistory::CreateDescriptor(HistoryRecord record) {
   return std::make_shared<HistoryDescriptor>(std::move(record), NextIndex());
 }
@@ -38,8 +43,10 @@ SessionHistory::Entry SessionHistory::Add(const Entry& entry) {
   const std::lock_guard lock(mutex_);
   if (disposed_) throw ObjectDisposedException("UserSolutionEngine");
   const auto [place, is_new] = by_id_.try_emplace(entry->Id(), entry);
-  if (is_new) entries_.push_back(entry);
-  return place->second;
+  if (!is_new) return place->second;
+  entries_.push_back(entry);
+  if (entry->Record()->SourceId) edits_.push_back(entry);
+  return entry;
 }
 
 SessionHistory::Entry SessionHistory::RegisterLoadedRecord(HistoryRecord record) {
@@ -85,6 +92,7 @@ void SessionHistory::Dispose() {
   std::unique_lock lock(mutex_);
   disposed_ = true;
   const std::vector<Entry> entries = std::exchange(entries_, {});
+  edits_.clear();
   by_id_.clear();
   by_day_.clear();
   lock.unlock();

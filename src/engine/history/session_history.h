@@ -37,6 +37,9 @@ class SessionHistory {
   /// In the order in which they were listed.
   std::vector<Entry> Entries() const;
 
+  /// Those of them whose record starts inside the solution of another, by its `SourceId`.
+  std::vector<Entry> Edits() const;
+
   int64_t NextIndex() { return ++last_index_; }
 
   /// These make an entry but do not list it. The second gives the one with the record's key and day if there is one,
@@ -71,6 +74,7 @@ class SessionHistory {
 
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
+  std::vector<Entry> edits_;  ///< A record's `SourceId` never changes.
   std::map<Guid, Entry> by_id_;
   std::map<std::chrono::sys_days, EntriesByKey> by_day_;  ///< Of `Normal` records only.
   bool disposed_ = false;

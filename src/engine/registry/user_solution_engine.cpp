@@ -1,7 +1,6 @@
 #include "engine/registry/user_solution_engine.h"
 
 #include <algorithm>
-#include <map>
 #include <ranges>
 #include <set>
 
@@ -236,51 +235,21 @@ bool UserSolutionEngine::Delete(const Guid& id) {
 }
 
 bool UserSolutionEngine::HasEdits(const Guid& id) const {
-  // The file is the key's, so an edit of any entry of the same key holds it.
+  // The file is the key's, so an edit of any entry of the same key holds it. Only edits are looked at, as a batch
+  // lists thousands of entries and few edits.
   const std::optional<CompoundTaskKey> key = state_->History.Get(id)->Record()->NormalizedKey;
-  std::set<Guid> sources{id};
-  const std::vector<SessionHistory::Entry> entries = state_->History.Entries();
-  for (const SessionHistory::Entry& entry : entries) {
-    if (key && entry->Record()->NormalizedKey == key) sources.insert(entry->Record()->Id);
-  }
-  const bool has_own = std::ranges::any_of(entries, [&](const SessionHistory::Entry& entry) {
-    const std::optional<Guid>& source = entry->Record()->SourceId;
-    return source && sources.contains(*source) && MayOpenAgain(*state_, *entry);
-  });
-  return has_own || HasSavedEditsElsewhere(key, sources);
-}
-
-bool UserSolutionEngine::HasSavedEditsElsewhere(const std::optional<CompoundTaskKey>& key,
-                                                const std::set<Guid>& sources) const {
-  std::optional<std::vector<HistoryItemDto>> items;
-  try {
-    items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
-  } catch (...) {
-    // What this process knows stands, as it would without the records.
-    if (IsCancellation(std::current_exception())) throw;
-    return false;
-  }
-  if (!items) return false;
-  // Of equal ids, the first is the one that stands, as it is for a search from the front.
-  std::map<Guid, const HistoryItemDto*> by_id;
-  for (const HistoryItemDto& item : *items) by_id.try_emplace(item.Id, &item);
-  // Each source is read once. An item that cannot be read is neither source nor edit, as it is not listed either.
-  std::map<Guid, bool> is_source_of;
   const auto is_source = [&](const Guid& source) {
-    if (sources.contains(source)) return true;
-    if (!key || state_->History.Find(source)) return false;  // Those listed here were looked at.
-    if (const auto known = is_source_of.find(source); known != is_source_of.end()) return known->second;
-    const auto item = by_id.find(source);
-    const std::optional<HistoryRecord> record =
-        item == by_id.end() ? std::nullopt : TryRecordOf(*item->second, state_->Settings());
-    return is_source_of[source] = record && record->NormalizedKey == key;
+    if (source == id) return true;
+    const SessionHistory::Entry entry = key ? state_->History.Find(source) : nullptr;
+    return entry && entry->Record()->NormalizedKey == key;
   };
-  const SolverPersistenceCache& files = *state_->Services.PersistenceCache;
-  return std::ranges::any_of(*items, [&](const HistoryItemDto& item) {
-    if (!item.SourceId || state_->History.Find(item.Id) || !is_source(*item.SourceId)) return false;
-    const std::optional<HistoryRecord> edit = TryRecordOf(item, state_->Settings());
-    return edit && edit->NormalizedKey && files.HasFile(*edit->NormalizedKey, Session(), state_->Disposal.get_token());
+  const bool has_own = std::ranges::any_of(state_->History.Edits(), [&](const SessionHistory::Entry& edit) {
+    return is_source(*edit->Record()->SourceId) && MayOpenAgain(*state_, *edit);
   });
+  // Another process sharing the folder may have saved an edit since this one listed the history. Its file names the
+  // solution that it starts inside.
+  return has_own ||
+         state_->Services.PersistenceCache->HasFileStartingInside(is_source, Session(), state_->Disposal.get_token());
 }
 
 SolverMode UserSolutionEngine::Mode() const { return state_->Modes.Mode(); }

@@ -90,9 +90,9 @@ class UserSolutionEngine {
 
   /// Whether an edit made inside the entry's solution is being solved or queued here, or has its saved solution. Such
   /// an edit shows the rest of the game from it whenever it is opened again, in this process or the next, so that
-  /// solution must stay. An edit whose own saved solution was deleted needs it no longer. The user's records, as the
-  /// internal API lists them now, tell of the edits that another process sharing the folder has made since this one
-  /// listed the history; if they cannot be listed, those listed here tell.
+  /// solution must stay. An edit whose own saved solution was deleted needs it no longer. The saved solutions tell of
+  /// the edits that another process sharing the folder has made since this one listed the history: each names the
+  /// solution that it starts inside.
   bool HasEdits(const Guid& id) const;
 
   // Modes.
@@ -155,10 +155,6 @@ class UserSolutionEngine {
   /// Whether `solution` is still the one to read of the entry.
   bool IsStillReady(const Guid& id, const SolutionDescriptor& solution);
   Listing ListHistory() const;
-
-  /// Whether a record that this process does not list is an edit of one of `sources`, or of an entry of `key`, with
-  /// a saved solution.
-  bool HasSavedEditsElsewhere(const std::optional<CompoundTaskKey>& key, const std::set<Guid>& sources) const;
 
   const Guid id_ = Guid::New();
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.

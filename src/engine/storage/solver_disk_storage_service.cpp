@@ -135,6 +135,14 @@ std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMe
   }
 }
 
+std::vector<std::filesystem::path> SolverDiskStorageService::ListUnread() const {
+  if (!folder_) return {};
+  std::vector<std::filesystem::path> paths = files_->List(*folder_);
+  const std::lock_guard lock(readings_->Mutex);
+  std::erase_if(paths, [&](const std::filesystem::path& path) { return readings_->Known.contains(path); });
+  return paths;
+}
+
 std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
   if (!folder_) return {};
   files_->RemoveAbandoned(*folder_);

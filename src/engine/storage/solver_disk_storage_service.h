@@ -48,6 +48,10 @@ class SolverDiskStorageService {
   /// saves have left. A file is read again only once its stamp has changed, and one header is held at a time.
   std::vector<SolutionMeta> ListMetas() const;
 
+  /// The folder's files that no listing has read yet, such as those that another process has saved since the last one.
+  /// It opens none of them.
+  std::vector<std::filesystem::path> ListUnread() const;
+
   /// The header of one file, as the listing reads it; none when the file is gone, damaged or of an unknown version.
   std::optional<SolutionMeta> ReadMeta(const std::filesystem::path& path) const;
 

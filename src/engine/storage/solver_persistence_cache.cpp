@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <unordered_set>
 
 #include "engine/activity/solve_context.h"
 #include "engine/storage/format/solution_header.h"
@@ -171,6 +172,23 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   return removed;
 }
 
+bool SolverPersistenceCache::HasFileStartingInside(FunctionRef<bool(const Guid&)> is_source,
+                                                   const std::optional<Session>& session, const std::stop_token& stop) {
+  const std::optional<std::string> email = EmailOf(session);
+  if (!email) return false;
+  Ready().Wait(stop);
+  if (HasUnreadFile()) Refresh();
+  const Owner own{*email, 0};
+  std::vector<std::pair<Guid, SolutionMeta>> edits;
+  std::unique_lock lock(mutex_);
+  for (const auto& [key, files] : entries_) {
+    if (key.second == own && key.first.SourceId) edits.emplace_back(*key.first.SourceId, files.Meta);
+  }
+  lock.unlock();
+  return std::ranges::any_of(edits,
+                             [&](const auto& edit) { return is_source(edit.first) && storage_.Holds(edit.second); });
+}
+
 void SolverPersistenceCache::Claim(const std::optional<Session>& session,
                                    std::span<const std::pair<CompoundTaskKey, DateTime>> asked) {
   const std::lock_guard lock(mutex_);
@@ -247,6 +265,15 @@ void SolverPersistenceCache::Refresh() {
     // What was known stays in force until the next run.
   }
   Ready().TrySetResult();
+}
+
+bool SolverPersistenceCache::HasUnreadFile() const {
+  const std::vector<std::filesystem::path> unread = storage_.ListUnread();
+  if (unread.empty()) return false;
+  std::unordered_set<std::filesystem::path> saved;
+  const std::lock_guard lock(mutex_);
+  for (const auto& [key, files] : entries_) saved.insert(files.Meta.Path);
+  return std::ranges::any_of(unread, [&](const std::filesystem::path& path) { return !saved.contains(path); });
 }
 
 void SolverPersistenceCache::Relist() {

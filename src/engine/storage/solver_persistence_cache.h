@@ -20,6 +20,7 @@
 #include "engine/storage/solver_disk_storage_service.h"
 #include "utilities/concurrency/completion.h"
 #include "utilities/concurrency/fair_mutex.h"
+#include "utilities/function_ref.h"
 
 namespace quandrel {
 
@@ -63,6 +64,12 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Whether `WaitForMeta` finds a file.
   bool HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
                const std::stop_token& stop = {}) const;
+
+  /// Whether the session's user has a file of a key whose `SourceId` names a source: one that starts inside the
+  /// solution of that entry. The folder is read again first if it holds a file that its last reading has not read,
+  /// which another process sharing it may have saved since; else no file is opened but those found.
+  bool HasFileStartingInside(FunctionRef<bool(const Guid&)> is_source, const std::optional<Session>& session,
+                             const std::stop_token& stop = {});
 
   /// Null when the file cannot be loaded; only a cancellation is raised. `cfr_static` may be null.
   std::shared_ptr<const CfrViewer> TryRestore(const SolutionMeta& meta, const SolveContext& context,
@@ -131,6 +138,9 @@ class SolverPersistenceCache final : public ISolutionStore {
   std::optional<SolutionMeta> OnDisk(std::optional<SolutionMeta> meta) const;
 
   void Refresh();
+
+  /// Whether the folder holds a file that neither its last reading nor a save since has met.
+  bool HasUnreadFile() const;
 
   /// Reads the folder into `entries_`. Under `folder_gate_`.
   void Relist();

@@ -126,9 +126,12 @@ TEST_F(EngineHistory, TheEntriesOfABatchShareItsFlopsAgainWhenLoadedAndKeepTheir
   const BatchMetaDto batch{.Id = Guid::New(), .Flops = {{"Qs7s2s", "Kd8d3d", "AhKh2c"}}};
   std::vector<HistoryItemDto> items;
   std::vector<Guid> ids;
-  for (const char* flop : {"Qs7s2s", "Kd8d3d"}) {
+  // The last is of the same batch in another context, which it keeps.
+  for (const auto& [flop, sizing] :
+       {std::pair("Qs7s2s", std::optional<int>()), std::pair("Kd8d3d", std::optional<int>()),
+        std::pair("AhKh2c", std::optional(2))}) {
     CompoundTaskKey key = SmallKey(flop);
-    key.Container = SolverTaskContainer::NullIfEmpty({.BatchMeta = batch});
+    key.Container = SolverTaskContainer::NullIfEmpty({.BatchMeta = batch, .Sizing = sizing});
     const HistoryRecord record = Record(key);
     items.push_back(record.ToHistoryItem());
     ids.push_back(record.Id);
@@ -143,6 +146,7 @@ TEST_F(EngineHistory, TheEntriesOfABatchShareItsFlopsAgainWhenLoadedAndKeepTheir
   };
   EXPECT_EQ(*flops_of(0), *batch.Flops);
   EXPECT_EQ(flops_of(0), flops_of(1));
+  EXPECT_EQ(history.Get(ids.at(2))->Record()->Key->Container->Sizing, 2);
   for (size_t entry = 0; entry < ids.size(); ++entry) {
     EXPECT_EQ(history.Get(ids[entry])->Record()->ToHistoryItem().Key, items[entry].Key);
   }

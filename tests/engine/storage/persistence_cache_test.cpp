@@ -239,6 +239,28 @@ TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRea
   EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
 }
 
+// An edit names the entry that it starts inside. Its file holds that entry's, in whichever process sharing the folder
+// it was saved, and since the folder's last reading too.
+TEST_F(PersistenceCache, FindsTheFileOfAnEditByItsSourceWhereverItWasSaved) {
+  const Guid source = Guid::New();
+  CompoundTaskKey asked = TinyKey();
+  asked.SourceId = source;
+  const Solved edit = Solve(asked, 1);
+  ASSERT_EQ(edit.Key.SourceId, source);
+  const auto names = [](const Guid& id) { return [id](const Guid& named) { return named == id; }; };
+
+  const auto cache = Start();
+  cache->Store(first_.Key, *first_.Viewer);
+  EXPECT_FALSE(cache->HasFileStartingInside(names(source), session_));
+  Start()->Store(edit.Key, *edit.Viewer);
+  EXPECT_TRUE(cache->HasFileStartingInside(names(source), session_));
+  EXPECT_FALSE(cache->HasFileStartingInside(names(Guid::New()), session_));
+  EXPECT_FALSE(cache->HasFileStartingInside(names(source), service_.SessionOf(1)));
+  // Once another process has deleted it, it holds nothing.
+  EXPECT_TRUE(Start()->Delete(edit.Key, session_));
+  EXPECT_FALSE(cache->HasFileStartingInside(names(source), session_));
+}
+
 TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
   const auto cache = Start();
   cache->Store(first_.Key, *first_.Viewer);

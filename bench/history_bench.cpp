@@ -1,0 +1,191 @@
+// `history_bench [RECORDS] [FILES]` times GetHistory and Delete for a user whose history holds RECORDS records (3000
+// by default, two batches of half as many flops each) and for one with 30, over the real service inside this process,
+// beside a storage folder with FILES saved solutions (none by default). The records are stored straight into the
+// service, as the solves of those batches would have left them. It prints each time and the ratios against their
+// limits. See docs/performance.md.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "api/commands/solving/flop_list.h"
+#include "api/quandrel_api.h"
+#include "domain/errors/api_response.h"
+#include "domain/json/dto.h"
+#include "domain/settings/settings.h"
+#include "domain/task/solver_task_container.h"
+#include "domain/user/history_item.h"
+#include "engine/activity/cfr_viewer.h"
+#include "engine/activity/solve_context.h"
+#include "engine/history/history_record.h"
+#include "engine/registry/solution_engine.h"
+#include "engine/storage/solver_disk_storage_service.h"
+#include "remote/backend_api_client.h"
+#include "remote/http/curl_transport.h"
+#include "remote/internal_api_client.h"
+#include "solver/cfr_solver.h"
+#include "solver/key_builder.h"
+#include "support/flops.h"
+#include "support/local_service.h"
+#include "support/static_fixture.h"
+#include "utilities/concurrency/qd_task.h"
+
+namespace quandrel::bench {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double SecondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
+
+/// The records of a batch of `flops` flops, each as its solve leaves it: the key that was asked, with the batch in its
+/// container, and the solved key, with neither.
+std::vector<HistoryItemDto> BatchRecords(size_t flops, DateTime now) {
+  CompoundTaskKey key = CompoundTaskKey::FromDto(FromJsonText<CompoundTaskKeyDto>(R"({"task": {"stacks": 1000,
+      "preflopBet": 200, "betsRounding": false, "oopRange": "AA,99,76s", "ipRange": "QQ,AKs,T9s",
+      "rules": [{"state": "Bet", "actions": ["100%"]}, {"state": "Raise", "actions": []}]},
+      "targetExploitability": "1%"})")
+                                                     .value());
+  const std::vector<std::string> board = ParseFlopList(FirstFlops(flops));
+  SolverTaskContext context = key.Context();
+  context.BatchMeta = {.Id = Guid::New(), .Created = now, .Flops = {{board.begin(), board.end()}}};
+  key.Container = SolverTaskContainer::NullIfEmpty(std::move(context));
+
+  std::vector<HistoryItemDto> items;
+  for (const std::string& flop : board) {
+    key.Task->Flop = flop;
+    HistoryRecord record = HistoryRecord::Create(HistoryRecordType::Normal, "CalculateBatchCommand", now);
+    record.Key = key.DeepClone();
+    record.NormalizedKey = CompoundTaskKey{.Task = key.Task, .TargetExploitability = key.TargetExploitability};
+    record.TreeSize = 1234;
+    record.MemoryRequired = 5'678'901;
+    record.Evs = {{7.5, 12.5}};
+    items.push_back(record.ToHistoryItem());
+  }
+  return items;
+}
+
+void Store(const QuandrelInternalApiClient& client, const Session& session, const std::vector<HistoryItemDto>& items) {
+  constexpr size_t kThreads = 4;
+  std::vector<std::jthread> threads;
+  for (size_t first = 0; first < kThreads; ++first) {
+    threads.emplace_back([&, first] {
+      for (size_t index = first; index < items.size(); index += kThreads)
+        client.UpsertHistoryItem(items[index], session.Id);
+    });
+  }
+}
+
+struct Figures {
+  double Listing = 0;       ///< The internal API client's own GetAllHistoryItems, in seconds.
+  double FirstHistory = 0;  ///< GetHistory in a new process, which lists the records.
+  double History = 0;       ///< The best of later ones.
+  double Delete = 0;        ///< The best of many, of a few entries in turn.
+  size_t Entries = 0;
+};
+
+/// Stores one small solution under `count` keys that differ by their target, as that many solves of the user would.
+void StoreSolutions(const LocalService& service, const std::filesystem::path& folder, int count) {
+  const auto backend = std::make_shared<BackendApiClient>(std::make_shared<QuandrelInternalApiClient>(
+      service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
+  SolverTask task = SmallBettingTask("2c7c9c", "AA,AKs", "KK,QQ");
+  task.Roots = {.OutputId = "F:c:c:T:c:c:R", .Runouts = "Td3h"};
+  const CompoundTaskKey asked{.Task = task, .TargetExploitability = "1%"};
+  const SolveContext context{backend, service.SessionOf(1), std::make_shared<QdTask>(ThreadLimit{3}), {}};
+  const auto work = context.GetWork(*asked.Task);
+  const KeyBuilder builder{backend->GetStaticBuilder(work), SolverClarification::Create(asked, work)};
+  const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
+  solver->IterateSlices();
+  solver->Finish({.WithRiverBackup = true});
+  const auto viewer = CfrViewer::Create(*solver, builder.Clarification);
+  const SolverDiskStorageService storage(folder.string());
+  for (int index = 0; index < count; ++index) {
+    CompoundTaskKey key = builder.ToCompoundTaskKey();
+    key.TargetExploitability = fmt::format("{}%", 1 + index / 1000.0);
+    storage.Save(*viewer, key);
+  }
+}
+
+Figures Measure(const LocalService& service, const Session& session, const std::filesystem::path& storage) {
+  constexpr int kRepeats = 3;
+  constexpr int kDeletes = 100;
+  constexpr size_t kDeleted = 10;
+  Figures figures;
+  const QuandrelInternalApiClient client(service.Address(), std::make_shared<CurlTransport>(), Clock::System());
+  figures.Listing = 1e9;
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    const auto start = Steady::now();
+    const auto items = client.GetAllHistoryItems(session.Id);
+    figures.Listing = std::min(figures.Listing, SecondsSince(start));
+    if (!items) std::abort();
+  }
+
+  QuandrelSettings settings;
+  settings.StoragePath = storage.string();
+  settings.InternalApiUrl = service.Address();
+  QuandrelApi api(settings);
+  const auto history = [&] {
+    const auto start = Steady::now();
+    GetHistoryApi::Result result = api.GetHistory(session);
+    // As the host gets it.
+    const ApiResponse reply = ApiResponse::Respond(result);
+    const double took = SecondsSince(start);
+    return std::pair(took, std::move(result.History).value_or(std::vector<HistoryRecordDto>()));
+  };
+  std::vector<HistoryRecordDto> entries;
+  std::tie(figures.FirstHistory, entries) = history();
+  figures.History = 1e9;
+  for (int repeat = 0; repeat < kRepeats; ++repeat) figures.History = std::min(figures.History, history().first);
+  figures.Entries = entries.size();
+  if (entries.size() < kDeleted) std::abort();
+
+  figures.Delete = 1e9;
+  for (int repeat = 0; repeat < kDeletes; ++repeat) {
+    const auto start = Steady::now();
+    if (!api.Delete(entries[repeat % kDeleted].Id, session)) std::abort();
+    figures.Delete = std::min(figures.Delete, SecondsSince(start));
+  }
+  api.Services().Engine->Dispose();
+  return figures;
+}
+
+}  // namespace
+}  // namespace quandrel::bench
+
+int main(int argc, char** argv) {
+  using namespace quandrel;
+  using namespace quandrel::bench;
+  const size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 3000;
+  constexpr size_t kFew = 30;
+  const LocalService service;
+  const QuandrelInternalApiClient client(service.Address(), std::make_shared<CurlTransport>(), Clock::System());
+  const DateTime now = Clock::System()->UtcNow();
+  for (const auto& [user, count] : {std::pair(0, kFew), std::pair(1, records)}) {
+    for (int batch = 0; batch < 2; ++batch) Store(client, service.SessionOf(user), BatchRecords(count / 2, now));
+  }
+
+  const int files = argc > 2 ? std::atoi(argv[2]) : 0;
+  const TemporaryFolder storage;
+  StoreSolutions(service, storage.Path(), files);
+
+  const Figures few = Measure(service, service.SessionOf(0), storage.Path());
+  const Figures many = Measure(service, service.SessionOf(1), storage.Path());
+  fmt::print("{} and {} entries listed\n", few.Entries, many.Entries);
+  fmt::print("GetAllHistoryItems {:.3f} s, the first GetHistory {:.3f} s, a later one {:.3f} s\n", many.Listing,
+             many.FirstHistory, many.History);
+  fmt::print("Delete {:.3f} ms beside {} records, {:.3f} ms beside {}, in a folder of {} files\n\n", 1e3 * many.Delete,
+             records, 1e3 * few.Delete, kFew, files);
+  const auto row = [](std::string_view title, double value, double limit) {
+    fmt::print("| {:<46} | {:>13} | ≤ {:<8} |\n", title,
+               fmt::format("{}{:.2f}", value <= limit ? "" : "MISSED ", value), limit);
+  };
+  fmt::print("| {:<46} | {:>13} | {:<10} |\n", "", "", "Must reach");
+  fmt::print("| {:-<46} | {:->12}: | {:-<10} |\n", "", "", "");
+  row(fmt::format("first GetHistory of {} / GetAllHistoryItems", records), many.FirstHistory / many.Listing, 3);
+  row(fmt::format("later GetHistory of {} / GetAllHistoryItems", records), many.History / many.Listing, 3);
+  row(fmt::format("Delete beside {} records / beside {}", records, kFew), many.Delete / few.Delete, 1.5);
+}
