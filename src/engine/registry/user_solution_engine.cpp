@@ -237,17 +237,25 @@ bool UserSolutionEngine::Delete(const Guid& id) {
 
 bool UserSolutionEngine::HasEdits(const Guid& id) const {
   // The file is the key's, so an edit of any entry of the same key holds it.
-  const std::optional<CompoundTaskKey> key = state_->History.Get(id)->Record()->NormalizedKey;
-  std::set<Guid> sources{id};
+  const SessionHistory::Entry asked = state_->History.Get(id);
+  const std::optional<CompoundTaskKey> key = asked->Record()->NormalizedKey;
+  std::set<Guid> sources{id, asked->Id()};
   const std::vector<SessionHistory::Entry> entries = state_->History.Entries();
   for (const SessionHistory::Entry& entry : entries) {
     if (key && entry->Record()->NormalizedKey == key) sources.insert(entry->Record()->Id);
   }
   const bool has_own = std::ranges::any_of(entries, [&](const SessionHistory::Entry& entry) {
     const std::optional<Guid>& source = entry->Record()->SourceId;
-    return source && sources.contains(*source) && MayOpenAgain(*state_, *entry);
+    return source && IsListedSource(*source, sources) && MayOpenAgain(*state_, *entry);
   });
   return has_own || HasSavedEditsElsewhere(key, sources);
+}
+
+bool UserSolutionEngine::IsListedSource(const Guid& source, const std::set<Guid>& sources) const {
+  if (sources.contains(source)) return true;
+  // The id of a record that repeated a listed one answers as that entry.
+  const SessionHistory::Entry listed = state_->History.Find(source);
+  return listed && sources.contains(listed->Id());
 }
 
 bool UserSolutionEngine::HasSavedEditsElsewhere(const std::optional<CompoundTaskKey>& key,
@@ -267,8 +275,8 @@ bool UserSolutionEngine::HasSavedEditsElsewhere(const std::optional<CompoundTask
   // Each source is read once. An item that cannot be read is neither source nor edit, as it is not listed either.
   std::map<Guid, bool> is_source_of;
   const auto is_source = [&](const Guid& source) {
-    if (sources.contains(source)) return true;
-    if (!key || state_->History.Find(source)) return false;  // Those listed here were looked at.
+    if (state_->History.Find(source)) return IsListedSource(source, sources);  // Those listed here were looked at.
+    if (!key) return false;
     if (const auto known = is_source_of.find(source); known != is_source_of.end()) return known->second;
     const auto item = by_id.find(source);
     const std::optional<HistoryRecord> record =

@@ -156,6 +156,8 @@ class UserSolutionEngine {
   bool IsStillReady(const Guid& id, const SolutionDescriptor& solution);
   Listing ListHistory() const;
 
+  /// Whether `source` is one of `sources`, which are ids of listed entries, or another id of one of them.
+  bool IsListedSource(const Guid& source, const std::set<Guid>& sources) const;
   /// Whether a record that this process does not list is an edit of one of `sources`, or of an entry of `key`, with
   /// a saved solution.
   bool HasSavedEditsElsewhere(const std::optional<CompoundTaskKey>& key, const std::set<Guid>& sources) const;
