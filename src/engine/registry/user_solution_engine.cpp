@@ -237,11 +237,13 @@ bool UserSolutionEngine::Delete(const Guid& id) {
 bool UserSolutionEngine::HasEdits(const Guid& id) const {
   // The file is the key's, so an edit of any entry of the same key holds it. Only edits are looked at, as a batch
   // lists thousands of entries and few edits.
-  const std::optional<CompoundTaskKey> key = state_->History.Get(id)->Record()->NormalizedKey;
+  const SessionHistory::Entry asked = state_->History.Get(id);
+  const std::optional<CompoundTaskKey> key = asked->Record()->NormalizedKey;
   const auto is_source = [&](const Guid& source) {
     if (source == id) return true;
-    const SessionHistory::Entry entry = key ? state_->History.Find(source) : nullptr;
-    return entry && entry->Record()->NormalizedKey == key;
+    // The id of a record that repeated a listed one answers as that entry.
+    const SessionHistory::Entry entry = state_->History.Find(source);
+    return entry && (entry == asked || (key && entry->Record()->NormalizedKey == key));
   };
   const bool has_own = std::ranges::any_of(state_->History.Edits(), [&](const SessionHistory::Entry& edit) {
     return is_source(*edit->Record()->SourceId) && MayOpenAgain(*state_, *edit);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "domain/errors/http_response_exception.h"
+#include "domain/user/history_item.h"
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/activity/cfr_viewer.h"
 #include "engine/storage/format/solution_frames.h"
@@ -432,6 +433,26 @@ TEST_F(EngineSolving, AnEditHoldsTheFileOfEachEntryOfItsSourcesKey) {
   // Without its own file, the edit is not opened again, and needs its source's no longer.
   ASSERT_TRUE(Engine().Delete(edit));
   for (const Guid& entry : {source, again}) EXPECT_FALSE(Engine().HasEdits(entry));
+}
+
+// Hosts that solved one key at once each kept a record of it; a later process lists one, and an edit made through the
+// id of another holds the file all the same.
+TEST_F(EngineSolving, AnEditMadeThroughARepeatedRecordsIdHoldsItsSourcesFile) {
+  const Guid source = Solve(SmallKey());
+  HistoryRecord twin = Meta(source).History();
+  twin.Id = Guid::New();
+  services_.Backend->Client().UpsertHistoryItem(twin.ToHistoryItem(), service_.SessionOf(0).Id);
+  Shutdown();
+
+  const Guid edit = Engine().AddHistoryRecord(AlwaysChecking(SmallKey()), kSource, {.SourceId = twin.Id});
+  Engine().Calculate(edit, kSource);
+  WaitFor(edit, Finished);
+  for (int process = 0; process < 2; ++process) {
+    SCOPED_TRACE(process);
+    for (const Guid& entry : {source, twin.Id}) EXPECT_TRUE(Engine().HasEdits(entry));
+    EXPECT_FALSE(Engine().HasEdits(edit));
+    Shutdown();
+  }
 }
 
 TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {
