@@ -438,6 +438,15 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
           "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
        "a lock's \"strategy\" has 5 numbers, where 2 are wanted"},
       {cash("task.rake.amount", "5%"), "\"rake\".\"amount\", 5%, is not a number: write 0.05 for 5%"},
+      // A number of chips is no share.
+      {pot("task.deadPot", "5%"), "\"deadPot\", 5%, is not a number\n"},
+      {solve("tournament_bubble.json", "task.payouts.stacksOnTheTable",
+             boost::json::parse("[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]")),
+       "\"payouts\".\"stacksOnTheTable\" has 11 numbers, where at most 10 are wanted"},
+      {solve("tournament_bubble.json", "task.payouts.betsOnTheTable", boost::json::parse("[0, 500, -100, 500]")),
+       "\"payouts\".\"betsOnTheTable\" has a number below 0"},
+      {solve("tournament_bubble.json", "task.payouts.stacksOnTheTable", boost::json::array()),
+       "\"payouts\".\"stacksOnTheTable\" is empty"},
       {{"solve", station_.Write("alone.txt",
                                 "Hand #4419: Hold'em No Limit ($1/$2) - 2031/03/09 20:04:11\n"
                                 "Table 'Oak' 6-max Seat #1 is the button\n"

@@ -162,9 +162,17 @@ std::string ParametersOf(std::string_view function) {
   }
 }
 
-/// "5%" as "0.05", where a number is wanted.
-std::string AsShare(const std::string& text) {
-  if (!text.ends_with('%')) return "";
+/// Whether the member is a share, where "5%" is 0.05, unlike an amount of chips; a member not named may be one.
+bool IsShare(const Named& named) {
+  constexpr std::string_view kShares[] = {"task.rake.amount", "task.allinThreshold", "task.betAllinThreshold",
+                                          "task.raiseAllinThreshold", "task.extraAllinPotForBetThreshold"};
+  return named.Member.empty() ||
+         std::ranges::any_of(kShares, [&](std::string_view share) { return named.Member.starts_with(share); });
+}
+
+/// "5%" as "0.05", where a share is wanted.
+std::string AsShare(const Named& named, const std::string& text) {
+  if (!text.ends_with('%') || !IsShare(named)) return "";
   double percentage = 0;
   const char* const end = text.data() + text.size() - 1;
   if (std::from_chars(text.data(), end, percentage).ptr != end) return "";
@@ -190,7 +198,14 @@ std::string Comparison(const std::smatch& match, std::string_view function) {
                                : form == ">=" ? "is not below"
                                               : "is not";
   if (named.IsCount && !named.Member.empty()) {
-    return fmt::format("{} has {} numbers, where {} are wanted{}", who, value, bound, Remedy(named, form, value));
+    // The check bounds the count, such as "12 > 10: StacksOnTheTable.Length" for at most 10.
+    const std::string wanted = form == "<"    ? "at least " + bound
+                               : form == "<=" ? "more than " + bound
+                               : form == ">"  ? "at most " + bound
+                               : form == ">=" ? "fewer than " + bound
+                                              : bound;
+    return fmt::format("{} has {} {}, where {} {} wanted{}", who, value, value == "1" ? "number" : "numbers", wanted,
+                       bound == "1" ? "is" : "are", Remedy(named, form, value));
   }
   if (form == "<>" && named.IsSum) {
     return fmt::format("{} add up to {}, where they must add up to {}{}", who, value, bound,
@@ -231,8 +246,23 @@ const std::vector<Form>& Forms() {
       {std::regex(R"(Could not parse (\w+) from (.*?)(?: \(at ([^)]*)\))?$)"),
        [](const std::smatch& match, std::string_view) {
          const std::string value = match[2], words = TypeWords(match[1]);
-         if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(value));
-         return fmt::format("{}, {}, is not {}{}", Name(match[3].str()).Text(), value, words, AsShare(value));
+         if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(Named{}, value));
+         const Named named = Name(match[3].str());
+         return fmt::format("{}, {}, is not {}{}", named.Text(), value, words, AsShare(named, value));
+       }},
+      {std::regex(R"(([A-Z][\w.]*)\.All\(v => v (>=|>|<=|<) ([-+]?[\d.]+)\))"),
+       [](const std::smatch& match, std::string_view) {
+         // The check that every number holds, told by the one that does not.
+         const std::string form = match[2];
+         const std::string relation = form == ">="   ? "below"
+                                      : form == ">"  ? "not above"
+                                      : form == "<=" ? "above"
+                                                     : "not below";
+         return fmt::format("{} has a number {} {}", Name(match[1].str()).Text(), relation, match[3].str());
+       }},
+      {std::regex(R"(([A-Z][\w.]*)\.(?:IsDefaultOrEmpty|IsEmpty\(\)))"),
+       [](const std::smatch& match, std::string_view) {
+         return fmt::format("{} is empty", Name(match[1].str()).Text());
        }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, std::string_view function) {
@@ -277,7 +307,9 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
   const std::string check = std::regex_search(reason, code, kCode) ? code.prefix().str() : reason;
   for (const Form& form : Forms()) {
     std::smatch match;
+    // A check is the whole reason, or follows what the library put before it, such as "Invalid request: ".
     if (!std::regex_search(check, match, form.Pattern) || match.suffix().length() > 0) continue;
+    if (match.prefix().length() > 0 && !match.prefix().str().ends_with(": ")) continue;
     std::string words = match.prefix().str() + form.Words(match, function);
     return code.empty() ? words : words + code[0].str();
   }
