@@ -517,6 +517,11 @@ TEST_F(TerminalHost, QuotesTheStartOfALongTextAndItsLength) {
   EXPECT_THAT(Quandrel({"solve", Key(), "--flops", flops}),
               FailedWith(fmt::format("--flops \"{}…\" ({} characters) has \"Kx\", which is no card",
                                      flops.substr(0, 40), flops.size())));
+  // The library quotes a value of the user's in its reason.
+  const std::string target(100'000, 'x');
+  EXPECT_THAT(Quandrel({"solve", Key([&](auto& key) { key.TargetExploitability = target; })}),
+              FailedWith("quandrel: \"targetExploitability\", \"" + target.substr(0, 39) +
+                         "…(100000 characters)\", is not a number above 0"));
 }
 
 TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhenStrict) {

@@ -19,6 +19,36 @@ namespace {
 /// Longer reasons are no check's, and are not searched.
 constexpr size_t kLongestReason = 2000;
 
+/// A long reason with each run of text longer than a line, such as a value of the user's that the library quotes, cut
+/// to its start and its length, and its closing quote and colon kept: "'xxxx…(100000 characters)': Name".
+std::string Shortened(const std::string& reason) {
+  constexpr size_t kLongestRun = 64, kShown = 40, kMostClosing = 3;
+  const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  std::string text;
+  for (size_t start = 0; start < reason.size();) {
+    const size_t space = std::min(reason.find(' ', start), reason.size());
+    const std::string_view run = std::string_view(reason).substr(start, space - start);
+    if (run.size() <= kLongestRun) {
+      text += run;
+    } else {
+      size_t shown = kShown;
+      while (shown > 0 && is_continuation(run[shown])) --shown;  // A character is never cut inside its bytes.
+      // The quotes around a value are not of it.
+      const size_t opening = std::min(run.find_first_not_of("'\"("), kMostClosing);
+      size_t closing = run.size();
+      while (closing > run.size() - kMostClosing && std::string_view("'\":,)").find(run[closing - 1]) != run.npos) {
+        --closing;
+      }
+      const auto characters =
+          std::ranges::count_if(run.substr(opening, closing - opening), [&](char c) { return !is_continuation(c); });
+      text += fmt::format("{}…({} characters){}", run.substr(0, shown), characters, run.substr(closing));
+    }
+    if (space < reason.size()) text += ' ';
+    start = space + 1;
+  }
+  return text;
+}
+
 bool IsSameName(std::string_view one, std::string_view other) {
   return one.size() == other.size() && std::ranges::equal(one, other, [](unsigned char a, unsigned char b) {
            return std::tolower(a) == std::tolower(b);
@@ -294,7 +324,9 @@ std::string JsonFault(std::string_view function, const std::vector<std::string>&
 }  // namespace
 
 std::string InPlayersWords(std::string_view function, const std::vector<std::string>& arguments,
-                           const std::string& reason) {
+                           const std::string& whole_reason) {
+  // A reason of a line, such as one naming a file by its path, is kept whole.
+  const std::string reason = whole_reason.size() > kLongestReason ? Shortened(whole_reason) : whole_reason;
   if (reason.size() > kLongestReason) return reason;
   if (reason.find("Invalid JSON at byte ") != reason.npos) return JsonFault(function, arguments, reason);
   // The service counts the players of a hand history that see the flop, where a solve takes two.
