@@ -329,11 +329,6 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
   const std::string reason = whole_reason.size() > kLongestReason ? Shortened(whole_reason) : whole_reason;
   if (reason.size() > kLongestReason) return reason;
   if (reason.find("Invalid JSON at byte ") != reason.npos) return JsonFault(function, arguments, reason);
-  // The service counts the players of a hand history that see the flop, where a solve takes two.
-  static const std::regex kOnePlayer(R"(\b1 players see the flop)");
-  if (std::regex_search(reason, kOnePlayer)) {
-    return std::regex_replace(reason, kOnePlayer, "only one player sees the flop, where a solve takes two");
-  }
   static const std::regex kCode(R"( \((QD\d+)\)$)");
   std::smatch code;
   const std::string check = std::regex_search(reason, code, kCode) ? code.prefix().str() : reason;
