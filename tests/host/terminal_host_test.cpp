@@ -520,7 +520,7 @@ TEST_F(TerminalHost, QuotesTheStartOfALongTextAndItsLength) {
   // The library quotes a value of the user's in its reason.
   const std::string target(100'000, 'x');
   EXPECT_THAT(Quandrel({"solve", Key([&](auto& key) { key.TargetExploitability = target; })}),
-              FailedWith("quandrel: \"targetExploitability\", \"" + target.substr(0, 39) +
+              FailedWith("quandrel: \"targetExploitability\", \"" + target.substr(0, 40) +
                          "…(100000 characters)\", is not a number above 0"));
 }
 

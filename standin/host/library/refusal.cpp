@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "host/json.h"
 #include "host/library/exports.h"
 #include "host/solve/key_members.h"
 
@@ -22,26 +23,24 @@ constexpr size_t kLongestReason = 2000;
 /// A long reason with each run of text longer than a line, such as a value of the user's that the library quotes, cut
 /// to its start and its length, and its closing quote and colon kept: "'xxxx…(100000 characters)': Name".
 std::string Shortened(const std::string& reason) {
-  constexpr size_t kLongestRun = 64, kShown = 40, kMostClosing = 3;
-  const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  constexpr size_t kMostQuotes = 3;
   std::string text;
   for (size_t start = 0; start < reason.size();) {
     const size_t space = std::min(reason.find(' ', start), reason.size());
     const std::string_view run = std::string_view(reason).substr(start, space - start);
-    if (run.size() <= kLongestRun) {
-      text += run;
+    // The quotes around a value, and a colon after it, are not of it.
+    const size_t opening = std::min(run.find_first_not_of("'\"("), kMostQuotes);
+    size_t closing = run.size();
+    while (closing > opening && closing + kMostQuotes > run.size() &&
+           std::string_view("'\":,)").find(run[closing - 1]) != run.npos) {
+      --closing;
+    }
+    const std::string_view value = run.substr(opening, closing - opening);
+    if (const std::optional<Excerpt> excerpt = ExcerptOf(value)) {
+      text += fmt::format("{}{}…({} characters){}", run.substr(0, opening), excerpt->Start, excerpt->Characters,
+                          run.substr(closing));
     } else {
-      size_t shown = kShown;
-      while (shown > 0 && is_continuation(run[shown])) --shown;  // A character is never cut inside its bytes.
-      // The quotes around a value are not of it.
-      const size_t opening = std::min(run.find_first_not_of("'\"("), kMostClosing);
-      size_t closing = run.size();
-      while (closing > run.size() - kMostClosing && std::string_view("'\":,)").find(run[closing - 1]) != run.npos) {
-        --closing;
-      }
-      const auto characters =
-          std::ranges::count_if(run.substr(opening, closing - opening), [&](char c) { return !is_continuation(c); });
-      text += fmt::format("{}…({} characters){}", run.substr(0, shown), characters, run.substr(closing));
+      text += run;
     }
     if (space < reason.size()) text += ' ';
     start = space + 1;
