@@ -553,7 +553,10 @@ TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhen
       {task("extraAllinPotForBetThreshold", R"({"ip": 2, "oop": -1})"),
        "\"extraAllinPotForBetThreshold\".\"oop\", -1, is below 0 pots"},
       {Key([](auto& key) { key.TargetExploitability = "200%"; }),
-       "\"targetExploitability\", \"200%\", is no less than the pot, so the solve stops after its first iteration"},
+       "\"targetExploitability\", \"200%\", is no less than the pot, so the solve stops within its first iterations"},
+      // The first check of the exploitability comes after one iteration, and the next after 25.
+      {Key([](auto& key) { key.TargetExploitability = "100%"; }),
+       "\"targetExploitability\", \"100%\", is no less than the pot, so the solve stops within its first iterations"},
       {Key([](auto& key) { key.TargetExploitability = "1e-9"; }),
        "\"targetExploitability\", \"1e-9\", is below a thousandth of a percent of the pot, which a solve may never "
        "reach"},
