@@ -445,6 +445,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
        "\"payouts\".\"stacksOnTheTable\" has 11 numbers, where at most 10 are wanted"},
       {solve("tournament_bubble.json", "task.payouts.betsOnTheTable", boost::json::parse("[0, 500, -100, 500]")),
        "\"payouts\".\"betsOnTheTable\" has a number below 0"},
+      {solve("tournament_bubble.json", "task.payouts.betsOnTheTable", boost::json::parse("[0, 600, 0, 500]")),
+       "\"payouts\".\"betsOnTheTable\" at IP's seat, 600, is not 500"},
       {solve("tournament_bubble.json", "task.payouts.stacksOnTheTable", boost::json::array()),
        "\"payouts\".\"stacksOnTheTable\" is empty"},
       {{"solve", station_.Write("alone.txt",

@@ -88,6 +88,7 @@ struct Named {
   std::string Player;    ///< "IP" or "OOP", or empty.
   bool IsSum = false;    ///< The library added up the member's numbers.
   bool IsCount = false;  ///< The library counted the member's numbers.
+  bool IsSeat = false;   ///< The library read the player's seat of a list by seat, such as "betsOnTheTable".
   std::string Raw;       ///< The library's own name.
 
   /// Such as `"deadPot"`, `"rake"."amount"`, `a lock's "strategy"` or `IP's "stacks"`.
@@ -108,6 +109,7 @@ struct Named {
       for (const std::string_view part : parts) quoted.push_back(fmt::format("\"{}\"", part));
       text = fmt::to_string(fmt::join(quoted, "."));
     }
+    if (IsSeat) return fmt::format("{} at {}'s seat", text, Player);
     return Player.empty() ? text : Player + "'s " + text;
   }
 
@@ -127,6 +129,16 @@ struct Named {
 
 /// "DeadPot", "Stacks.IP", "BetsOnTheTable.Sum()", "key.Task" or "task.rules.raiseNestingLimit".
 Named Name(std::string_view raw) {
+  // "BetsOnTheTable[Positions.IP]": the number at the seat of a player.
+  static const std::regex kSeat(R"((\w+)\[Positions\.(IP|OOP)\])");
+  std::match_results<std::string_view::const_iterator> seat;
+  if (std::regex_match(raw.begin(), raw.end(), seat, kSeat)) {
+    Named named = Name(seat[1].str());
+    if (named.Member.empty()) return Named{.Raw = std::string(raw)};
+    named.Player = seat[2].str();
+    named.IsSeat = true;
+    return named;
+  }
   Named named{.Raw = std::string(raw)};
   std::vector<std::string_view> parts = PartsOf(raw);
   if (parts.size() > 1 && parts.back() == "Sum()") {
