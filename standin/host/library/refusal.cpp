@@ -305,6 +305,14 @@ const std::vector<Form>& Forms() {
        [](const std::smatch& match, std::string_view) {
          return fmt::format("{} is empty", Name(match[1].str()).Text());
        }},
+      {std::regex(R"(Could not parse a (number|count) from the list item '(.*)')"),
+       [](const std::smatch& match, std::string_view) {
+         // A list such as "500;300;200" or "200*3", which is three of 200.
+         if (match[1] == "count")
+           return fmt::format("the list item '{}' has no count after its *, such as 200*3", match[2].str());
+         return fmt::format("the list item '{}' is no number, such as 500, nor a number and a count, such as 200*3",
+                            match[2].str());
+       }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, std::string_view function) {
          return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", function);
