@@ -406,6 +406,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {pot("task.deadPot", -5), "\"deadPot\", -5, is below 0"},
       {pot("task.deadPot", 1e12), "2 * \"preflopBet\" + \"deadPot\", 1000000000220, is above 1000000000000"},
+      {pot("task.deadPot", -1e-5), "\"deadPot\", -1E-05, is below 0"},
+      {cash("task.allinThreshold", 1e-5), "\"allinThreshold\", 1E-05, is below 0.4"},
       {pot("task.deadPot", "NaN"), "\"deadPot\", NaN, is not a finite number"},
       {pot("task.preflopBet", 0), "\"preflopBet\", 0, is not above 0"},
       {pot("task.preflopBet", -110), "\"preflopBet\", -110, is not above 0"},

@@ -262,9 +262,11 @@ struct Form {
 };
 
 const std::vector<Form>& Forms() {
-  static const std::string kValue = R"(('[^']*'|[-+]?[\w.+]+))";
+  // A number as the library writes it, such as -5, 1E+15, 1E-05 or NaN.
+  static const std::string kNumber = R"([-+]?[\w.]+(?:[-+]\d+)?)";
+  static const std::string kValue = "('[^']*'|" + kNumber + ")";
   static const std::vector<Form> forms{
-      {std::regex(kValue + R"( (<=|>=|<>|<|>) ([-+]?[\w.+]+)(?: epsilon:\S+)?: (.+))"), Comparison},
+      {std::regex(kValue + " (<=|>=|<>|<|>) (" + kNumber + R"()(?: epsilon:\S+)?: (.+))"), Comparison},
       {std::regex(R"(value is null: (.+))"),
        [](const std::smatch& match, std::string_view function) {
          if (match[1] == "input") return fmt::format("{} needs its argument{}", function, ParametersOf(function));
