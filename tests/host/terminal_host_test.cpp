@@ -212,7 +212,9 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   for (const std::vector<std::string>& call : {std::vector<std::string>{"call", "GetReport", id},
                                                {"--session", upper, "call", "GetReport", id},
                                                {"--session", bare, "call", "GetReport", id},
-                                               {"--session", "{" + session + "}", "call", "GetReport", id}}) {
+                                               {"--session", "{" + session + "}", "call", "GetReport", id},
+                                               // The library reads an entry's id in the same forms.
+                                               {"call", "GetReport", "{" + id + "}"}}) {
     SCOPED_TRACE(call.size() > 1 ? call[1] : "");
     EXPECT_THAT(Quandrel(call), FieldsAre(0,
                                           AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
