@@ -117,8 +117,13 @@ std::string AskOpened(const Library& library, const std::string& name, const std
 
 /// Whether the session's history has the entry as a file that no process has open.
 bool IsOnDisk(const Library& library, const std::string& id) {
+  // An id in any form that the library reads: bare or grouped, in braces or not, in any letter case.
+  const auto digits = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == '-' || c == '{' || c == '}'; });
+    return text;
+  };
   return std::ranges::any_of(List(library.Ask("GetHistory"), "history"), [&](const Json& entry) {
-    return EqualsIgnoringCase(Text(entry, "id"), id) && Text(entry, "historyStatus") == "File";
+    return EqualsIgnoringCase(digits(Text(entry, "id")), digits(id)) && Text(entry, "historyStatus") == "File";
   });
 }
 

@@ -58,16 +58,22 @@ std::string ToText(const Json& value) {
   return fmt::format("{{{}}}", fmt::join(items, ","));
 }
 
-std::string QuotedExcerpt(std::string_view text) {
+std::optional<Excerpt> ExcerptOf(std::string_view text) {
   constexpr size_t kLongest = 64, kShown = 40;
   const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
   const auto characters = static_cast<size_t>(std::ranges::count_if(text, [&](char c) { return !is_continuation(c); }));
-  if (characters <= kLongest) return ToText(Json(text));
+  if (characters <= kLongest) return std::nullopt;
   size_t end = kShown;
   while (end > 0 && is_continuation(text[end])) --end;  // A character is never cut inside its bytes.
-  std::string start = serialize(Json(text.substr(0, end)));
+  return Excerpt{text.substr(0, end), characters};
+}
+
+std::string QuotedExcerpt(std::string_view text) {
+  const std::optional<Excerpt> excerpt = ExcerptOf(text);
+  if (!excerpt) return ToText(Json(text));
+  std::string start = serialize(Json(excerpt->Start));
   start.pop_back();  // Its closing quote, which comes after the ellipsis.
-  return fmt::format("{}…\" ({} characters)", start, characters);
+  return fmt::format("{}…\" ({} characters)", start, excerpt->Characters);
 }
 
 }  // namespace quandrel::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ inline double Number(const Json& parent, std::string_view name) { return Number(
 
 /// On one line, with numbers as people write them and null for NaN.
 std::string ToText(const Json& value);
+
+/// A long text's start, its first 40 bytes or fewer but never cut inside a character, and its length in characters;
+/// none for a text of 64 characters or fewer, which a message shows whole.
+struct Excerpt {
+  std::string_view Start;
+  size_t Characters = 0;
+};
+std::optional<Excerpt> ExcerptOf(std::string_view text);
 
 /// A text of the user's in JSON quotes, such as "K♦", or for a long one its start and its length, such as
 /// "AsAhAd,AsAhAc,…" (13999 characters), so that a message stays a line.

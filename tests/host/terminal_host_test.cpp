@@ -212,7 +212,9 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   for (const std::vector<std::string>& call : {std::vector<std::string>{"call", "GetReport", id},
                                                {"--session", upper, "call", "GetReport", id},
                                                {"--session", bare, "call", "GetReport", id},
-                                               {"--session", "{" + session + "}", "call", "GetReport", id}}) {
+                                               {"--session", "{" + session + "}", "call", "GetReport", id},
+                                               // The library reads an entry's id in the same forms.
+                                               {"call", "GetReport", "{" + id + "}"}}) {
     SCOPED_TRACE(call.size() > 1 ? call[1] : "");
     EXPECT_THAT(Quandrel(call), FieldsAre(0,
                                           AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
@@ -406,6 +408,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {pot("task.deadPot", -5), "\"deadPot\", -5, is below 0"},
       {pot("task.deadPot", 1e12), "2 * \"preflopBet\" + \"deadPot\", 1000000000220, is above 1000000000000"},
+      {pot("task.deadPot", -1e-5), "\"deadPot\", -1E-05, is below 0"},
+      {cash("task.allinThreshold", 1e-5), "\"allinThreshold\", 1E-05, is below 0.4"},
       {pot("task.deadPot", "NaN"), "\"deadPot\", NaN, is not a finite number"},
       {pot("task.preflopBet", 0), "\"preflopBet\", 0, is not above 0"},
       {pot("task.preflopBet", -110), "\"preflopBet\", -110, is not above 0"},
@@ -438,6 +442,21 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
           "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
        "a lock's \"strategy\" has 5 numbers, where 2 are wanted"},
       {cash("task.rake.amount", "5%"), "\"rake\".\"amount\", 5%, is not a number: write 0.05 for 5%"},
+      // A number of chips is no share.
+      {pot("task.deadPot", "5%"), "\"deadPot\", 5%, is not a number\n"},
+      {solve("tournament_bubble.json", "task.payouts.stacksOnTheTable",
+             boost::json::parse("[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]")),
+       "\"payouts\".\"stacksOnTheTable\" has 11 numbers, where at most 10 are wanted"},
+      {solve("tournament_bubble.json", "task.payouts.betsOnTheTable", boost::json::parse("[0, 500, -100, 500]")),
+       "\"payouts\".\"betsOnTheTable\" has a number below 0"},
+      {solve("tournament_bubble.json", "task.payouts.betsOnTheTable", boost::json::parse("[0, 600, 0, 500]")),
+       "\"payouts\".\"betsOnTheTable\" at IP's seat, 600, is not 500"},
+      {solve("tournament_bubble.json", "task.payouts.places", "500;abc"),
+       "the list item 'abc' is no number, such as 500, nor a number and a count, such as 200*3"},
+      {solve("tournament_bubble.json", "task.payouts.places", "500;100*x"),
+       "the list item '100*x' has no count after its *"},
+      {solve("tournament_bubble.json", "task.payouts.stacksOnTheTable", boost::json::array()),
+       "\"payouts\".\"stacksOnTheTable\" is empty"},
       {{"solve", station_.Write("alone.txt",
                                 "Hand #4419: Hold'em No Limit ($1/$2) - 2031/03/09 20:04:11\n"
                                 "Table 'Oak' 6-max Seat #1 is the button\n"
@@ -508,6 +527,11 @@ TEST_F(TerminalHost, QuotesTheStartOfALongTextAndItsLength) {
   EXPECT_THAT(Quandrel({"solve", Key(), "--flops", flops}),
               FailedWith(fmt::format("--flops \"{}…\" ({} characters) has \"Kx\", which is no card",
                                      flops.substr(0, 40), flops.size())));
+  // The library quotes a value of the user's in its reason.
+  const std::string target(100'000, 'x');
+  EXPECT_THAT(Quandrel({"solve", Key([&](auto& key) { key.TargetExploitability = target; })}),
+              FailedWith("quandrel: \"targetExploitability\", \"" + target.substr(0, 40) +
+                         "…(100000 characters)\", is not a number above 0"));
 }
 
 TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhenStrict) {
@@ -539,7 +563,10 @@ TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryTakesUncheckedAndRefusesThemWhen
       {task("extraAllinPotForBetThreshold", R"({"ip": 2, "oop": -1})"),
        "\"extraAllinPotForBetThreshold\".\"oop\", -1, is below 0 pots"},
       {Key([](auto& key) { key.TargetExploitability = "200%"; }),
-       "\"targetExploitability\", \"200%\", is no less than the pot, so the solve stops after its first iteration"},
+       "\"targetExploitability\", \"200%\", is no less than the pot, so the solve stops within its first iterations"},
+      // The first check of the exploitability comes after one iteration, and the next after 25.
+      {Key([](auto& key) { key.TargetExploitability = "100%"; }),
+       "\"targetExploitability\", \"100%\", is no less than the pot, so the solve stops within its first iterations"},
       {Key([](auto& key) { key.TargetExploitability = "1e-9"; }),
        "\"targetExploitability\", \"1e-9\", is below a thousandth of a percent of the pot, which a solve may never "
        "reach"},

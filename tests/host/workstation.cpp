@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 
 #include "domain/settings/settings.h"
 
@@ -65,8 +68,22 @@ const std::string& Workstation::Program::AwaitOutput(std::string_view text) {
 Outcome Workstation::Program::Finish(int signal) {
   kill(process_->Id(), signal);
   std::string errors;
-  while (ReadMore(*output_, text_)) continue;
-  while (ReadMore(*errors_, errors)) continue;
+  // Both are read as they come, since a program that fills one waits until it is read.
+  pollfd streams[] = {{output_->Number(), POLLIN, 0}, {errors_->Number(), POLLIN, 0}};
+  const std::pair<const Descriptor*, std::string*> readers[] = {{&*output_, &text_}, {&*errors_, &errors}};
+  for (size_t open = std::size(streams); open > 0;) {
+    if (poll(streams, std::size(streams), -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    for (size_t i = 0; i < std::size(streams); ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      if (!ReadMore(*readers[i].first, *readers[i].second)) {
+        streams[i].fd = -1;
+        --open;
+      }
+    }
+  }
   return {process_->Stop(0), text_, errors};
 }
 

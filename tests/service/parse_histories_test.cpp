@@ -127,6 +127,7 @@ TEST_F(ParseHistoriesTest, ATextWithoutASpotIsRefusedWithTheReason) {
       {"Hold'em No Limit", "Omaha Pot Limit", "Hand #7002: it is not no-limit hold'em"},
       {"*** FLOP *** [Th 9h 4s]", "", "ends before the flop"},
       {"Hal: folds", "Hal: calls 1200", "3 players see the flop"},
+      {"Gus: calls 800", "Gus: folds", "only one player sees the flop, where a solve takes two"},
       {"(4000 in", "(1200 in", "all-in before the flop"},
       {"(4000 in", "(1100 in", "does not fit the player's chips"},
       {"calls 800", "calls 700", "do not match"},

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "host/json.h"
 #include "host/library/exports.h"
 #include "host/solve/key_members.h"
 
@@ -18,6 +19,34 @@ namespace {
 
 /// Longer reasons are no check's, and are not searched.
 constexpr size_t kLongestReason = 2000;
+
+/// A long reason with each run of text longer than a line, such as a value of the user's that the library quotes, cut
+/// to its start and its length, and its closing quote and colon kept: "'xxxx…(100000 characters)': Name".
+std::string Shortened(const std::string& reason) {
+  constexpr size_t kMostQuotes = 3;
+  std::string text;
+  for (size_t start = 0; start < reason.size();) {
+    const size_t space = std::min(reason.find(' ', start), reason.size());
+    const std::string_view run = std::string_view(reason).substr(start, space - start);
+    // The quotes around a value, and a colon after it, are not of it.
+    const size_t opening = std::min(run.find_first_not_of("'\"("), kMostQuotes);
+    size_t closing = run.size();
+    while (closing > opening && closing + kMostQuotes > run.size() &&
+           std::string_view("'\":,)").find(run[closing - 1]) != run.npos) {
+      --closing;
+    }
+    const std::string_view value = run.substr(opening, closing - opening);
+    if (const std::optional<Excerpt> excerpt = ExcerptOf(value)) {
+      text += fmt::format("{}{}…({} characters){}", run.substr(0, opening), excerpt->Start, excerpt->Characters,
+                          run.substr(closing));
+    } else {
+      text += run;
+    }
+    if (space < reason.size()) text += ' ';
+    start = space + 1;
+  }
+  return text;
+}
 
 bool IsSameName(std::string_view one, std::string_view other) {
   return one.size() == other.size() && std::ranges::equal(one, other, [](unsigned char a, unsigned char b) {
@@ -59,6 +88,7 @@ struct Named {
   std::string Player;    ///< "IP" or "OOP", or empty.
   bool IsSum = false;    ///< The library added up the member's numbers.
   bool IsCount = false;  ///< The library counted the member's numbers.
+  bool IsSeat = false;   ///< The library read the player's seat of a list by seat, such as "betsOnTheTable".
   std::string Raw;       ///< The library's own name.
 
   /// Such as `"deadPot"`, `"rake"."amount"`, `a lock's "strategy"` or `IP's "stacks"`.
@@ -79,6 +109,7 @@ struct Named {
       for (const std::string_view part : parts) quoted.push_back(fmt::format("\"{}\"", part));
       text = fmt::to_string(fmt::join(quoted, "."));
     }
+    if (IsSeat) return fmt::format("{} at {}'s seat", text, Player);
     return Player.empty() ? text : Player + "'s " + text;
   }
 
@@ -98,6 +129,16 @@ struct Named {
 
 /// "DeadPot", "Stacks.IP", "BetsOnTheTable.Sum()", "key.Task" or "task.rules.raiseNestingLimit".
 Named Name(std::string_view raw) {
+  // "BetsOnTheTable[Positions.IP]": the number at the seat of a player.
+  static const std::regex kSeat(R"((\w+)\[Positions\.(IP|OOP)\])");
+  std::match_results<std::string_view::const_iterator> seat;
+  if (std::regex_match(raw.begin(), raw.end(), seat, kSeat)) {
+    Named named = Name(seat[1].str());
+    if (named.Member.empty()) return Named{.Raw = std::string(raw)};
+    named.Player = seat[2].str();
+    named.IsSeat = true;
+    return named;
+  }
   Named named{.Raw = std::string(raw)};
   std::vector<std::string_view> parts = PartsOf(raw);
   if (parts.size() > 1 && parts.back() == "Sum()") {
@@ -162,9 +203,17 @@ std::string ParametersOf(std::string_view function) {
   }
 }
 
-/// "5%" as "0.05", where a number is wanted.
-std::string AsShare(const std::string& text) {
-  if (!text.ends_with('%')) return "";
+/// Whether the member is a share, where "5%" is 0.05, unlike an amount of chips; a member not named may be one.
+bool IsShare(const Named& named) {
+  constexpr std::string_view kShares[] = {"task.rake.amount", "task.allinThreshold", "task.betAllinThreshold",
+                                          "task.raiseAllinThreshold", "task.extraAllinPotForBetThreshold"};
+  return named.Member.empty() ||
+         std::ranges::any_of(kShares, [&](std::string_view share) { return named.Member.starts_with(share); });
+}
+
+/// "5%" as "0.05", where a share is wanted.
+std::string AsShare(const Named& named, const std::string& text) {
+  if (!text.ends_with('%') || !IsShare(named)) return "";
   double percentage = 0;
   const char* const end = text.data() + text.size() - 1;
   if (std::from_chars(text.data(), end, percentage).ptr != end) return "";
@@ -190,7 +239,14 @@ std::string Comparison(const std::smatch& match, std::string_view function) {
                                : form == ">=" ? "is not below"
                                               : "is not";
   if (named.IsCount && !named.Member.empty()) {
-    return fmt::format("{} has {} numbers, where {} are wanted{}", who, value, bound, Remedy(named, form, value));
+    // The check bounds the count, such as "12 > 10: StacksOnTheTable.Length" for at most 10.
+    const std::string wanted = form == "<"    ? "at least " + bound
+                               : form == "<=" ? "more than " + bound
+                               : form == ">"  ? "at most " + bound
+                               : form == ">=" ? "fewer than " + bound
+                                              : bound;
+    return fmt::format("{} has {} {}, where {} {} wanted{}", who, value, value == "1" ? "number" : "numbers", wanted,
+                       bound == "1" ? "is" : "are", Remedy(named, form, value));
   }
   if (form == "<>" && named.IsSum) {
     return fmt::format("{} add up to {}, where they must add up to {}{}", who, value, bound,
@@ -206,9 +262,11 @@ struct Form {
 };
 
 const std::vector<Form>& Forms() {
-  static const std::string kValue = R"(('[^']*'|[-+]?[\w.+]+))";
+  // A number as the library writes it, such as -5, 1E+15, 1E-05 or NaN.
+  static const std::string kNumber = R"([-+]?[\w.]+(?:[-+]\d+)?)";
+  static const std::string kValue = "('[^']*'|" + kNumber + ")";
   static const std::vector<Form> forms{
-      {std::regex(kValue + R"( (<=|>=|<>|<|>) ([-+]?[\w.+]+)(?: epsilon:\S+)?: (.+))"), Comparison},
+      {std::regex(kValue + " (<=|>=|<>|<|>) (" + kNumber + R"()(?: epsilon:\S+)?: (.+))"), Comparison},
       {std::regex(R"(value is null: (.+))"),
        [](const std::smatch& match, std::string_view function) {
          if (match[1] == "input") return fmt::format("{} needs its argument{}", function, ParametersOf(function));
@@ -231,8 +289,31 @@ const std::vector<Form>& Forms() {
       {std::regex(R"(Could not parse (\w+) from (.*?)(?: \(at ([^)]*)\))?$)"),
        [](const std::smatch& match, std::string_view) {
          const std::string value = match[2], words = TypeWords(match[1]);
-         if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(value));
-         return fmt::format("{}, {}, is not {}{}", Name(match[3].str()).Text(), value, words, AsShare(value));
+         if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(Named{}, value));
+         const Named named = Name(match[3].str());
+         return fmt::format("{}, {}, is not {}{}", named.Text(), value, words, AsShare(named, value));
+       }},
+      {std::regex(R"(([A-Z][\w.]*)\.All\(v => v (>=|>|<=|<) ([-+]?[\d.]+)\))"),
+       [](const std::smatch& match, std::string_view) {
+         // The check that every number holds, told by the one that does not.
+         const std::string form = match[2];
+         const std::string relation = form == ">="   ? "below"
+                                      : form == ">"  ? "not above"
+                                      : form == "<=" ? "above"
+                                                     : "not below";
+         return fmt::format("{} has a number {} {}", Name(match[1].str()).Text(), relation, match[3].str());
+       }},
+      {std::regex(R"(([A-Z][\w.]*)\.(?:IsDefaultOrEmpty|IsEmpty\(\)))"),
+       [](const std::smatch& match, std::string_view) {
+         return fmt::format("{} is empty", Name(match[1].str()).Text());
+       }},
+      {std::regex(R"(Could not parse a (number|count) from the list item '(.*)')"),
+       [](const std::smatch& match, std::string_view) {
+         // A list such as "500;300;200" or "200*3", which is three of 200.
+         if (match[1] == "count")
+           return fmt::format("the list item '{}' has no count after its *, such as 200*3", match[2].str());
+         return fmt::format("the list item '{}' is no number, such as 500, nor a number and a count, such as 200*3",
+                            match[2].str());
        }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, std::string_view function) {
@@ -264,20 +345,19 @@ std::string JsonFault(std::string_view function, const std::vector<std::string>&
 }  // namespace
 
 std::string InPlayersWords(std::string_view function, const std::vector<std::string>& arguments,
-                           const std::string& reason) {
+                           const std::string& whole_reason) {
+  // A reason of a line, such as one naming a file by its path, is kept whole.
+  const std::string reason = whole_reason.size() > kLongestReason ? Shortened(whole_reason) : whole_reason;
   if (reason.size() > kLongestReason) return reason;
   if (reason.find("Invalid JSON at byte ") != reason.npos) return JsonFault(function, arguments, reason);
-  // The service counts the players of a hand history that see the flop, where a solve takes two.
-  static const std::regex kOnePlayer(R"(\b1 players see the flop)");
-  if (std::regex_search(reason, kOnePlayer)) {
-    return std::regex_replace(reason, kOnePlayer, "only one player sees the flop, where a solve takes two");
-  }
   static const std::regex kCode(R"( \((QD\d+)\)$)");
   std::smatch code;
   const std::string check = std::regex_search(reason, code, kCode) ? code.prefix().str() : reason;
   for (const Form& form : Forms()) {
     std::smatch match;
+    // A check is the whole reason, or follows what the library put before it, such as "Invalid request: ".
     if (!std::regex_search(check, match, form.Pattern) || match.suffix().length() > 0) continue;
+    if (match.prefix().length() > 0 && !match.prefix().str().ends_with(": ")) continue;
     std::string words = match.prefix().str() + form.Words(match, function);
     return code.empty() ? words : words + code[0].str();
   }

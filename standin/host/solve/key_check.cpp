@@ -266,7 +266,8 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
   }
 }
 
-/// A target that the first iteration meets, or that a solve is unlikely ever to reach, as a share of the pot.
+/// A target that a solve meets within its first iterations, or that a solve is unlikely ever to reach, as a share of
+/// the pot.
 void CheckTarget(const Json& root, const Json& task, std::vector<std::string>& oversights) {
   constexpr double kPercent = 100, kLeast = 1e-5;
   const Json& target = Find(root, "targetExploitability");
@@ -280,8 +281,8 @@ void CheckTarget(const Json& root, const Json& task, std::vector<std::string>& o
   if (!(share > 0) || !std::isfinite(share)) return;  // The library refuses it, or the pot, itself.
   if (share >= 1) {
     oversights.push_back(
-        fmt::format("\"targetExploitability\", {}, is no less than the pot, so the solve stops after "
-                    "its first iteration: write a small share, such as \"0.5%\"",
+        fmt::format("\"targetExploitability\", {}, is no less than the pot, so the solve stops within its "
+                    "first iterations, before its strategy means much: write a small share, such as \"0.5%\"",
                     ToText(target)));
   } else if (share < kLeast) {
     oversights.push_back(

@@ -39,6 +39,7 @@ Pair<int> FlopPlayers(const Hand& hand, const std::vector<Standing>& standings) 
     if (standings[i].Paid == hand.Players[i].Stack) throw ArgumentException("a player is all-in before the flop");
     players.push_back(i);
   }
+  if (players.size() == 1) throw ArgumentException("only one player sees the flop, where a solve takes two");
   if (players.size() != 2) throw ArgumentException(fmt::format("{} players see the flop", players.size()));
   if (standings[players[0]].InFront != standings[players[1]].InFront || standings[players[0]].InFront == 0) {
     throw ArgumentException("its bets before the flop do not match");
