@@ -31,9 +31,10 @@ struct HttpServerLimits {
   /// For a call that is not yet read whole, or a reply not yet written whole, from the last bytes that came of the one
   /// or went of the other on. The connection is then dropped.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(10);
-  /// For a body to move by another MiB or to its end: it is then refused, with status 400 and QD11, so that a caller
-  /// that has stopped sending holds the room of no other. A reply that has not moved so for as long is dropped when
-  /// another needs its room in `ReplyBytes`.
+  /// For a body or a reply to move by another MiB or to its end. One that has not has stalled: a body that finds no
+  /// room in `BodyBytes` or `CallerBodyBytes` takes that of the stalled bodies, which are refused with status 400 and
+  /// QD11, so that a caller that has stopped sending holds the room of no other; a reply that finds no room in
+  /// `ReplyBytes` takes that of the stalled replies, which are dropped.
   std::chrono::milliseconds StallTime = std::chrono::seconds(2);
   /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
   /// is refused with status 400 and QD11.
