@@ -42,8 +42,9 @@ struct HttpServerLimits {
   /// For the bodies of one caller held at once, with what has come of each, so that one caller holds back no other's
   /// bodies. A body that does not fit is refused as one that does not fit into `BodyBytes`.
   size_t CallerBodyBytes = service_limits::kMaxBodyBytes;
-  /// For the replies larger than 64 KiB that are being written at once: four of the largest listings. A reply that
-  /// does not fit, even once the stalled ones are dropped, is replaced by a refusal with status 400 and QD11.
+  /// For the replies larger than 64 KiB that are being written at once: four of the largest listings. A reply larger
+  /// than it all, such as a large tree, takes it all. A reply that does not fit, even once the stalled ones are
+  /// dropped, is replaced by a refusal with status 400 and QD11.
   size_t ReplyBytes = 4 * (service_limits::kMaxListingBytes + service_limits::kListingReplyRoom);
   /// For the connections held at once, being read, served, written or closed. Beyond it the one not being served that
   /// was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own, and

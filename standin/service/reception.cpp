@@ -319,7 +319,8 @@ void Reception::Place(std::vector<Waiting>& waiting) {
     if (!std::exchange(reply.Pending, false)) continue;
     const bool fits = make_room(
         reply, [](const Waiting& each) { return each.ReplyShare && !each.Pending; },
-        [&] { return reply.ReplyShare->Hold(reply.ReplyBody.size()); },
+        // One larger than the whole room takes all of it, or it could never be written.
+        [&] { return reply.ReplyShare->Hold(std::min(reply.ReplyBody.size(), limits_.ReplyBytes)); },
         [this](Waiting& each) {
           each.ReplyShare.reset();
           each.Gone = true;

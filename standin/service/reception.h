@@ -56,8 +56,8 @@ class Reception {
     /// stalled, and gives its room to another that needs it: a stalled body is refused with QD11, a stalled reply
     /// dropped, the one that moved least recently first.
     std::chrono::milliseconds StallTime;
-    /// For all replies larger than `kSmallReply` that are being written at once. A reply that does not fit, even once
-    /// the stalled ones have been dropped, is replaced by a refusal with QD11.
+    /// For all replies larger than `kSmallReply` that are being written at once; one larger than it all takes it all. A
+    /// reply that does not fit, even once the stalled ones have been dropped, is replaced by a refusal with QD11.
     size_t ReplyBytes = 0;
     size_t Connections = 0;  ///< Held at once, in the reception or not.
   };

@@ -111,6 +111,19 @@ TEST(SlowCallerTest, ALargeReplyTakesTheRoomOfOneThatStalledAndOfNoOther) {
   }
 }
 
+TEST(SlowCallerTest, AReplyLargerThanTheWholeRoomOfRepliesIsWrittenWhenItHasTheRoomToItself) {
+  constexpr size_t kReply = size_t{8} << 20;
+  const HttpServer server(0, [&](const HttpCall&) { return HttpAnswer{.Body = std::string(kReply, 'x')}; }, {},
+                          {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 1h, .ReplyBytes = kReply / 2});
+  Connection first(PortOf(server.Address()), 4096);
+  first.Send("GET /large HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(first.HeardWithin(1min));
+  const Reply second = Fetch("GET", server.Address() + "/large", "", 1min);
+  EXPECT_EQ(second.Status, 400);
+  EXPECT_THAT(second.Body, testing::HasSubstr("as many replies as it can at once"));
+  EXPECT_EQ(first.ReceiveReply().Body.size(), kReply);
+}
+
 TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
   const HttpServer server(0, Empty, {}, {.RequestTime = 200ms});
   const struct {
