@@ -86,7 +86,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-constexpr int kLengthRequired = 411;
 
 int MakeEventFd() {
   const int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -119,8 +118,6 @@ std::string_view PhraseOf(int status) {
       return "Bad Request";
     case 403:
       return "Forbidden";
-    case kLengthRequired:
-      return "Length Required";
     case 413:
       return "Payload Too Large";
     case 500:
@@ -217,10 +214,8 @@ std::variant<Head, HttpAnswer> Parse(std::string_view head) {
     }
   }
   if (chunked && length) return Invalid("The head has both a Content-Length and a Transfer-Encoding");
-  if (chunked) {
-    return Report(Refusal(errors::kInvalidRequest, "A body must be sent whole, with its Content-Length")
-                      .WithStatus(kLengthRequired));
-  }
+  // With status 400, which the library's client shows the report of.
+  if (chunked) return Invalid("A body must be sent whole, with its Content-Length");
   return Head{*std::move(call), length.value_or(0), expects_continue};
 }
 

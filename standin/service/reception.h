@@ -27,7 +27,7 @@ namespace quandrel {
 /// A head that two readers could read differently is refused with status 400 and its report, unread beyond it: a line
 /// that ends in a bare LF or holds a bare CR or a NUL, a folded line, white space before a header's colon, two
 /// Content-Lengths, or a Transfer-Encoding beside one. A body must be announced by a Content-Length of decimal digits;
-/// one sent in chunks is refused with status 411.
+/// one sent in chunks, or under any Transfer-Encoding, is refused with status 400 too.
 class Reception {
  public:
   struct Arrival {
