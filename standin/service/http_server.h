@@ -31,9 +31,10 @@ struct HttpServerLimits {
   /// For a call that is not yet read whole, or a reply not yet written whole, from the last bytes that came of the one
   /// or went of the other on. The connection is then dropped.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(10);
-  /// For a body to move by another MiB or to its end: it is then refused, with status 400 and QD11, so that a caller
-  /// that has stopped sending holds the room of no other. A reply that has not moved so for as long is dropped when
-  /// another needs its room in `ReplyBytes`.
+  /// For a body or a reply to move by another MiB or to its end. One that has not has stalled: a body that finds no
+  /// room in `BodyBytes` or `CallerBodyBytes` takes that of the stalled bodies, which are refused with status 400 and
+  /// QD11, so that a caller that has stopped sending holds the room of no other; a reply that finds no room in
+  /// `ReplyBytes` takes that of the stalled replies, which are dropped.
   std::chrono::milliseconds StallTime = std::chrono::seconds(2);
   /// For all bodies held at once, each with what has come of it until its answer is given. A body that does not fit
   /// is refused with status 400 and QD11.
@@ -41,8 +42,9 @@ struct HttpServerLimits {
   /// For the bodies of one caller held at once, with what has come of each, so that one caller holds back no other's
   /// bodies. A body that does not fit is refused as one that does not fit into `BodyBytes`.
   size_t CallerBodyBytes = service_limits::kMaxBodyBytes;
-  /// For the replies larger than 64 KiB that are being written at once: four of the largest listings. A reply that
-  /// does not fit, even once the stalled ones are dropped, is replaced by a refusal with status 400 and QD11.
+  /// For the replies larger than 64 KiB that are being written at once: four of the largest listings. A reply larger
+  /// than it all, such as a large tree, takes it all. A reply that does not fit, even once the stalled ones are
+  /// dropped, is replaced by a refusal with status 400 and QD11.
   size_t ReplyBytes = 4 * (service_limits::kMaxListingBytes + service_limits::kListingReplyRoom);
   /// For the connections held at once, being read, served, written or closed. Beyond it the one not being served that
   /// was heard from least recently is closed. 0: what the limit on open files leaves beside the service's own, and

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include <fmt/core.h>
@@ -45,7 +46,8 @@ struct Reception::Waiting {
   size_t Sent = 0;                                ///< Of the head and body of the reply.
   std::unique_ptr<ByteBudget::Share> ReplyShare;  ///< For a reply larger than `kSmallReply`.
   bool Pending = false;                           ///< The reply waits for its share.
-  bool Dropped = false;                           ///< To make room for another reply: the socket is closed.
+  bool WantsRoom = false;                         ///< The body's share does not take what was read of it.
+  bool Gone = false;                              ///< Closed to make room for another reply, or forwarded.
   bool ReadClosed = false;                        ///< The caller sends no more.
 
   short Events() const {
@@ -57,9 +59,8 @@ struct Reception::Waiting {
   Clock::time_point Expiry(const Limits& limits) const {
     switch (At) {
       case Step::Head:
-        return std::min(Deadline, LastHeard + limits.IdleTime);
       case Step::Body:
-        return std::min({Deadline, LastHeard + limits.IdleTime, Moved + limits.StallTime});
+        return std::min(Deadline, LastHeard + limits.IdleTime);
       case Step::Reply:
         return LastHeard + limits.IdleTime;
       case Step::Linger:
@@ -85,7 +86,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-constexpr int kLengthRequired = 411;
 
 int MakeEventFd() {
   const int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -118,8 +118,6 @@ std::string_view PhraseOf(int status) {
       return "Bad Request";
     case 403:
       return "Forbidden";
-    case kLengthRequired:
-      return "Length Required";
     case 413:
       return "Payload Too Large";
     case 500:
@@ -216,10 +214,8 @@ std::variant<Head, HttpAnswer> Parse(std::string_view head) {
     }
   }
   if (chunked && length) return Invalid("The head has both a Content-Length and a Transfer-Encoding");
-  if (chunked) {
-    return Report(Refusal(errors::kInvalidRequest, "A body must be sent whole, with its Content-Length")
-                      .WithStatus(kLengthRequired));
-  }
+  // With status 400, which the library's client shows the report of.
+  if (chunked) return Invalid("A body must be sent whole, with its Content-Length");
   return Head{*std::move(call), length.value_or(0), expects_continue};
 }
 
@@ -282,28 +278,55 @@ void Reception::Reply(int socket, HttpAnswer answer) {
 
 void Reception::Place(std::vector<Waiting>& waiting) {
   const Clock::time_point now = Clock::now();
-  const auto stalled = [&](const Waiting& each) {
-    return each.ReplyShare && !each.Pending && !each.Dropped && now - each.Moved >= limits_.StallTime;
-  };
-  for (Waiting& reply : waiting) {
-    if (!reply.Pending) continue;
-    reply.Pending = false;
-    while (!reply.ReplyShare->Hold(reply.ReplyBody.size())) {
+  // Gives up, by `drop`, those of `waiting` that `holds` picks and that have stalled, the one that moved least recently
+  // first, until `fits`; whether it then does.
+  const auto make_room = [&](const Waiting& needy, auto holds, auto fits, auto drop) {
+    while (!fits()) {
       Waiting* slowest = nullptr;
       for (Waiting& each : waiting) {
-        if (stalled(each) && (slowest == nullptr || each.Moved < slowest->Moved)) slowest = &each;
+        if (&each != &needy && holds(each) && now - each.Moved >= limits_.StallTime &&
+            (slowest == nullptr || each.Moved < slowest->Moved)) {
+          slowest = &each;
+        }
       }
-      if (slowest == nullptr) {
-        reply.ReplyShare.reset();
-        reply.Answer(NoRoom("replies"));
-        break;
-      }
-      slowest->ReplyShare.reset();
-      slowest->Dropped = true;
-      Close(slowest->Socket);
+      if (slowest == nullptr) return false;
+      drop(*slowest);
+    }
+    return true;
+  };
+  for (Waiting& body : waiting) {
+    if (!std::exchange(body.WantsRoom, false)) continue;
+    const bool fits = make_room(
+        body, [](const Waiting& each) { return each.At == Waiting::Step::Body && each.Held && !each.WantsRoom; },
+        [&] { return body.Held->Hold(body.Received.size()); },
+        [](Waiting& each) {
+          each.Answer(Report(Refusal(
+              errors::kNotEnoughMemory,
+              "The body came too slowly to keep its room among those that the service holds at once: try again")));
+        });
+    if (!fits) {
+      body.Answer(NoRoom("bodies"));
+    } else if (body.Received.size() == body.Length) {
+      body.Gone = Finish(body);
     }
   }
-  std::erase_if(waiting, [](const Waiting& each) { return each.Dropped; });
+  for (Waiting& reply : waiting) {
+    if (!std::exchange(reply.Pending, false)) continue;
+    const bool fits = make_room(
+        reply, [](const Waiting& each) { return each.ReplyShare && !each.Pending; },
+        // One larger than the whole room takes all of it, or it could never be written.
+        [&] { return reply.ReplyShare->Hold(std::min(reply.ReplyBody.size(), limits_.ReplyBytes)); },
+        [this](Waiting& each) {
+          each.ReplyShare.reset();
+          each.Gone = true;
+          Close(each.Socket);
+        });
+    if (!fits) {
+      reply.ReplyShare.reset();
+      reply.Answer(NoRoom("replies"));
+    }
+  }
+  std::erase_if(waiting, [](const Waiting& each) { return each.Gone; });
 }
 
 void Reception::Close(int socket) {
@@ -350,7 +373,9 @@ void Reception::Run(const std::stop_token& stop) {
     size_t index = 0;
     std::erase_if(waiting, [&](Waiting& each) {
       if (const short events = watched[++index].revents; events != 0) return Serve(each, events);
-      return now >= each.Expiry(limits_) && Expire(each);
+      if (now < each.Expiry(limits_)) return false;
+      Close(each.Socket);
+      return true;
     });
   }
   // A reply is written as far as the socket takes it at once.
@@ -366,19 +391,6 @@ void Reception::Evict(std::vector<Waiting>& waiting) {
     Close(stalest->Socket);
     waiting.erase(stalest);
   }
-}
-
-bool Reception::Expire(Waiting& waiting) {
-  const Clock::time_point now = Clock::now();
-  // A body that has stopped coming gives its room back at once, and the caller learns why.
-  if (waiting.At == Waiting::Step::Body && now < std::min(waiting.Deadline, waiting.LastHeard + limits_.IdleTime)) {
-    waiting.Answer(Report(
-        Refusal(errors::kNotEnoughMemory,
-                "The body came too slowly to keep its room among those that the service holds at once: try again")));
-    return false;
-  }
-  Close(waiting.Socket);
-  return true;
 }
 
 bool Reception::Serve(Waiting& waiting, short events) {
@@ -453,7 +465,7 @@ bool Reception::Receive(Waiting& waiting) {
       }
       waiting.MovedTo(received.size());
       if (!waiting.Held->Hold(received.size())) {
-        waiting.Answer(NoRoom("bodies"));
+        waiting.WantsRoom = true;
         return false;
       }
     }
@@ -515,7 +527,7 @@ bool Reception::Start(Waiting& waiting, size_t head_bytes) {
   if (waiting.Length == 0 || waiting.Held->Hold(received.size())) {
     return received.size() == waiting.Length && Finish(waiting);
   }
-  waiting.Answer(NoRoom("bodies"));
+  waiting.WantsRoom = true;
   return false;
 }
 

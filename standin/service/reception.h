@@ -27,7 +27,7 @@ namespace quandrel {
 /// A head that two readers could read differently is refused with status 400 and its report, unread beyond it: a line
 /// that ends in a bare LF or holds a bare CR or a NUL, a folded line, white space before a header's colon, two
 /// Content-Lengths, or a Transfer-Encoding beside one. A body must be announced by a Content-Length of decimal digits;
-/// one sent in chunks is refused with status 411.
+/// one sent in chunks, or under any Transfer-Encoding, is refused with status 400 too.
 class Reception {
  public:
   struct Arrival {
@@ -52,11 +52,12 @@ class Reception {
   struct Limits {
     std::chrono::milliseconds RequestTime;  ///< For a call's head and body, from its connection on.
     std::chrono::milliseconds IdleTime;     ///< From the connection or its last bytes on, until the call is whole.
-    /// For a body to move by `kProgressBytes` or to its end: one that does not is refused with QD11, and its share
-    /// given back. A reply that has not moved so within it is dropped when another needs its room.
+    /// For a body or a reply to move by `kProgressBytes` or to its end. One that has not moved so within it has
+    /// stalled, and gives its room to another that needs it: a stalled body is refused with QD11, a stalled reply
+    /// dropped, the one that moved least recently first.
     std::chrono::milliseconds StallTime;
-    /// For all replies larger than `kSmallReply` that are being written at once. A reply that does not fit, even once
-    /// the stalled ones have been dropped, is replaced by a refusal with QD11.
+    /// For all replies larger than `kSmallReply` that are being written at once; one larger than it all takes it all. A
+    /// reply that does not fit, even once the stalled ones have been dropped, is replaced by a refusal with QD11.
     size_t ReplyBytes = 0;
     size_t Connections = 0;  ///< Held at once, in the reception or not.
   };
@@ -89,8 +90,8 @@ class Reception {
   struct Waiting;
 
   void Run(const std::stop_token& stop);
-  /// Gives each new reply its share of the budget of replies, dropping those that have stalled, the one that moved
-  /// least recently first, until it fits.
+  /// Gives each body whose share did not take what was read of it, and each new reply, its room in its budget,
+  /// taking that of the stalled bodies or replies.
   void Place(std::vector<Waiting>& waiting);
   /// Whether the connection is done with here: forwarded or closed.
   bool Serve(Waiting& waiting, short events);
@@ -101,8 +102,6 @@ class Reception {
   bool Finish(Waiting& waiting);
   /// Whether the connection was closed.
   bool Write(Waiting& waiting);
-  /// Whether the connection is done with, at its expiry.
-  bool Expire(Waiting& waiting);
   /// Closes those heard from least recently while more connections are open than the limit allows.
   void Evict(std::vector<Waiting>& waiting);
   void Close(int socket);

@@ -114,7 +114,8 @@ TEST_F(ProtocolTest, AHeadThatIsNotReadOneWayAloneIsRefusedUnread) {
       {"Content-Length: -1", 400, "not a number"},
       {"Content-Length: +4", 400, "not a number"},
       {"Content-Length:", 400, "not a number"},
-      {"Transfer-Encoding: chunked", 411, "Content-Length"},
+      {"Transfer-Encoding: chunked", 400, "Content-Length"},
+      {"Transfer-Encoding: gzip", 400, "Content-Length"},
       // Each of these a reader that is less strict could take for another length than the one counted.
       {"Content-Length : 1\r\nContent-Length: 100000000", 400, "white space before its colon"},
       {"X: y\nTransfer-Encoding: chunked\r\nContent-Length: 1", 400, "CR LF"},

@@ -67,18 +67,27 @@ TEST(SlowCallerTest, CallersThatReadSlowlyHoldNoWorkerAndGetTheirWholeReplies) {
   }
 }
 
-TEST(SlowCallerTest, ABodyThatStopsComingGivesBackItsRoomAtOnce) {
+TEST(SlowCallerTest, ABodyThatStopsComingGivesBackItsRoomToOneThatNeedsIt) {
   constexpr size_t kBudget = size_t{1} << 20;
-  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 100ms, .BodyBytes = kBudget});
+  // Any body counts as stalled at once.
+  const HttpServer server(0, Empty, {}, {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 0ms, .BodyBytes = kBudget});
+  const std::string head = fmt::format("POST /paused HTTP/1.1\r\nContent-Length: {}\r\n\r\n", kBudget);
+  // While no other body needs the room, a body that pauses keeps it: a caller on a busy machine may pause for long.
+  Connection paused(PortOf(server.Address()));
+  paused.Send(head + std::string(kBudget - 8, 'x'));
+  // The reception has read the paused body, and waited on it, before it answers this.
+  EXPECT_EQ(Fetch("GET", server.Address() + "/other", "", 1min).Status, 200);
+  paused.Send("12345678");
+  EXPECT_EQ(paused.ReceiveReply().Status, 200);
+
   Connection stalled(PortOf(server.Address()));
-  stalled.Send(
-      fmt::format("POST /stalled HTTP/1.1\r\nContent-Length: {}\r\n\r\n{}", kBudget, std::string(kBudget - 8, 'x')));
-  ASSERT_TRUE(stalled.HeardWithin(1min)) << "A body that stopped coming keeps its room";
+  stalled.Send(head + std::string(kBudget - 8, 'x'));
+  EXPECT_EQ(Fetch("GET", server.Address() + "/other", "", 1min).Status, 200);
+  EXPECT_EQ(Fetch("POST", server.Address() + "/other", std::string(kBudget - 8, 'y'), 1min).Status, 200);
   const Reply refused = stalled.ReceiveReply();
   EXPECT_EQ(refused.Status, 400);
   EXPECT_THAT(refused.Body, testing::HasSubstr(R"("errorCode":"QD11")"));
   EXPECT_THAT(refused.Body, testing::HasSubstr("too slowly"));
-  EXPECT_EQ(Fetch("POST", server.Address() + "/other", std::string(kBudget - 8, 'y')).Status, 200);
 }
 
 TEST(SlowCallerTest, ALargeReplyTakesTheRoomOfOneThatStalledAndOfNoOther) {
@@ -100,6 +109,19 @@ TEST(SlowCallerTest, ALargeReplyTakesTheRoomOfOneThatStalledAndOfNoOther) {
       EXPECT_EQ(rest.Body.size(), kReply);
     }
   }
+}
+
+TEST(SlowCallerTest, AReplyLargerThanTheWholeRoomOfRepliesIsWrittenWhenItHasTheRoomToItself) {
+  constexpr size_t kReply = size_t{8} << 20;
+  const HttpServer server(0, [&](const HttpCall&) { return HttpAnswer{.Body = std::string(kReply, 'x')}; }, {},
+                          {.RequestTime = 1h, .IdleTime = 1h, .StallTime = 1h, .ReplyBytes = kReply / 2});
+  Connection first(PortOf(server.Address()), 4096);
+  first.Send("GET /large HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(first.HeardWithin(1min));
+  const Reply second = Fetch("GET", server.Address() + "/large", "", 1min);
+  EXPECT_EQ(second.Status, 400);
+  EXPECT_THAT(second.Body, testing::HasSubstr("as many replies as it can at once"));
+  EXPECT_EQ(first.ReceiveReply().Body.size(), kReply);
 }
 
 TEST(SlowCallerTest, ACallIsDroppedOnceItsHeadAndBodyTakeLongerThanTheBound) {
