@@ -239,19 +239,49 @@ bool UserSolutionEngine::HasEdits(const Guid& id) const {
   // lists thousands of entries and few edits.
   const SessionHistory::Entry asked = state_->History.Get(id);
   const std::optional<CompoundTaskKey> key = asked->Record()->NormalizedKey;
-  const auto is_source = [&](const Guid& source) {
+  const auto is_listed_source = [&](const Guid& source) {
     if (source == id) return true;
     // The id of a record that repeated a listed one answers as that entry.
     const SessionHistory::Entry entry = state_->History.Find(source);
     return entry && (entry == asked || (key && entry->Record()->NormalizedKey == key));
   };
   const bool has_own = std::ranges::any_of(state_->History.Edits(), [&](const SessionHistory::Entry& edit) {
-    return is_source(*edit->Record()->SourceId) && MayOpenAgain(*state_, *edit);
+    return is_listed_source(*edit->Record()->SourceId) && MayOpenAgain(*state_, *edit);
   });
+  if (has_own) return true;
   // Another process sharing the folder may have saved an edit since this one listed the history. Its file names the
-  // solution that it starts inside.
-  return has_own ||
-         state_->Services.PersistenceCache->HasFileStartingInside(is_source, Session(), state_->Disposal.get_token());
+  // solution that it starts inside, which may be an entry of the same key that only that process lists.
+  const auto is_source = [&](const Guid& source) {
+    if (is_listed_source(source)) return true;
+    return key && !state_->History.Find(source) && UnlistedKeyOf(source) == key;
+  };
+  return state_->Services.PersistenceCache->HasFileStartingInside(is_source, Session(), state_->Disposal.get_token());
+}
+
+std::optional<CompoundTaskKey> UserSolutionEngine::UnlistedKeyOf(const Guid& id) const {
+  {
+    const std::lock_guard lock(unlisted_mutex_);
+    if (const auto known = unlisted_keys_.find(id); known != unlisted_keys_.end()) return known->second;
+  }
+  std::optional<std::vector<HistoryItemDto>> items;
+  try {
+    items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+  } catch (...) {
+    // What this process knows stands, as it would without the records; the next call asks again.
+    if (IsCancellation(std::current_exception())) throw;
+    return std::nullopt;
+  }
+  if (!items) return std::nullopt;
+  // Of equal ids, the first is the one that stands, as it is for a search from the front. A record that cannot be
+  // read has no key, as it is not listed either.
+  const auto item = std::ranges::find(*items, id, &HistoryItemDto::Id);
+  const std::optional<HistoryRecord> record =
+      item == items->end() ? std::nullopt : TryRecordOf(*item, state_->Settings());
+  std::optional<CompoundTaskKey> key = record ? record->NormalizedKey : std::nullopt;
+  // A record's key never changes, and an edit is made only inside a record that the internal API holds: one reading
+  // serves.
+  const std::lock_guard lock(unlisted_mutex_);
+  return unlisted_keys_.try_emplace(id, std::move(key)).first->second;
 }
 
 SolverMode UserSolutionEngine::Mode() const { return state_->Modes.Mode(); }

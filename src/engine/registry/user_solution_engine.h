@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -155,12 +156,17 @@ class UserSolutionEngine {
   /// Whether `solution` is still the one to read of the entry.
   bool IsStillReady(const Guid& id, const SolutionDescriptor& solution);
   Listing ListHistory() const;
+  /// The normalized key of the record `id` that this process does not list, as the internal API lists it; none when it
+  /// lists no such record. Read once for each id.
+  std::optional<CompoundTaskKey> UnlistedKeyOf(const Guid& id) const;
 
   const Guid id_ = Guid::New();
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
   std::atomic<Duration> last_touch_;
   std::mutex listing_mutex_;
   Listing listing_;  ///< The latest; under `listing_mutex_` once constructed.
+  mutable std::mutex unlisted_mutex_;
+  mutable std::map<Guid, std::optional<CompoundTaskKey>> unlisted_keys_;  ///< Under `unlisted_mutex_`.
 };
 
 }  // namespace quandrel

@@ -455,6 +455,35 @@ TEST_F(EngineSolving, AnEditMadeThroughARepeatedRecordsIdHoldsItsSourcesFile) {
   }
 }
 
+// Another process sharing the folder, started after this one listed the history, gives the key an entry of its own
+// and saves an edit made inside it: the edit holds the file of this process's entry of the key too.
+TEST_F(EngineSolving, AnEditSavedElsewhereThroughAnEntryUnknownHereHoldsItsSourcesFile) {
+  const Guid source = Solve(SmallKey());
+  HistoryRecord twin = Meta(source).History();
+  twin.Id = Guid::New();
+  services_.Backend->Client().UpsertHistoryItem(twin.ToHistoryItem(), service_.SessionOf(0).Id);
+
+  EngineServices elsewhere{.Clock = clock_, .Settings = services_.Settings};
+  const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
+  elsewhere.Backend = std::make_shared<BackendApiClient>(client);
+  elsewhere.PersistenceCache =
+      SolverPersistenceCache::Create(SolverDiskStorageService(storage_.Path().string(), files_), elsewhere.Backend);
+  elsewhere.PersistenceCache->Ready().Wait();
+  const std::shared_ptr<SolutionEngine> other = SolutionEngine::Create(
+      elsewhere, std::make_shared<UserDataStoreProxy>(client, Clock::System(), elsewhere.Settings));
+  UserSolutionEngine& there = *other->GetOrAddEngine(service_.SessionOf(0), runner_);
+  CompoundTaskKey key = AlwaysChecking(SmallKey());
+  key.Task->Roots = Roots{.OutputId = "F:c"};
+  key.SourceId = twin.Id;
+  const Guid edit = there.AddHistoryRecord(key, kSource, {.SourceId = twin.Id});
+  there.Calculate(edit, kSource);
+  WaitUntil([&] { return there.TryGetHistoryMeta(edit).value().Status == Finished; });
+  other->Dispose();
+
+  EXPECT_TRUE(Engine().HasEdits(source));
+  EXPECT_TRUE(Engine().HasEdits(source)) << "asked again, from what was read once";
+}
+
 TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {
   const auto automatic = [](const std::string& flop) {
     CompoundTaskKey key = SmallKey(flop);
