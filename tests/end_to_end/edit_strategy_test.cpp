@@ -404,7 +404,7 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
   const Pair<Side> edited = b.Node(river);
   const Pair<double> evs = EvsOf(b);
   ASSERT_TRUE(edited.OOP.IsLocked);
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 4);
 
   EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
   EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
@@ -441,7 +441,7 @@ TEST_F(EditStrategyTest, AnotherProcessKeepsTheSourceOfAnEditMadeSinceItListedTh
   const SolutionReader a = SecondActionAt(top, river, kOopPockets);
   other.Call("GetHistory");
   const SolutionReader b = SecondActionAt(a, {river.Node, "Qh3c"}, kOopPockets);
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 4);
 
   other.Call("GetHistory");
   for (const Player* asked : {&other, &player}) EXPECT_EQ(asked->Call("Delete", {a.Id}), kFalse);
@@ -488,9 +488,15 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
                    {turn, {"F:c:c:T:c", "Qh"}, {"F:c:c:T:c:c:R", "Qh3d"}},
                    {{"F", ""}, {"F:c", ""}, {turn.Node, "Qd"}},
                    turn});
+  // Where the solution keeps summaries of the rivers, those outside are missing from them.
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"};
+  edits.push_back({SecondActionAt(top, river, kOopPockets),
+                   {river},
+                   {{"F:c:c:T:c", "Qh"}, {river.Node, "Qh3c"}},
+                   {river.Node, "Qh"}});
   // The record of a finished edit names a saved file, and holds the figures of the whole game before the file lands, so
   // a host that stops at once leaves them behind.
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 4);
   const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
   for (MadeEdit& edit : edits) {
     const auto item = std::ranges::find(items.value().Content.value(), edit.Reader.Id, &HistoryItemDto::Id);
