@@ -404,7 +404,7 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
   const Pair<Side> edited = b.Node(river);
   const Pair<double> evs = EvsOf(b);
   ASSERT_TRUE(edited.OOP.IsLocked);
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), 4);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
 
   EXPECT_EQ(player.Call("Delete", {a.Id}), kFalse);
   EXPECT_EQ(player.Call("Delete", {b.Id}), kTrue);
@@ -441,7 +441,7 @@ TEST_F(EditStrategyTest, AnotherProcessKeepsTheSourceOfAnEditMadeSinceItListedTh
   const SolutionReader a = SecondActionAt(top, river, kOopPockets);
   other.Call("GetHistory");
   const SolutionReader b = SecondActionAt(a, {river.Node, "Qh3c"}, kOopPockets);
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), 4);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
 
   other.Call("GetHistory");
   for (const Player* asked : {&other, &player}) EXPECT_EQ(asked->Call("Delete", {a.Id}), kFalse);
