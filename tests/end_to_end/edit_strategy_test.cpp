@@ -488,9 +488,15 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
                    {turn, {"F:c:c:T:c", "Qh"}, {"F:c:c:T:c:c:R", "Qh3d"}},
                    {{"F", ""}, {"F:c", ""}, {turn.Node, "Qd"}},
                    turn});
+  // Where the solution keeps summaries of the rivers, those outside are missing from them.
+  const Place river{"F:c:c:T:c:c:R", "Qh3d"};
+  edits.push_back({SecondActionAt(top, river, kOopPockets),
+                   {river},
+                   {{"F:c:c:T:c", "Qh"}, {river.Node, "Qh3c"}},
+                   {river.Node, "Qh"}});
   // The record of a finished edit names a saved file, and holds the figures of the whole game before the file lands, so
   // a host that stops at once leaves them behind.
-  ASSERT_EQ(own.Machine.SavedSolutions().size(), 3);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 4);
   const auto items = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(own.Machine.HistoryItemsOf());
   for (MadeEdit& edit : edits) {
     const auto item = std::ranges::find(items.value().Content.value(), edit.Reader.Id, &HistoryItemDto::Id);
@@ -551,33 +557,50 @@ TEST_F(EditStrategyTest, AnEditWhoseSourceIsLostShowsOnlyItsSubtree) {
 }
 
 // An edit that never ran inside its source has no figures of the whole game to keep, and once that source is deleted
-// and out of memory nothing can give them: its solve is refused rather than shown finished without them.
-TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsDeletedSourceIsRefused) {
-  OwnHost own(false);
-  const Player& player = own.Player;
-  const SolutionReader top{player, player.Solve(EditsKey()).Id};
-  // Paused from the start, the edit cannot finish before it is cancelled.
-  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
-  Locks locks = PathTo({"F:c", ""}, top);
-  locks.push_back(LockEntryDto{"F:c", "", {{{kIpPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
-  const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{top.Id, locks}});
-  const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
-    return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
-  });
-  ASSERT_EQ(waiting.ClientStatus, "Paused");
-  EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
-  EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
-  ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
+// and out of memory, or its file is damaged, nothing can give them: its solve is refused rather than shown finished
+// without them, in this process and the next.
+TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted" : "damaged");
+    OwnHost own(false);
+    const Player& player = own.Player;
+    const SolutionReader top{player, player.Solve(EditsKey()).Id};
+    ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
+    const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
+    // Paused from the start, the edit cannot finish before it is cancelled.
+    ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+    Locks locks = PathTo({"F:c", ""}, top);
+    locks.push_back(LockEntryDto{"F:c", "", {{{kIpPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
+    const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{top.Id, locks}});
+    const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
+      return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
+    });
+    ASSERT_EQ(waiting.ClientStatus, "Paused");
+    EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
+    if (deleted) {
+      EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
+    }
+    ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
+    own.Host.Stop();
+    if (!deleted) {
+      // The listing still shows the source finished: only reading it back finds the damage.
+      std::string bytes = ReadBytes(source_file);
+      for (size_t at = bytes.size() / 2, end = at + 64; at < end; ++at) bytes[at] = ~bytes[at];
+      std::ofstream(source_file, std::ios::binary) << bytes;
+    }
 
-  own.Host.Restart();
-  player.Call("GetHistory");
-  player.Begin("CalculateHistory", {edit, 0});
-  const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
-    return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
-  });
-  EXPECT_EQ(ended.HistoryStatus, "Failed");
-  EXPECT_FALSE(ended.IpEv || ended.OopEv);
-  EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+    for (int process = 0; process < 2; ++process) {
+      own.Host.Restart();
+      player.Call("GetHistory");
+      player.Begin("CalculateHistory", {edit, 0});
+      const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
+        return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
+      });
+      EXPECT_EQ(ended.HistoryStatus, "Failed");
+      EXPECT_FALSE(ended.IpEv || ended.OopEv);
+      EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+    }
+  }
 }
 
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The

@@ -76,6 +76,10 @@ void SolverAccessorProvider::AddAncestor(const Link& link, std::shared_ptr<const
   entries_.emplace_back(std::move(builder), link.AllowData, std::move(opened));
 }
 
+bool SolverAccessorProvider::OpensWholeLine() const {
+  return std::ranges::all_of(entries_, [](const ChainEntry& entry) { return !entry.AllowData || entry.Opened.Get(); });
+}
+
 // An ancestor still being restored counts as finished: the subtree answers at once, and the nodes above it wait.
 HistoryStatus SolverAccessorProvider::Status() const {
   for (const ChainEntry& entry : entries_) {

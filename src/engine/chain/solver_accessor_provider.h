@@ -34,6 +34,10 @@ class SolverAccessorProvider final : public ISolverAccessorProvider,
                                                         std::shared_ptr<const CfrViewer> restored,
                                                         const CfrSolverActivity::Options& options);
 
+  /// Waits for the ancestors to be restored, and gives whether each of those that gives data was: a line that has lost
+  /// one has no figures of the whole game. Raises the failure of a restore.
+  bool OpensWholeLine() const;
+
   std::shared_ptr<CfrSolverActivity> Activity() override { return activity_; }
   HistoryStatus Status() const override;
   int64_t Revision() const override;

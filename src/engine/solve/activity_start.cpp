@@ -46,18 +46,21 @@ bool MayServeLater(const EngineState& engine, const HistoryDescriptor& ancestor)
   return IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued;
 }
 
+constexpr const char* kLostSource =
+    "The solution that this edit was made in is lost, so the figures of the whole game cannot be known";
+
 /// An edit made inside a finished solution has the figures of the whole game only through the solutions above it, or
 /// from its record, which keeps those of an earlier solve. Solved again once those solutions are gone for good, it
 /// would read finished without them. An edit of a solve that never finished names no source, and has no such figures at
-/// all.
-void RequireFiguresOfEdit(EngineState& engine, const PreparedRun& run, std::span<const LineMember> line) {
+/// all. Gives whether the line must still be seen to open, as the solutions in it may be damaged on disk.
+bool RequireFiguresOfEdit(EngineState& engine, const PreparedRun& run, std::span<const LineMember> line) {
   const HistoryRecord& record = *run.State.Record;
-  if (!record.SourceId || record.Evs || std::ranges::any_of(line.first(line.size() - 1), &LineMember::InLine)) return;
+  if (!record.SourceId || record.Evs) return false;
+  if (std::ranges::any_of(line.first(line.size() - 1), &LineMember::InLine)) return true;
   for (const SessionHistory::Entry& ancestor : engine.History.GetAncestry(run.Entry)) {
-    if (ancestor != run.Entry && MayServeLater(engine, *ancestor)) return;
+    if (ancestor != run.Entry && MayServeLater(engine, *ancestor)) return false;
   }
-  throw InvalidOperationException(
-      "The solution that this edit was made in is lost, so the figures of the whole game cannot be known");
+  throw InvalidOperationException(kLostSource);
 }
 
 Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer& restored,
@@ -65,11 +68,18 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
   const std::vector<LineMember> line = GetLine(engine, run.Entry);
   const CompoundTaskKey& key = run.Key();
   const bool is_subtree = key.Task && key.Task->Roots;
-  if (is_subtree && !restored) RequireFiguresOfEdit(engine, run, line);
+  const bool needs_line = is_subtree && !restored && RequireFiguresOfEdit(engine, run, line);
   if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
   // A subtree reads through its line even when all of that is lost, so that it answers for nothing outside.
   if (line.size() > 1 || is_subtree) {
-    return SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
+    const auto chain = SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
+    try {
+      if (needs_line && !chain->OpensWholeLine()) throw InvalidOperationException(kLostSource);
+    } catch (...) {
+      chain->Dispose();  // Else its solve would go on, unseen.
+      throw;
+    }
+    return chain;
   }
   if (restored) return CfrSolverActivity::Create(restored, options.Control);
   const HistoryDescriptor::StaticData& data = *run.State.Data;

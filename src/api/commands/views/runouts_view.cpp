@@ -72,14 +72,20 @@ std::optional<GetAggregatedRunoutsInfoApi::Result> ViewRunoutsInfo(const ISolver
   const std::vector<const Street*>& streets = cfr_static->Streets().Find(base.Runouts)->Children;
   std::vector<std::shared_ptr<const RiverData>> summaries;
   for (const Street* street : streets) summaries.push_back(solution.FindRiverData(node, street->Runouts));
-  // Where the solution keeps summaries of these rivers it answers from them alone, and without a frame if one lacks.
+  // Where the solution keeps summaries of these rivers it answers from them alone, and without a frame if one lacks,
+  // unless that river is one that it does not answer for at all.
   const bool is_summarized = std::ranges::any_of(summaries, [](const auto& river) { return river != nullptr; });
-  if (is_summarized && std::ranges::find(summaries, nullptr) != summaries.end()) {
-    return GetAggregatedRunoutsInfoApi::Result();
-  }
+  const bool lacks_one = std::ranges::find(summaries, nullptr) != summaries.end();
   const std::shared_ptr<const ISolverAccessor> accessor =
-      is_summarized ? nullptr : solution.GetAccessor({.ForRivers = node.Phase == Phase::River});
-  if (!is_summarized && !accessor) return std::nullopt;
+      is_summarized && !lacks_one ? nullptr : solution.GetAccessor({.ForRivers = node.Phase == Phase::River});
+  if (is_summarized) {
+    for (size_t i = 0; i < streets.size() && accessor; ++i) {
+      if (!summaries[i]) accessor->ThrowIfError(node, streets[i]->Runouts);
+    }
+    if (lacks_one) return GetAggregatedRunoutsInfoApi::Result();
+  } else if (!accessor) {
+    return std::nullopt;
+  }
 
   Pair<Frame> frames = MakePair([&](Owner) {
     return Frame{std::vector<PlayerData>(), cfr_static->Work()->EffectivePrizePool()};
