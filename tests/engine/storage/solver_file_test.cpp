@@ -16,6 +16,7 @@
 #include "engine/storage/format/header_check.h"
 #include "engine/storage/format/zip_archive.h"
 #include "engine/storage/storage_fixture.h"
+#include "remote/binary_reply.h"
 #include "solver/accessor/river_runouts_backup.h"
 #include "solver/backup/cfr_backup.h"
 #include "support/throws.h"
@@ -552,6 +553,31 @@ TEST(SolverFile, ReadsAHeaderOnceAndNothingOfOneLongerThanAnyWritten) {
   const auto claimed = std::make_shared<CountedFile>(large);
   EXPECT_THROW(SolverFile{claimed}, IOException);
   EXPECT_EQ(claimed->Read(), 5u);
+}
+
+TEST(SolverFile, ReservesNoMoreForAHeaderThanItsLengthClaims) {
+  const TemporaryFolder folder;
+  // A header of 100 bytes whose name claims 40 MB, then bytes enough that the length fits the file.
+  const std::filesystem::path damaged = folder.Path() / "damaged.slv";
+  std::ofstream(damaged, std::ios::binary) << std::string_view("\x64\x1A\x80\xB4\x89\x13", 6) << std::string(1000, 'n');
+  // In a child whose address space has room for less than the name claims.
+  const auto reads_within_limit = [&] {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (24 << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) return false;
+    try {
+      SolverFile{IFileSystem::System()->Open(damaged)};
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const InvalidProtocolBufferException&) {
+      return true;
+    }
+    return false;
+  };
+  EXPECT_EXIT(std::_Exit(reads_within_limit() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 // The entry's size needs its long form.
