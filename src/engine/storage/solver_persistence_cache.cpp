@@ -38,6 +38,25 @@ class SolverPersistenceCache::PendingSave {
   const UserKey& key_;
 };
 
+/// Marks a delete as under way for as long as it lives.
+class SolverPersistenceCache::PendingDelete {
+ public:
+  explicit PendingDelete(SolverPersistenceCache& cache) : cache_(cache) {
+    const std::lock_guard lock(cache_.mutex_);
+    ++cache_.deleting_;
+  }
+  PendingDelete(const PendingDelete&) = delete;
+
+  ~PendingDelete() {
+    const std::lock_guard lock(cache_.mutex_);
+    --cache_.deleting_;
+    ++cache_.deleted_;
+  }
+
+ private:
+  SolverPersistenceCache& cache_;
+};
+
 std::shared_ptr<SolverPersistenceCache> SolverPersistenceCache::Create(SolverDiskStorageService storage,
                                                                        std::shared_ptr<const BackendApiClient> backend,
                                                                        std::shared_ptr<const Clock> clock) {
@@ -90,6 +109,7 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   if (!lookup) return std::nullopt;
   std::unique_lock lock = WaitForSave(lookup->Own, stop);
   const std::optional<SolutionMeta> listed = FindMeta(*lookup);
+  const uint64_t deleted = deleted_;
   lock.unlock();
   if (std::optional<SolutionMeta> meta = OnDisk(listed)) return meta;
 
@@ -98,7 +118,8 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   std::optional<SolutionMeta> meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
   if (!meta) return meta;
   lock.lock();
-  if (saving_.contains(lookup->Own)) return meta;
+  // A delete that ran meanwhile may have removed the file once it was read, and the entry stays out.
+  if (saving_.contains(lookup->Own) || deleting_ > 0 || deleted_ != deleted) return meta;
   const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{*meta});
   // The file found gone gives way; one that a save or a listing put there meanwhile stays.
   if (!is_new && listed && place->second.Meta.Path == listed->Path) place->second.Meta = *meta;
@@ -148,6 +169,7 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   if (!lookup) return false;
   WaitForSave(lookup->Own, {}).unlock();
   const std::lock_guard turn(folder_gate_);
+  const PendingDelete pending(*this);
   std::unique_lock lock(mutex_);
   // Files saved before each key had a name of its own, and copies, may hold the key more than once.
   std::vector<std::filesystem::path> paths;

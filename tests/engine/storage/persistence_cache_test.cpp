@@ -239,6 +239,29 @@ TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRea
   EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
 }
 
+TEST_F(PersistenceCache, ALookupDuringADeleteOfItsKeyKeepsNoEntryOfTheDeletedFile) {
+  const auto cache = Start();
+  Start()->Store(first_.Key, *first_.Viewer);
+  // The delete stops before it opens the file under the key's own name, and the lookup finds it there meanwhile.
+  const Completion<> reached, released;
+  files_->BeforeOpen = [=](const fs::path&) {
+    if (reached.TrySetResult()) released.Wait();
+  };
+  const auto deletion = StartFlow([&] { return cache->Delete(first_.Key, session_); });
+  reached.Wait();
+  EXPECT_TRUE(cache->WaitForMeta(first_.Key, session_));
+  released.TrySetResult();
+  EXPECT_TRUE(deletion.Get());
+
+  EXPECT_EQ(FileCount(), 0);
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+  EXPECT_THAT(cache->ListMetas(session_), testing::IsEmpty());
+  // Once the delete has ended, what the own name holds is found again.
+  Start()->Store(first_.Key, *first_.Viewer);
+  EXPECT_TRUE(cache->WaitForMeta(first_.Key, session_));
+  EXPECT_TRUE(cache->TryGetMeta(first_.Key, session_));
+}
+
 // An edit names the entry that it starts inside. Its file holds that entry's, in whichever process sharing the folder
 // it was saved, and since the folder's last reading too.
 TEST_F(PersistenceCache, FindsTheFileOfAnEditByItsSourceWhereverItWasSaved) {
