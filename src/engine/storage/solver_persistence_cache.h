@@ -100,9 +100,10 @@ class SolverPersistenceCache final : public ISolutionStore {
   using Owner = std::pair<std::string, int>;
   using UserKey = std::pair<CompoundTaskKey, Owner>;
 
-  /// The file of a key that the folder's last reading chose, and the others that hold the key too.
+  /// The file of a key that the folder's last reading chose, and the others that hold the key too. The meta is never
+  /// null, and is the one that the folder's reading keeps, so that a header's text is held once.
   struct Files {
-    SolutionMeta Meta;
+    std::shared_ptr<const SolutionMeta> Meta;
     std::vector<std::filesystem::path> Duplicates;
   };
   using Entries = std::unordered_map<UserKey, Files, boost::hash<UserKey>>;

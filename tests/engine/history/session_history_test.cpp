@@ -433,7 +433,10 @@ class UnnamedFile : public EngineHistory {
   }
 
   std::vector<SolutionMeta> Files() const {
-    return SolverDiskStorageService(storage_.Path().string(), files_).ListMetas();
+    std::vector<SolutionMeta> metas;
+    for (const auto& meta : SolverDiskStorageService(storage_.Path().string(), files_).ListMetas())
+      metas.push_back(*meta);
+    return metas;
   }
   const QuandrelInternalApiClient& Client() const { return backend_->Client(); }
 
