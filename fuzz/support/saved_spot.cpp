@@ -51,9 +51,9 @@ SavedSpot::SavedSpot()
 std::shared_ptr<const CfrViewer> SavedSpot::Load(std::string bytes) const {
   const std::filesystem::path path = std::filesystem::path(kFolder) / "input.slv";
   files_->Put(path, std::move(bytes));  // In place of the one before.
-  const std::vector<SolutionMeta> metas = storage_.ListMetas();
+  const std::vector<std::shared_ptr<const SolutionMeta>> metas = storage_.ListMetas();
   if (metas.empty()) return nullptr;
-  return storage_.Load(metas.front(), context_, static_, {});
+  return storage_.Load(*metas.front(), context_, static_, {});
 }
 
 }  // namespace quandrel

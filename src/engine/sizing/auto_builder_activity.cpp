@@ -24,8 +24,6 @@ constexpr float kSideBonus = 0.3f;
 constexpr double kImportantWeight = 0.1;
 constexpr double kLeastBetFrequency = 0.03;  // A player who bets this often keeps a size, however thinly it is spread.
 
-Sizes Candidates() { return {"125%", "100%", "75%", "66%", "50%", "33%", "25%"}; }
-
 std::optional<SizingChooser> GetSizingChooser(const RaiseRule* rule) {
   if (!rule) return std::nullopt;
   const auto marker = std::ranges::find_if(rule->Actions, IsAutoAction);
@@ -127,7 +125,7 @@ SolverTask AutoBuilderActivity::Resolve(const SolverTask& task) {
 
 Sizes AutoBuilderActivity::SizeOop(const SolverTask& base, const SizingChooser& chooser) {
   log_.BeginStage({.Current = Owner::OOP});
-  return ChooseSizes(Solve(WithFlopBets(base, {.OOP = Candidates()})), kOopNode, chooser);
+  return ChooseSizes(Solve(WithFlopBets(base, {.OOP = CandidateSizes()})), kOopNode, chooser);
 }
 
 Sizes AutoBuilderActivity::SizeIp(const SolverTask& base, const std::optional<Sizes>& oop_sizes,
@@ -138,7 +136,7 @@ Sizes AutoBuilderActivity::SizeIp(const SolverTask& base, const std::optional<Si
 
   // OOP can only check in this trial, so IP meets exactly the range that checked in the last one.
   log_.BeginStage({.Current = Owner::IP, .Offset = 0.5, .Scale = 0.5});
-  SolverTask after_check = WithFlopBets(base, {.IP = Candidates(), .OOP = Sizes()});
+  SolverTask after_check = WithFlopBets(base, {.IP = CandidateSizes(), .OOP = Sizes()});
   after_check.OOPRange = check_range;
   return ChooseSizes(Solve(after_check), kIpNode, chooser);
 }

@@ -162,8 +162,10 @@ bool IsResolvedFrom(const CompoundTaskKey& requested, const CompoundTaskKey& nor
     return false;
   }
   // The requested rules with the chosen sizes in the place of their markers, in no particular order, as are the
-  // normalized ones.
+  // normalized ones. A file names its sizes alone, so one of another solve with the same sizes is told apart only
+  // where its sizes are none that the marker might have chosen.
   SolverTask sized = *MergeResolvedRules(requested, normalized)->Task;
+  const std::vector<std::string> candidates = CandidateSizes();
   for (RaiseRule& rule : sized.Rules) {
     std::vector<std::string> actions;
     for (const std::string& action : rule.Actions) {
@@ -172,9 +174,16 @@ bool IsResolvedFrom(const CompoundTaskKey& requested, const CompoundTaskKey& nor
         actions.push_back(action);
         continue;
       }
+      const size_t first = actions.size();
       for (const auto part :
            std::views::split(std::string_view(action).substr(open + 1, action.size() - open - 2), ',')) {
         if (!part.empty()) actions.emplace_back(part.begin(), part.end());
+      }
+      const std::span<const std::string> chosen = std::span(actions).subspan(first);
+      const std::optional<SizingChooser> chooser = SizingChooser::ForMarker(std::string_view(action).substr(0, open));
+      const auto is_candidate = [&](const std::string& size) { return std::ranges::count(candidates, size) > 0; };
+      if (!chooser || std::ssize(chosen) > chooser->MostSizes() || !std::ranges::all_of(chosen, is_candidate)) {
+        return false;
       }
     }
     rule.Actions = std::move(actions);

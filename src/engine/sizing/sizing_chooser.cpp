@@ -65,6 +65,8 @@ std::vector<int> SizingChooser::Choose(const TreeSizeingChooser& input) const {
   return SizingCount ? ChooseAtMost(input, *SizingCount) : ChooseByPeaks(input);
 }
 
+std::vector<std::string> CandidateSizes() { return {"125%", "100%", "75%", "66%", "50%", "33%", "25%"}; }
+
 SolverTask WithDefaultRules(const SolverTask& task) {
   return {.Stacks = task.Stacks,
           .Flop = task.Flop,

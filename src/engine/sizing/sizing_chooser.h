@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,15 @@ struct SizingChooser {
   /// Indices into the input's amounts; there may be none.
   std::vector<int> Choose(const TreeSizeingChooser& input) const;
 
+  /// How many sizes a choice keeps at most.
+  int MostSizes() const { return SizingCount.value_or(2); }
+
   bool operator==(const SizingChooser&) const = default;
   BOOST_DESCRIBE_CLASS(SizingChooser, (), (SizingCount), (), ())
 };
+
+/// The flop bets among which a marker's sizes are chosen, as the trials offer them.
+std::vector<std::string> CandidateSizes();
 
 /// The task's spot under the small set of sizes with which trial solves are run.
 SolverTask WithDefaultRules(const SolverTask& task);

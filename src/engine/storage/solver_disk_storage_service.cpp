@@ -143,7 +143,7 @@ std::vector<std::filesystem::path> SolverDiskStorageService::ListUnread() const 
   return paths;
 }
 
-std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
+std::vector<std::shared_ptr<const SolutionMeta>> SolverDiskStorageService::ListMetas() const {
   if (!folder_) return {};
   files_->RemoveAbandoned(*folder_);
   const std::vector<std::filesystem::path> paths = files_->List(*folder_);
@@ -160,15 +160,16 @@ std::vector<SolutionMeta> SolverDiskStorageService::ListMetas() const {
       }
       // The stamp first: a damaged file is then not read again before it changes.
       Reading& reading = found[path] = {.Stamp = file->Stamp()};
-      reading.Meta = MetaOf(SolverFile(file), path);
+      if (std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path))
+        reading.Meta = std::make_shared<const SolutionMeta>(*std::move(meta));
     });
   }
   readings_->Known = std::move(found);
 
-  std::vector<SolutionMeta> metas;
+  std::vector<std::shared_ptr<const SolutionMeta>> metas;
   for (const std::filesystem::path& path : paths) {
     const auto reading = readings_->Known.find(path);
-    if (reading != readings_->Known.end() && reading->second.Meta) metas.push_back(*reading->second.Meta);
+    if (reading != readings_->Known.end() && reading->second.Meta) metas.push_back(reading->second.Meta);
   }
   return metas;
 }

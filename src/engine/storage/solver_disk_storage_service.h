@@ -45,8 +45,9 @@ class SolverDiskStorageService {
                                         const ControlToken& control = {}) const;
 
   /// The files that can be loaded, judged by their headers: all of them, however many. It also clears away what killed
-  /// saves have left. A file is read again only once its stamp has changed, and one header is held at a time.
-  std::vector<SolutionMeta> ListMetas() const;
+  /// saves have left. A file is read again only once its stamp has changed, and one header is held at a time. The metas
+  /// are those that the listing keeps to know the files again, shared rather than copied.
+  std::vector<std::shared_ptr<const SolutionMeta>> ListMetas() const;
 
   /// The folder's files that no listing has read yet, such as those that another process has saved since the last one.
   /// It opens none of them.
@@ -70,7 +71,7 @@ class SolverDiskStorageService {
   /// What a listing found at a path, a file that is no solution included.
   struct Reading {
     FileStamp Stamp;
-    std::optional<SolutionMeta> Meta;
+    std::shared_ptr<const SolutionMeta> Meta;
   };
   struct Readings {
     using ByPath = std::map<std::filesystem::path, Reading>;

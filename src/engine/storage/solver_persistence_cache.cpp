@@ -38,6 +38,25 @@ class SolverPersistenceCache::PendingSave {
   const UserKey& key_;
 };
 
+/// Marks a delete as under way for as long as it lives.
+class SolverPersistenceCache::PendingDelete {
+ public:
+  explicit PendingDelete(SolverPersistenceCache& cache) : cache_(cache) {
+    const std::lock_guard lock(cache_.mutex_);
+    ++cache_.deleting_;
+  }
+  PendingDelete(const PendingDelete&) = delete;
+
+  ~PendingDelete() {
+    const std::lock_guard lock(cache_.mutex_);
+    --cache_.deleting_;
+    ++cache_.deleted_;
+  }
+
+ private:
+  SolverPersistenceCache& cache_;
+};
+
 std::shared_ptr<SolverPersistenceCache> SolverPersistenceCache::Create(SolverDiskStorageService storage,
                                                                        std::shared_ptr<const BackendApiClient> backend,
                                                                        std::shared_ptr<const Clock> clock) {
@@ -68,7 +87,8 @@ void SolverPersistenceCache::Store(const CompoundTaskKey& key, const CfrViewer& 
   lock.unlock();
   // A file that another process has deleted is saved anew under the key's own name, as that process would. One that
   // names no address is written over, and names the user from then on.
-  earlier.Meta = storage_.Save(solution, key, OnDisk(found ? std::optional(earlier.Meta) : std::nullopt)).value();
+  earlier.Meta = std::make_shared<const SolutionMeta>(
+      storage_.Save(solution, key, OnDisk(found ? std::optional(*earlier.Meta) : std::nullopt)).value());
   lock.lock();
   if (replaced) entries_.erase(*replaced);
   entries_.insert_or_assign(lookup.Own, std::move(earlier));
@@ -90,6 +110,7 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   if (!lookup) return std::nullopt;
   std::unique_lock lock = WaitForSave(lookup->Own, stop);
   const std::optional<SolutionMeta> listed = FindMeta(*lookup);
+  const uint64_t deleted = deleted_;
   lock.unlock();
   if (std::optional<SolutionMeta> meta = OnDisk(listed)) return meta;
 
@@ -98,10 +119,13 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   std::optional<SolutionMeta> meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
   if (!meta) return meta;
   lock.lock();
-  if (saving_.contains(lookup->Own)) return meta;
-  const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{*meta});
+  // A delete that ran meanwhile may have removed the file once it was read, and the entry stays out.
+  if (saving_.contains(lookup->Own) || deleting_ > 0 || deleted_ != deleted) return meta;
+  const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{std::make_shared<const SolutionMeta>(*meta)});
   // The file found gone gives way; one that a save or a listing put there meanwhile stays.
-  if (!is_new && listed && place->second.Meta.Path == listed->Path) place->second.Meta = *meta;
+  if (!is_new && listed && place->second.Meta->Path == listed->Path) {
+    place->second.Meta = std::make_shared<const SolutionMeta>(*meta);
+  }
   return meta;
 }
 
@@ -138,7 +162,7 @@ std::vector<std::pair<CompoundTaskKey, SolutionMeta>> SolverPersistenceCache::Li
   const Owner own{*email, 0};
   const std::lock_guard lock(mutex_);
   for (const auto& [key, files] : entries_) {
-    if (key.second == own && IsKept(key.first) && !saving_.contains(key)) metas.emplace_back(key.first, files.Meta);
+    if (key.second == own && IsKept(key.first) && !saving_.contains(key)) metas.emplace_back(key.first, *files.Meta);
   }
   return metas;
 }
@@ -148,12 +172,13 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   if (!lookup) return false;
   WaitForSave(lookup->Own, {}).unlock();
   const std::lock_guard turn(folder_gate_);
+  const PendingDelete pending(*this);
   std::unique_lock lock(mutex_);
   // Files saved before each key had a name of its own, and copies, may hold the key more than once.
   std::vector<std::filesystem::path> paths;
   std::optional<UserKey> doomed = lookup->Own;
   for (const Entries::value_type* found = Find(*lookup); found; found = Find(*lookup)) {
-    paths.push_back(found->second.Meta.Path);
+    paths.push_back(found->second.Meta->Path);
     std::ranges::copy(found->second.Duplicates, std::back_inserter(paths));
     if (found->first != lookup->Own) doomed = found->first;
     entries_.erase(found->first);
@@ -182,7 +207,7 @@ bool SolverPersistenceCache::HasFileStartingInside(FunctionRef<bool(const Guid&)
   std::vector<std::pair<Guid, SolutionMeta>> edits;
   std::unique_lock lock(mutex_);
   for (const auto& [key, files] : entries_) {
-    if (key.second == own && key.first.SourceId) edits.emplace_back(*key.first.SourceId, files.Meta);
+    if (key.second == own && key.first.SourceId) edits.emplace_back(*key.first.SourceId, *files.Meta);
   }
   lock.unlock();
   return std::ranges::any_of(edits,
@@ -231,10 +256,10 @@ auto SolverPersistenceCache::Find(const Lookup& lookup) const -> const Entries::
   if (const auto own = entries_.find(lookup.Own); own != entries_.end()) return &*own;
   const auto unnamed = entries_.find(lookup.Unnamed);
   const auto claims = claims_.find(lookup.Unnamed);
-  if (unnamed == entries_.end() || claims == claims_.end() || !unnamed->second.Meta.Created) return nullptr;
+  if (unnamed == entries_.end() || claims == claims_.end() || !unnamed->second.Meta->Created) return nullptr;
   const Claimant* first = nullptr;
   for (const Claimant& claimant : claims->second) {
-    if (claimant.Since > *unnamed->second.Meta.Created) continue;
+    if (claimant.Since > *unnamed->second.Meta->Created) continue;
     if (!first || claimant.Since < first->Since) first = &claimant;
   }
   return first && first->UserEmail == lookup.Own.second.first ? &*unnamed : nullptr;
@@ -242,7 +267,7 @@ auto SolverPersistenceCache::Find(const Lookup& lookup) const -> const Entries::
 
 std::optional<SolutionMeta> SolverPersistenceCache::FindMeta(const Lookup& lookup) const {
   const Entries::value_type* found = Find(lookup);
-  return found ? std::optional(found->second.Meta) : std::nullopt;
+  return found ? std::optional(*found->second.Meta) : std::nullopt;
 }
 
 std::unique_lock<std::mutex> SolverPersistenceCache::WaitForSave(const UserKey& key,
@@ -272,14 +297,14 @@ bool SolverPersistenceCache::HasUnreadFile() const {
   if (unread.empty()) return false;
   std::unordered_set<std::filesystem::path> saved;
   const std::lock_guard lock(mutex_);
-  for (const auto& [key, files] : entries_) saved.insert(files.Meta.Path);
+  for (const auto& [key, files] : entries_) saved.insert(files.Meta->Path);
   return std::ranges::any_of(unread, [&](const std::filesystem::path& path) { return !saved.contains(path); });
 }
 
 void SolverPersistenceCache::Relist() {
   Entries listed;
-  for (SolutionMeta& meta : storage_.ListMetas()) {
-    std::optional<UserKey> key = KeyOf(meta);
+  for (std::shared_ptr<const SolutionMeta>& meta : storage_.ListMetas()) {
+    std::optional<UserKey> key = KeyOf(*meta);
     if (!key) continue;
     const auto place = listed.find(*key);
     if (place == listed.end()) {
@@ -287,7 +312,7 @@ void SolverPersistenceCache::Relist() {
       continue;
     }
     // The one listed later is used.
-    place->second.Duplicates.push_back(place->second.Meta.Path);
+    place->second.Duplicates.push_back(place->second.Meta->Path);
     place->second.Meta = std::move(meta);
   }
   const std::lock_guard lock(mutex_);

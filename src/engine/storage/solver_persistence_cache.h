@@ -57,7 +57,7 @@ class SolverPersistenceCache final : public ISolutionStore {
 
   /// Waits for `Ready`, and for a save of the key. The file that the folder's last reading found, if it is still there;
   /// else the one under the key's own name, which another process sharing the folder may have saved since, and which
-  /// is known from then on. It opens no more than these, and does not read the folder.
+  /// is known from then on unless a delete ran meanwhile. It opens no more than these, and does not read the folder.
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
                                           const std::stop_token& stop = {}) const;
 
@@ -95,13 +95,15 @@ class SolverPersistenceCache final : public ISolutionStore {
 
  private:
   class PendingSave;
+  class PendingDelete;
   /// A file's owner: the user's e-mail address and 0, or, for a file that names no address, "" and the user's number.
   using Owner = std::pair<std::string, int>;
   using UserKey = std::pair<CompoundTaskKey, Owner>;
 
-  /// The file of a key that the folder's last reading chose, and the others that hold the key too.
+  /// The file of a key that the folder's last reading chose, and the others that hold the key too. The meta is never
+  /// null, and is the one that the folder's reading keeps, so that a header's text is held once.
   struct Files {
-    SolutionMeta Meta;
+    std::shared_ptr<const SolutionMeta> Meta;
     std::vector<std::filesystem::path> Duplicates;
   };
   using Entries = std::unordered_map<UserKey, Files, boost::hash<UserKey>>;
@@ -162,6 +164,8 @@ class SolverPersistenceCache final : public ISolutionStore {
   mutable std::condition_variable_any save_ended_;
   mutable Entries entries_;  ///< A lookup adds a file that it finds under the key's own name.
   std::unordered_multiset<UserKey, boost::hash<UserKey>> saving_;  ///< Those that wait for their turn included.
+  int deleting_ = 0;                                               ///< Deletes under way.
+  uint64_t deleted_ = 0;  ///< Deletes ended. A lookup adds no file that one of these may have removed since.
   std::unordered_map<UserKey, std::vector<Claimant>, boost::hash<UserKey>> claims_;  ///< By the key of unnamed files.
 };
 

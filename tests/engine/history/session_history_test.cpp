@@ -7,6 +7,7 @@
 #include "domain/task/solver_task_container.h"
 #include "domain/user/history_item.h"
 #include "engine/history/history_loading.h"
+#include "engine/sizing/auto_rules.h"
 #include "engine/storage/solver_disk_storage_service.h"
 #include "service/store/database.h"
 #include "support/engine_fixture.h"
@@ -347,6 +348,35 @@ TEST_F(EngineHistoryUnkept, AnAutomaticSizeRecordThatLandedWithoutItsSizesIsTheO
   EXPECT_EQ(Dto(WaitFor(id, Finished)).Time, time);
 }
 
+TEST_F(EngineHistory, AnAutomaticSizeRecordTakesTheKeyOfNoFileWhoseSizesItsMarkerCouldNotHaveChosen) {
+  CompoundTaskKey automatic = SmallKey();
+  automatic.Task->Stacks = {300, 300};  // Keeps the trial tree small.
+  automatic.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
+      {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": []}]}})")
+                              .Task->Rules;
+  const CompoundTaskKey normalized = Meta(Solve(automatic)).History().NormalizedKey.value();
+  const auto with_flop_bets = [&](const std::vector<std::string>& sizes) {
+    CompoundTaskKey key = normalized;
+    for (RaiseRule& rule : key.Task->Rules) {
+      if (rule.Phase == Phase::Flop && rule.State == RuleState::Bet) rule.Actions = sizes;
+    }
+    return key;
+  };
+  // The file names its sizes alone, so a solve of one candidate for each player cannot be told from it.
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"75%"}, true}, {{}, true}, {{"40%", "90%", "130%"}, false}, {{"33%", "75%"}, false}, {{"90%"}, false}};
+  EXPECT_TRUE(IsResolvedFrom(automatic, normalized, {}));
+  for (const auto& [sizes, expected] : cases) {
+    EXPECT_EQ(IsResolvedFrom(automatic, with_flop_bets(sizes), {}), expected) << ToStringSafe(sizes);
+    HistoryRecord record = Record(automatic);
+    EXPECT_EQ(TryTakeNormalizedKey(record, with_flop_bets(sizes), 1, 1, {}), expected);
+  }
+  CompoundTaskKey twice = automatic;
+  twice.Task->Rules[0].Actions = {"Auto2"};
+  EXPECT_FALSE(IsResolvedFrom(twice, with_flop_bets({"125%", "100%", "75%"}), {}));
+  EXPECT_TRUE(IsResolvedFrom(twice, with_flop_bets({"125%", "25%"}), {}));
+}
+
 TEST_F(EngineHistory, AHistoryOverItsBoundLeavesTheSessionWorkingAndNamesItsFailure) {
   const Guid earlier = Solve(SmallKey());
   Shutdown();
@@ -403,7 +433,10 @@ class UnnamedFile : public EngineHistory {
   }
 
   std::vector<SolutionMeta> Files() const {
-    return SolverDiskStorageService(storage_.Path().string(), files_).ListMetas();
+    std::vector<SolutionMeta> metas;
+    for (const auto& meta : SolverDiskStorageService(storage_.Path().string(), files_).ListMetas())
+      metas.push_back(*meta);
+    return metas;
   }
   const QuandrelInternalApiClient& Client() const { return backend_->Client(); }
 

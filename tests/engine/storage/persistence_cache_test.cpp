@@ -133,7 +133,7 @@ TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItB
   elsewhere.User->IdUser += 10;
   const Solved old = Solve(TinyKey(), 5, unnamed);
   Start()->Store(old.Key, *old.Viewer);
-  const SolutionMeta file = storage_.ListMetas().at(0);
+  const SolutionMeta file = *storage_.ListMetas().at(0);
   ASSERT_EQ(file.UserEmail, "");
   const auto claim = [&](SolverPersistenceCache& cache, const Session& session, Duration before_saving) {
     const std::pair asked{old.Key, DateTime::FromUtc(file.Created.value().Utc() - before_saving)};
@@ -156,7 +156,7 @@ TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItB
   // A save names the owner, in another process too.
   cache->Store(first_.Key, *first_.Viewer);
   EXPECT_EQ(FileCount(), 1);
-  EXPECT_EQ(storage_.ListMetas().at(0).UserEmail, *session_.User->Email);
+  EXPECT_EQ(storage_.ListMetas().at(0)->UserEmail, *session_.User->Email);
   EXPECT_EQ(RestoredTime(*Start(), first_), 1);
   EXPECT_TRUE(cache->Delete(first_.Key, session_));
   EXPECT_EQ(FileCount(), 0);
@@ -170,7 +170,7 @@ TEST_F(PersistenceCache, AFileOfAnAddressThatReadsAsANumberNeverTakesTheNameOfAF
   numeral.User->Email = std::to_string(session_.User->IdUser);
   const Solved old = Solve(TinyKey(), 5, unnamed);
   Start()->Store(old.Key, *old.Viewer);
-  const SolutionMeta file = storage_.ListMetas().at(0);
+  const SolutionMeta file = *storage_.ListMetas().at(0);
 
   const Solved numerals = Solve(TinyKey(), 6, numeral);
   const auto cache = Start();
@@ -180,7 +180,7 @@ TEST_F(PersistenceCache, AFileOfAnAddressThatReadsAsANumberNeverTakesTheNameOfAF
   EXPECT_EQ(storage_.ReadMeta(file.Path), file);
   EXPECT_EQ(RestoredTime(*Start(), numerals), 6);
   EXPECT_TRUE(cache->Delete(numerals.Key, numeral));
-  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(file));
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(file)));
 
   // The user who asked for the old file before it was saved still has it.
   const std::pair asked{old.Key, DateTime::FromUtc(file.Created.value().Utc() - std::chrono::hours(1))};
@@ -239,6 +239,29 @@ TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRea
   EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
 }
 
+TEST_F(PersistenceCache, ALookupDuringADeleteOfItsKeyKeepsNoEntryOfTheDeletedFile) {
+  const auto cache = Start();
+  Start()->Store(first_.Key, *first_.Viewer);
+  // The delete stops before it opens the file under the key's own name, and the lookup finds it there meanwhile.
+  const Completion<> reached, released;
+  files_->BeforeOpen = [=](const fs::path&) {
+    if (reached.TrySetResult()) released.Wait();
+  };
+  const auto deletion = StartFlow([&] { return cache->Delete(first_.Key, session_); });
+  reached.Wait();
+  EXPECT_TRUE(cache->WaitForMeta(first_.Key, session_));
+  released.TrySetResult();
+  EXPECT_TRUE(deletion.Get());
+
+  EXPECT_EQ(FileCount(), 0);
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+  EXPECT_THAT(cache->ListMetas(session_), testing::IsEmpty());
+  // Once the delete has ended, what the own name holds is found again.
+  Start()->Store(first_.Key, *first_.Viewer);
+  EXPECT_TRUE(cache->WaitForMeta(first_.Key, session_));
+  EXPECT_TRUE(cache->TryGetMeta(first_.Key, session_));
+}
+
 // An edit names the entry that it starts inside. Its file holds that entry's, in whichever process sharing the folder
 // it was saved, and since the folder's last reading too.
 TEST_F(PersistenceCache, FindsTheFileOfAnEditByItsSourceWhereverItWasSaved) {
@@ -283,7 +306,7 @@ TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
     fs::copy_file(file, folder_.Path() / fs::path("killed").replace_extension(file.path().extension()));
   }
   EXPECT_EQ(FileCount(), 3);
-  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Field(&SolutionMeta::Time, 1)));
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(testing::Field(&SolutionMeta::Time, 1))));
   EXPECT_EQ(FileCount(), 2);
 
   released.TrySetResult();
@@ -334,13 +357,17 @@ TEST_F(PersistenceCache, AListingReadsADamagedHeaderOnlyAsFarAsItsFirstBadBytesA
   for (int i = 0; i < kClaiming; ++i) WriteClaiming(folder_.Path() / fmt::format("{}.slv", i), kClaimed, 64 << 20);
   const auto read_by_listing = [&] {
     files_->BytesRead = 0;
-    EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Field(&SolutionMeta::Path, real)));
+    EXPECT_THAT(storage_.ListMetas(),
+                testing::ElementsAre(testing::Pointee(testing::Field(&SolutionMeta::Path, real))));
     return files_->BytesRead.load();
   };
 
   // Their first bytes tell that they hold no header.
   EXPECT_THAT(read_by_listing(), testing::AllOf(testing::Gt(0), testing::Lt(kClaiming << 20)));
   EXPECT_EQ(read_by_listing(), 0);
+  // What the listing keeps of a file is handed out as it is, not copied, so that a cache holds no second header.
+  const std::shared_ptr<const SolutionMeta> kept = storage_.ListMetas().at(0);
+  EXPECT_EQ(storage_.ListMetas().at(0), kept);
   WriteBytes(real, ReadBytes(real));
   EXPECT_THAT(read_by_listing(), testing::AllOf(testing::Gt(0), testing::Lt(1 << 20)));
   EXPECT_EQ(read_by_listing(), 0);

@@ -16,6 +16,7 @@
 #include "engine/storage/format/header_check.h"
 #include "engine/storage/format/zip_archive.h"
 #include "engine/storage/storage_fixture.h"
+#include "remote/binary_reply.h"
 #include "solver/accessor/river_runouts_backup.h"
 #include "solver/backup/cfr_backup.h"
 #include "support/throws.h"
@@ -131,7 +132,7 @@ TEST_F(SolutionFile, HasItsHeaderThenOneZipEntryOfFrames) {
   const Solved solved = Solve(TinyKey());
   clock_->Advance(std::chrono::milliseconds(1500));
   const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
-  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(meta));
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(meta)));
   EXPECT_EQ(meta.Path, folder_.Path() / (Guid::Parse(meta.Name).ToString() + ".slv"));
   EXPECT_EQ(meta.Created, clock_->UtcNow());
   EXPECT_EQ(meta.IdUser, service_.SessionOf().User->IdUser);
@@ -278,14 +279,14 @@ class DamagedFile : public SolutionFile {
   Outcome Expect(std::string_view bytes, const std::string& damage) {
     SCOPED_TRACE(damage);
     WriteBytes(intact_.Path, bytes);
-    const std::vector<SolutionMeta> listed = storage_.ListMetas();
+    const std::vector<std::shared_ptr<const SolutionMeta>> listed = storage_.ListMetas();
     EXPECT_LE(listed.size(), 1u);
     std::vector<SolutionMeta> metas{intact_};
     if (!listed.empty()) {
-      SolutionMeta known = listed[0];
+      SolutionMeta known = *listed[0];
       known.FileSize = intact_.FileSize;  // Only a cut changes it, and then rightly.
       EXPECT_TRUE(known == intact_) << known.ToString();
-      metas.push_back(listed[0]);
+      metas.push_back(*listed[0]);
     }
     Outcome outcome{.IsListed = !listed.empty()};
     for (const SolutionMeta& meta : metas) {
@@ -552,6 +553,31 @@ TEST(SolverFile, ReadsAHeaderOnceAndNothingOfOneLongerThanAnyWritten) {
   const auto claimed = std::make_shared<CountedFile>(large);
   EXPECT_THROW(SolverFile{claimed}, IOException);
   EXPECT_EQ(claimed->Read(), 5u);
+}
+
+TEST(SolverFile, ReservesNoMoreForAHeaderThanItsLengthClaims) {
+  const TemporaryFolder folder;
+  // A header of 100 bytes whose name claims 40 MB, then bytes enough that the length fits the file.
+  const std::filesystem::path damaged = folder.Path() / "damaged.slv";
+  std::ofstream(damaged, std::ios::binary) << std::string_view("\x64\x1A\x80\xB4\x89\x13", 6) << std::string(1000, 'n');
+  // In a child whose address space has room for less than the name claims.
+  const auto reads_within_limit = [&] {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (24 << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) return false;
+    try {
+      SolverFile{IFileSystem::System()->Open(damaged)};
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const InvalidProtocolBufferException&) {
+      return true;
+    }
+    return false;
+  };
+  EXPECT_EXIT(std::_Exit(reads_within_limit() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 // The entry's size needs its long form.

@@ -34,12 +34,14 @@ class HookedFiles final : public IFileSystem {
 
  public:
   std::function<void(std::string_view operation)> Before = [](std::string_view) {};
+  std::function<void(const Path& path)> BeforeOpen = [](const Path&) {};
   mutable std::atomic<uint64_t> BytesRead = 0;
 
   void CreateFolder(const Path& folder) const override { At("CreateFolder").CreateFolder(folder); }
   std::vector<Path> List(const Path& folder) const override { return At("List").List(folder); }
   void RemoveAbandoned(const Path& folder) const override { real_->RemoveAbandoned(folder); }
   std::unique_ptr<IInputFile> Open(const Path& path) const override {
+    BeforeOpen(path);
     return std::make_unique<Input>(*this, real_->Open(path));
   }
   void Remove(const Path& path) const override { real_->Remove(path); }

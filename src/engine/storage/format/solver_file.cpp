@@ -60,17 +60,18 @@ void WriteFrames(const SolutionFrames& frames, const QdTask& runner, ZipWriter& 
 /// first bad bytes and no copy of a whole header is held.
 class HeaderBytes final : public google::protobuf::io::CopyingInputStream {
  public:
-  HeaderBytes(FileSource& source, uint64_t length, uint32_t crc) : source_(source), left_(length), crc_(crc) {}
+  HeaderBytes(FileSource& source, uint64_t length, uint32_t crc)
+      : source_(source), length_(length), left_(length), crc_(crc) {}
 
   uint32_t Crc() const { return crc_; }
 
   /// Raises `InvalidProtocolBufferException` for bytes that are no header, and `IOException` for those that cannot
-  /// be read.
+  /// be read. Protobuf is told the length, so that a field claiming more bytes than the header has reserves no room.
   void Parse(MetaDto& header) {
     constexpr int kBlock = 64 << 10;
     google::protobuf::io::CopyingInputStreamAdaptor stream(this, kBlock);
     const google::protobuf::LogSilencer silencer;  // Protobuf would report bad UTF-8 on the host's stderr.
-    const bool parsed = header.ParseFromZeroCopyStream(&stream);
+    const bool parsed = header.ParseFromBoundedZeroCopyStream(&stream, static_cast<int>(length_));
     if (failure_) std::rethrow_exception(failure_);
     if (!parsed || left_ > 0) throw InvalidProtocolBufferException("The file holds no valid " + header.GetTypeName());
   }
@@ -91,6 +92,7 @@ class HeaderBytes final : public google::protobuf::io::CopyingInputStream {
 
  private:
   FileSource& source_;
+  uint64_t length_;  // At most the longest header written.
   uint64_t left_;
   uint32_t crc_;
   std::exception_ptr failure_;
