@@ -21,6 +21,7 @@
 #include "remote/internal_api_client.h"
 #include "solver/cfr_solver.h"
 #include "solver/key_builder.h"
+#include "stored_solutions.h"
 #include "support/flops.h"
 #include "support/local_service.h"
 #include "support/static_fixture.h"
@@ -30,30 +31,6 @@ namespace quandrel::bench {
 namespace {
 
 constexpr size_t kBatchFlops = 1755;
-
-/// Stores one small solution under `count` keys that differ by their target, as that many solves of the user would.
-void StoreSolutions(const LocalService& service, int user, const std::filesystem::path& folder, int count) {
-  const auto backend = std::make_shared<BackendApiClient>(std::make_shared<QuandrelInternalApiClient>(
-      service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
-  const auto runner = std::make_shared<QdTask>(ThreadLimit{3});
-  SolverTask task = SmallBettingTask("2c7c9c", "AA,AKs", "KK,QQ");
-  task.Roots = {.OutputId = "F:c:c:T:c:c:R", .Runouts = "Td3h"};
-  const CompoundTaskKey asked{.Task = task, .TargetExploitability = "1%"};
-  const SolveContext context{backend, service.SessionOf(user), runner, {}};
-  const auto work = context.GetWork(*asked.Task);
-  const KeyBuilder builder{backend->GetStaticBuilder(work), SolverClarification::Create(asked, work)};
-  const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
-  solver->IterateSlices();
-  solver->Finish({.WithRiverBackup = true});
-  const auto viewer = CfrViewer::Create(*solver, builder.Clarification);
-
-  const SolverDiskStorageService storage(folder.string());
-  for (int index = 0; index < count; ++index) {
-    CompoundTaskKey key = builder.ToCompoundTaskKey();
-    key.TargetExploitability = fmt::format("{}%", 1 + index / 1000.0);
-    storage.Save(*viewer, key);
-  }
-}
 
 /// Seconds that the batch's call takes, once the session's history has been brought back from the files.
 double TimeBatch(const LocalService& service, int user, const std::filesystem::path& folder) {

@@ -30,6 +30,7 @@
 #include "remote/internal_api_client.h"
 #include "solver/cfr_solver.h"
 #include "solver/key_builder.h"
+#include "stored_solutions.h"
 #include "support/flops.h"
 #include "support/local_service.h"
 #include "support/static_fixture.h"
@@ -87,28 +88,6 @@ struct Figures {
   double Delete = 0;        ///< The best of many, of a few entries in turn.
   size_t Entries = 0;
 };
-
-/// Stores one small solution under `count` keys that differ by their target, as that many solves of the user would.
-void StoreSolutions(const LocalService& service, const std::filesystem::path& folder, int count) {
-  const auto backend = std::make_shared<BackendApiClient>(std::make_shared<QuandrelInternalApiClient>(
-      service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
-  SolverTask task = SmallBettingTask("2c7c9c", "AA,AKs", "KK,QQ");
-  task.Roots = {.OutputId = "F:c:c:T:c:c:R", .Runouts = "Td3h"};
-  const CompoundTaskKey asked{.Task = task, .TargetExploitability = "1%"};
-  const SolveContext context{backend, service.SessionOf(1), std::make_shared<QdTask>(ThreadLimit{3}), {}};
-  const auto work = context.GetWork(*asked.Task);
-  const KeyBuilder builder{backend->GetStaticBuilder(work), SolverClarification::Create(asked, work)};
-  const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
-  solver->IterateSlices();
-  solver->Finish({.WithRiverBackup = true});
-  const auto viewer = CfrViewer::Create(*solver, builder.Clarification);
-  const SolverDiskStorageService storage(folder.string());
-  for (int index = 0; index < count; ++index) {
-    CompoundTaskKey key = builder.ToCompoundTaskKey();
-    key.TargetExploitability = fmt::format("{}%", 1 + index / 1000.0);
-    storage.Save(*viewer, key);
-  }
-}
 
 Figures Measure(const LocalService& service, const Session& session, const std::filesystem::path& storage) {
   constexpr int kRepeats = 3;
@@ -170,7 +149,7 @@ int main(int argc, char** argv) {
 
   const int files = argc > 2 ? std::atoi(argv[2]) : 0;
   const TemporaryFolder storage;
-  StoreSolutions(service, storage.Path(), files);
+  StoreSolutions(service, 1, storage.Path(), files);
 
   const Figures few = Measure(service, service.SessionOf(0), storage.Path());
   const Figures many = Measure(service, service.SessionOf(1), storage.Path());
