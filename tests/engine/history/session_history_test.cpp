@@ -33,6 +33,16 @@ class EngineHistory : public EngineFixture {
     return record;
   }
 
+  /// A key whose flop bets are left to an automatic size.
+  static CompoundTaskKey AutomaticKey() {
+    CompoundTaskKey key = SmallKey();
+    key.Task->Stacks = {300, 300};  // Keeps the trial tree small.
+    key.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
+        {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": []}]}})")
+                          .Task->Rules;
+    return key;
+  }
+
   static CompoundTaskKey LockedAt(const std::string& node) {
     CompoundTaskKey key = SmallKey();
     key.Locks = {{.NodeId = node}};
@@ -313,11 +323,7 @@ TEST_F(EngineHistoryUnkept, ASavedSolutionWhoseRecordWasLostGetsItBackInItsOwnUs
 }
 
 TEST_F(EngineHistoryUnkept, AnAutomaticSizeRecordThatLandedWithoutItsSizesIsTheOneEntryOfItsFile) {
-  CompoundTaskKey automatic = SmallKey();
-  automatic.Task->Stacks = {300, 300};  // Keeps the trial tree small.
-  automatic.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
-      {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": []}]}})")
-                              .Task->Rules;
+  const CompoundTaskKey automatic = AutomaticKey();
   // The record lands as it is made, and the service refuses it whenever it names the sizes.
   transport_->On("UpsertHistoryItem", [](const HttpRequest& request, const std::stop_token&) {
     const std::string& item = request.Content.value().Bytes;
@@ -349,11 +355,7 @@ TEST_F(EngineHistoryUnkept, AnAutomaticSizeRecordThatLandedWithoutItsSizesIsTheO
 }
 
 TEST_F(EngineHistory, AnAutomaticSizeRecordTakesTheKeyOfNoFileWhoseSizesItsMarkerCouldNotHaveChosen) {
-  CompoundTaskKey automatic = SmallKey();
-  automatic.Task->Stacks = {300, 300};  // Keeps the trial tree small.
-  automatic.Task->Rules = ParseKey(R"({"task": {"stacks": 1, "preflopBet": 1, "rules": [
-      {"state": "Bet", "phase": "Flop", "actions": ["Auto1"]}, {"actions": []}]}})")
-                              .Task->Rules;
+  const CompoundTaskKey automatic = AutomaticKey();
   const CompoundTaskKey normalized = Meta(Solve(automatic)).History().NormalizedKey.value();
   const auto with_flop_bets = [&](const std::vector<std::string>& sizes) {
     CompoundTaskKey key = normalized;
