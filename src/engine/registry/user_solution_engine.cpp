@@ -27,6 +27,8 @@ namespace {
 
 using State = HistoryDescriptor::State;
 
+constexpr const char* kUndeletable = "The saved solution could not be deleted";
+
 /// Lists a record that has no tree of its own yet.
 void AddUnprepared(SessionHistory& history, HistoryRecord& record) {
   record.TreeSize = 0;
@@ -231,7 +233,15 @@ bool UserSolutionEngine::Delete(const Guid& id) {
   const SessionHistory::Entry entry = state_->History.Get(id);
   if (!entry->Record()->NormalizedKey) RequestHistoryWarmup(*state_, entry->CurrentRun());
   const std::shared_ptr<const HistoryRecord> record = entry->Record();
-  return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
+  try {
+    return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
+  } catch (const IOException& failure) {
+    // As for a save that fails: the catalogue's word for a fault that the user's folder or disk causes, with the
+    // reason, so that the host can tell what to mend.
+    ErrorReportDto report = errors::kContactSupport;
+    report.Message = kUndeletable + std::string(": ") + failure.what();
+    throw HttpResponseException(report, *report.Message, std::current_exception());
+  }
 }
 
 bool UserSolutionEngine::HasEdits(const Guid& id) const {

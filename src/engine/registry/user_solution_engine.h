@@ -86,7 +86,8 @@ class UserSolutionEngine {
   /// live solution.
   bool Abandon(const Guid& id);
 
-  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays.
+  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays. A file that cannot be
+  /// removed is refused with the catalogue's `QD08`, and then nothing has changed.
   bool Delete(const Guid& id);
 
   /// Whether an edit made inside the entry's solution is being solved or queued here, or has its saved solution. Such
