@@ -110,6 +110,26 @@ TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
   EXPECT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
 }
 
+// A solve under way saves its file when it ends, so a deletion would not hold: it is refused until the solve is given
+// up. Paused or queued, a solve is still under way.
+TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {
+  const Guid running = BeginEndlessSolve();
+  const Guid queued = player_.Begin("Queue", {SmallKey()});
+  AwaitClientStatus(queued, "Enqueued");
+  EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
+  EXPECT_EQ(player_.Call("Delete", {queued}), kFalse);
+  ASSERT_EQ(player_.Call("Stop", {running}), kTrue);
+  AwaitClientStatus(running, "Paused");
+  EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
+
+  for (const Guid& id : {queued, running}) {
+    EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);
+    EXPECT_EQ(player_.Call("Delete", {id}), kTrue);
+    EXPECT_EQ(player_.Entry(id).ClientStatus, "Abandoned");
+  }
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+}
+
 TEST_F(SolvingTest, PollListsLightRecordsAccessedSinceAMomentInAnyZone) {
   // The end of a solve counts as one last access, a moment later.
   const HistoryRecordDto entry = player_.Await(player_.Solve(SmallKey()).Id, [](const HistoryRecordDto& record) {

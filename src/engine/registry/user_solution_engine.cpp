@@ -54,8 +54,7 @@ bool IsIdle(const EngineState& engine) {
 /// Whether the entry is being solved, read back or waits for it, or has a saved solution to be opened from later. An
 /// entry that is none of these only shows what it holds already, and is solved again when asked for.
 bool MayOpenAgain(const EngineState& engine, const HistoryDescriptor& entry) {
-  const HistoryStatus status = GetHistoryStatus(engine, entry);
-  if (IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued) return true;
+  if (IsUnderWay(GetHistoryStatus(engine, entry))) return true;
   const std::shared_ptr<const HistoryRecord> record = entry.Record();
   // Waits for the first listing of the folder, before which no file is known. Another process may have saved the
   // edit since the last one.
@@ -242,6 +241,16 @@ bool UserSolutionEngine::Delete(const Guid& id) {
     report.Message = kUndeletable + std::string(": ") + failure.what();
     throw HttpResponseException(report, *report.Message, std::current_exception());
   }
+}
+
+bool UserSolutionEngine::HasSolveUnderWay(const Guid& id) const {
+  const SessionHistory::Entry asked = state_->History.Get(id);
+  if (IsUnderWay(GetHistoryStatus(*state_, *asked))) return true;
+  // Entries of one key share its solution, and so its solve and its restore. The history, which may hold thousands of
+  // entries, is not walked for another entry of the key that waits in the queue on its own.
+  const std::optional<CompoundTaskKey> key = asked->Record()->NormalizedKey;
+  const LiveSolutions::Solution live = state_->Solutions.Find(key);
+  return (live && IsBusy(live->Status())) || state_->Restores.Contains(key);
 }
 
 bool UserSolutionEngine::HasEdits(const Guid& id) const {
