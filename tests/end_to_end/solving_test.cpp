@@ -110,6 +110,25 @@ TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
   EXPECT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
 }
 
+// A deleted solution stays readable in memory, and is saved again once it is asked for, however that is: what reads
+// finished is on disk, in this process and the next.
+TEST_F(SolvingTest, ASolutionAskedForAgainAfterItsFileWasDeletedIsSavedAgain) {
+  const HistoryRecordDto solved = player_.Solve(SmallKey());
+  const std::pair<const char*, std::vector<Argument>> askings[] = {
+      {"Calculate", {SmallKey()}}, {"CalculateHistory", {solved.Id, 0}}, {"Queue", {SmallKey()}}};
+  for (const auto& [name, arguments] : askings) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
+    ASSERT_THAT(machine_.SavedSolutions(), IsEmpty());
+    EXPECT_EQ(player_.Entry(solved.Id).FileSize, std::nullopt);
+    EXPECT_EQ(player_.Begin(name, arguments), solved.Id);
+    EXPECT_EQ(AwaitOnlyFile(player_, solved.Id).Time, solved.Time) << "saved as it was, not solved again";
+  }
+
+  host_.Restart();
+  EXPECT_THAT(HistoryOf(player_), ElementsAre(Field(&HistoryRecordDto::HistoryStatus, "File")));
+}
+
 // A solve under way saves its file when it ends, so a deletion would not hold: it is refused until the solve is given
 // up. Paused or queued, a solve is still under way.
 TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {

@@ -86,8 +86,9 @@ class UserSolutionEngine {
   /// live solution.
   bool Abandon(const Guid& id);
 
-  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays. A file that cannot be
-  /// removed is refused with the catalogue's `QD08`, and then nothing has changed.
+  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays, and its solution stays in
+  /// memory: asked for again, that is saved again. A file that cannot be removed is refused with the catalogue's
+  /// `QD08`, and then nothing has changed.
   bool Delete(const Guid& id);
 
   /// Whether the entry is being prepared, solved, saved or read back, or waits in the queue, or the solution of its
