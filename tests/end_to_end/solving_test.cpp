@@ -147,6 +147,19 @@ TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {
     EXPECT_EQ(player_.Entry(id).ClientStatus, "Abandoned");
   }
   EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+
+  // An edit, paused from the start so that it cannot finish. Locked at the flop, it solves the whole game again, and
+  // needs nothing of its source.
+  const Guid source = player_.Solve(SmallKey()).Id;
+  ASSERT_EQ(host_.Call("UserStop", {session_, nullptr}), kTrue);
+  const LockEntryDto lock{.NodeId = "F", .Pockets = {{{"AA,AQs,T9s", PocketEntryDto{.Strategy = {{0.25, 0.75}}}}}}};
+  const Guid edit = player_.Begin("EditStrategy", {EditStrategyApi::Input{source, {{lock}}}});
+  AwaitClientStatus(edit, "Paused");
+  EXPECT_EQ(player_.Call("Delete", {edit}), kFalse);
+  EXPECT_EQ(player_.Call("Delete", {source}), kTrue);
+  EXPECT_EQ(player_.Call("Cancel", {edit}), kTrue);
+  EXPECT_EQ(player_.Call("Delete", {edit}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
 }
 
 TEST_F(SolvingTest, PollListsLightRecordsAccessedSinceAMomentInAnyZone) {
