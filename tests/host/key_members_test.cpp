@@ -21,11 +21,11 @@ struct Paths {
 
 template <class T>
 void CollectMembers(const std::string& path, Paths& paths) {
-  if constexpr (json_value::kIsOptional<T> || json_value::kIsList<T>) {
-    CollectMembers<typename T::value_type>(path, paths);
-  } else if constexpr (json_value::kIsMap<T>) {
+  if constexpr (json_value::kIsMap<T>) {
     paths.All.insert(path + ".*");
     CollectMembers<typename T::value_type::second_type>(path + ".*", paths);
+  } else if constexpr (json_value::kIsOptional<T> || json_value::kIsList<T>) {
+    CollectMembers<typename T::value_type>(path, paths);
   } else if constexpr (std::is_floating_point_v<T>) {
     paths.Numbers.insert(path);
   } else if constexpr (Record<T>) {
