@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -507,7 +506,7 @@ void ForEachText(const Json& value, std::string_view path, const std::string& na
   const auto inner = [&](std::string_view key) {
     // The task's members are named as in the task, as everywhere.
     if (name.empty() && key == "task") return std::string();
-    return (name.empty() ? "" : name + ".") + ToText(Json(key));
+    return (name.empty() ? "" : name + ".") + QuotedExcerpt(key);
   };
   if (part != "*") {
     ForEachText(Find(value, part), rest, inner(part), check);
