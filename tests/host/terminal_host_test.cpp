@@ -361,21 +361,31 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
               FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
 }
 
-/// An example's key with one member set, or taken away where `value` is null, at a path such as "task.rake.amount".
-std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
+/// A member of a key to set, or to take away where the value is null, at a path such as "task.rake.amount".
+using Change = std::pair<std::string, boost::json::value>;
+
+/// An example's key with these changes.
+std::string Example(const std::string& name, const std::vector<Change>& changes) {
   std::ifstream file(QUANDREL_SOURCE_FOLDER "/examples/" + name);
   boost::json::value key = boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
-  boost::json::object* object = &key.as_object();
-  for (size_t start = 0;;) {
-    const size_t end = path.find('.', start);
-    const std::string part = path.substr(start, end - start);
-    if (end == path.npos) {
-      value.is_null() ? void(object->erase(part)) : void((*object)[part] = value);
-      return boost::json::serialize(key);
+  for (const auto& [path, value] : changes) {
+    boost::json::object* object = &key.as_object();
+    for (size_t start = 0;;) {
+      const size_t end = path.find('.', start);
+      const std::string part = path.substr(start, end - start);
+      if (end == path.npos) {
+        value.is_null() ? void(object->erase(part)) : void((*object)[part] = value);
+        break;
+      }
+      object = &(*object)[part].as_object();
+      start = end + 1;
     }
-    object = &(*object)[part].as_object();
-    start = end + 1;
   }
+  return boost::json::serialize(key);
+}
+
+std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
+  return Example(name, {{path, value}});
 }
 
 TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember) {
@@ -481,6 +491,102 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
                                      Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
                                                        "parse|Guid|[A-Z][a-z]+\\.[A-Z]")))));
   }
+}
+
+TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOfOneThatCan) {
+  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
+    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
+  };
+  const std::string read = "which the library reads as ";
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {file("tournament_bubble.json", {{"task.payouts.places", "500,300,200"}}),
+       "\"payouts\".\"places\" has \"500,300,200\", " + read +
+           "one prize of 500300200, since it drops a comma as a thousands separator; prizes are apart by \";\": write "
+           "\"500;300;200\", or \"500300200\" for one prize"},
+      {file("tournament_bubble.json", {{"task.payouts.places", "2,000;1,5*2"}}),
+       "\"payouts\".\"places\" has \"2,000;1,5*2\", " + read +
+           "the prizes 2000 and 15*2, since it drops a comma as "
+           "a thousands separator: write \"2000;1.5*2\""},
+      {file("tournament_bubble.json", {{"targetExploitability", "0,5%"}}),
+       "\"targetExploitability\" has \"0,5%\", " + read +
+           "5%, since it drops a comma as a thousands separator: "
+           "write \"0.5%\""},
+      {file("tournament_bubble.json", {{"targetExploitability", "2,5%"}}), read + "25%"},
+      {file("tournament_bubble.json", {{"targetExploitability", "1,5"}}), read + "15, since"},
+      {file("tournament_bubble.json", {{"task.preflopBet", "1,10"}}), "\"preflopBet\" has \"1,10\", " + read + "110"},
+      {file("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
+      {file("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
+       "\"rake\".\"amount\" has \"0,05\", " + read +
+           "5, since it drops a comma as a thousands separator: write "
+           "\"0.05\""},
+      {file("locked_strategy.json",
+            {{"locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": ["0,5", 1]}}}])")}}),
+       "\"locks\".\"pockets\".\"OverPair\".\"strategy\" has \"0,5\", " + read + "5"},
+      {file("three_bet_pot.json", {{"task.stacks", "1,5,5"}}),
+       read + "155, since it drops a comma as a thousands separator: write it without commas"},
+  };
+  for (const auto& [key, finding] : refused) {
+    SCOPED_TRACE(key);
+    EXPECT_THAT(Quandrel({"solve", key}), FailedWith(finding));
+  }
+
+  // A comma that can separate thousands may be meant so, and the solve goes on.
+  const std::string thousands =
+      file("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
+  const std::string warning =
+      "\"stacksArray\" has \"9,000\", " + read +
+      "9000, since it drops a comma as a thousands separator: write \"9000\", or \"9.000\" where the comma is a "
+      "decimal point\n";
+  EXPECT_THAT(Quandrel({"solve", thousands, "--strict"}), FieldsAre(1, "", "quandrel: " + warning));
+  EXPECT_THAT(Quandrel({"solve", thousands}), FieldsAre(0, HasSubstr("\nSolved "), "quandrel: warning: " + warning));
+  EXPECT_EQ(station_.SavedSolutions(), 1);
+}
+
+TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryReplacesWithoutAWordAndRefusesThemWhenStrict) {
+  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
+    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
+  };
+  const Change knockout{"task.payouts.knockout", 10};
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "proportional"}}),
+       "\"payouts\".\"knockoutsModel\", \"proportional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the "
+       "library takes \"Auto\": write \"Proportional\""},
+      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "Propotional"}}),
+       "\"knockoutsModel\", \"Propotional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the library takes "
+       "\"Auto\" (did you mean \"Proportional\"?)"},
+      {file("tournament_bubble.json", {{"task.payouts.progressiveKnockouts", boost::json::parse("[5, 5, 5, 5]")},
+                                       {"task.payouts.progressiveKnockoutsModel", "truebounty"}}),
+       "\"progressiveKnockoutsModel\", \"truebounty\", is not \"Auto\", \"TrueBounty\" or \"Proportional\", so the "
+       "library takes \"Auto\": write \"TrueBounty\""},
+      {file("tournament_bubble.json",
+            {knockout, {"task.payouts.knockoutsPlacesFrom", 5}, {"task.payouts.knockoutsPlacesTo", 2}}),
+       "\"payouts\".\"knockoutsPlacesFrom\", 5, is above \"knockoutsPlacesTo\", 2, and the library takes them the "
+       "other way round"},
+      {file("cash_with_rake.json", {{"task.rake.cap", 0}}), "\"rake\".\"cap\", 0, takes no rake at all"},
+      {file("three_bet_pot.json", {{"task.rules", nullptr}}),
+       "the task has no \"rules\", so neither player may bet and the hand is checked down"},
+      {file("three_bet_pot.json", {{"task.rules", boost::json::array()}}), "the task has no \"rules\""},
+      {file("tournament_bubble.json", {{"task.stacks", 500}}),
+       "the task has both \"stacks\", 500, and \"stacksArray\", [9000,3000], and the library reads only "
+       "\"stacksArray\""},
+      {file("three_bet_pot.json", {{"task.oopRange", "0.5:AA,KK"}}),
+       "OOP's range has \"0.5:AA\", whose weight before the item is a percentage, so AA is at 0.5 % of a hand: write "
+       "\"50:AA\" for 50 %, or \"AA:0.005\" to keep it"},
+      {file("three_bet_pot.json", {{"task.ipRange", "AKs:1,QQ"}}),
+       "IP's range stops before \"AKs:1\", which is no range item (a fraction behind the item has a point: write "
+       "\"AKs:1.0\"), so"},
+      {file("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
+       "IP's range stops before \"AA:50\", which is no range item (a percentage stands before the item: write "
+       "\"50:AA\"), so"},
+  };
+  for (const auto& [key, finding] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_THAT(Quandrel({"solve", key, "--strict"}),
+                FieldsAre(1, "", AllOf(HasSubstr(finding), Not(HasSubstr("warning")))));
+  }
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+  EXPECT_THAT(Quandrel({"solve", cases.front().first}),
+              FieldsAre(0, HasSubstr("\nSolved "), "quandrel: warning: " + cases.front().second + "\n"));
 }
 
 TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {
