@@ -204,6 +204,16 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   EXPECT_THAT(Quandrel({"call", "GetExploitabilityHistory", id}),
               FieldsAre(0, HasSubstr("{\"records\":[]"), HasSubstr("opened from disk")));
 
+  // An edit opens its source as the readers do, and is solved as a new entry of the history.
+  const Outcome edited = Quandrel(
+      {"call", "EditStrategy",
+       fmt::format(R"({{"guid":"{}","locks":[{{"nodeId":"F","pockets":{{"AcKc":{{"strategy":[0,1]}}}}}}]}})", id)});
+  ASSERT_THAT(edited, Printed(HasSubstr(fmt::format("\"parentId\":\"{}\"", id))));
+  const std::string edit(boost::json::parse(edited.Output).at("historyRecord").at("id").as_string());
+  EXPECT_THAT(Quandrel({"call", "GetHistory"}),
+              Printed(HasSubstr(fmt::format(R"("id":"{}","parentId":"{}","clientStatus":"Finished")", edit, id))));
+  EXPECT_EQ(station_.SavedSolutions(), 2);
+
   // The session is the user's only credential, in whatever form and letter case the user gives it.
   std::string upper = session;
   std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -217,8 +227,8 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
                                                {"call", "GetReport", "{" + id + "}"}}) {
     SCOPED_TRACE(call.size() > 1 ? call[1] : "");
     EXPECT_THAT(Quandrel(call), FieldsAre(0,
-                                          AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
-                                                Not(HasSubstr(upper)), Not(HasSubstr(bare))),
+                                          AllOf(HasSubstr("\nSession: (session not shown)\n"), Not(HasSubstr("IdUser")),
+                                                Not(HasSubstr(session)), Not(HasSubstr(upper)), Not(HasSubstr(bare))),
                                           HasSubstr("is not open in this process")));
   }
 
@@ -246,8 +256,12 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
               FailedWith(fmt::format("Entry {} has no solution to open: none is saved, and no solve of it runs in "
                                      "this process",
                                      abandoned)));
-  for (const char* function : {"GetExploitabilityHistory", "GetReport", "GetSolverKey"}) {
-    EXPECT_THAT(Quandrel({"call", function, unknown}), FailedWith("The session's history has no entry " + unknown));
+  for (const std::vector<std::string>& call :
+       {std::vector<std::string>{"call", "GetExploitabilityHistory", unknown},
+        {"call", "GetReport", unknown},
+        {"call", "GetSolverKey", unknown},
+        {"call", "EditStrategy", fmt::format(R"({{"guid":"{}","locks":[]}})", unknown)}}) {
+    EXPECT_THAT(Quandrel(call), FailedWith("The session's history has no entry " + unknown));
   }
 }
 
@@ -256,7 +270,8 @@ TEST_F(TerminalHost, CallsExportsWithEachKindOfArgument) {
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"As9s4h2c3d","handIp":"KcKd","handOop":"5h6h"})"}),
               Printed("OOP\n"));
   EXPECT_THAT(Quandrel({"call", "SetPerformanceMode", "true"}), Printed("true\n"));
-  EXPECT_THAT(Quandrel({"call", "DeleteBlind", "7"}), Printed(""));
+  EXPECT_THAT(Quandrel({"call", "DeleteBlind", "7"}),
+              FieldsAre(0, "", "quandrel: DeleteBlind is done; it answers no content\n"));
   EXPECT_THAT(Quandrel({"call", "Poll"}), Printed(HasSubstr("activeSolvers")));
 
   const std::string help = Quandrel({"call", "--help"}).Output;
