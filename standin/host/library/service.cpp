@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +42,8 @@ constexpr std::string_view kProbe = "/QuandrelInternalApi/GetAllNetworks";
 /// Long enough for a service on a loaded machine, and a sixth of what the library waits.
 constexpr timeval kProbeTimeout{.tv_sec = 10, .tv_usec = 0};
 constexpr size_t kProbeReplyLimit = 4096;
+/// A service is ready within seconds, even on a loaded machine; one that says nothing for this long never will be.
+constexpr std::chrono::seconds kReadyPatience(60);
 
 /// A file descriptor that this object closes.
 class Descriptor {
@@ -188,9 +192,34 @@ ServiceProcess::~ServiceProcess() {
 }
 
 std::string ServiceProcess::AwaitSession() {
+  const auto deadline = std::chrono::steady_clock::now() + kReadyPatience;
   std::string line;
-  for (char c = 0; read(output_, &c, 1) == 1 && c != '\n';) line += c;
-  if (!line.empty()) return std::string(List(boost::json::parse(line), "sessions").at(0).as_string());
+  for (char c = 0;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd output{.fd = output_, .events = POLLIN, .revents = 0};
+    const int ready = left.count() > 0 ? poll(&output, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      throw std::runtime_error(
+          fmt::format("{} did not say within {} s that it was ready, as it does by printing its address and sessions, "
+                      "so it was ended",
+                      (ProgramFolder() / "quandrel-service").string(), kReadyPatience.count()));
+    }
+    if (read(output_, &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
+  if (!line.empty()) {
+    boost::json::error_code error;
+    const Json ready = boost::json::parse(line, error);
+    const Json& sessions = error ? Json() : Member(ready, "sessions");
+    if (sessions.is_array() && !sessions.get_array().empty() && sessions.get_array().front().is_string()) {
+      return std::string(sessions.get_array().front().get_string());
+    }
+    throw std::runtime_error(fmt::format(
+        "{} printed {} when it started, where quandrel-service prints its address and sessions in JSON: it is not "
+        "the service that this host was built with",
+        (ProgramFolder() / "quandrel-service").string(), QuotedExcerpt(line)));
+  }
 
   const int status = AwaitExit(std::exchange(id_, 0));
   if (WIFEXITED(status) && WEXITSTATUS(status) == EXIT_FAILURE) throw ServiceRefused();
@@ -269,6 +298,11 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
     if (std::from_chars(address_.Port.data(), end, port).ptr != end || address_.Port.empty()) {
       throw std::runtime_error(fmt::format("The service's address, {}, {}, has no port number after its host",
                                            address_.Url, address_.Source));
+    }
+    constexpr int kLastPort = 65535;
+    if (port < 1 || port > kLastPort) {
+      throw std::runtime_error(fmt::format("The service's address, {}, {}, has the port {}, where a port is 1 to {}",
+                                           address_.Url, address_.Source, port, kLastPort));
     }
     session = session.value_or(child_.emplace(port).AwaitSession());
   }

@@ -248,7 +248,9 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
                                          i + 1, limit, ToText(value)));
       }
     }
-    for (const Json& action : List(rule, "actions")) {
+    const Json& actions = Member(rule, "actions");
+    // Actions that are no list are the library's to refuse.
+    for (const Json& action : actions.is_array() ? actions.get_array() : boost::json::array()) {
       if (action.is_string() && action.get_string().find_first_not_of(" \t") == std::string_view::npos) {
         oversights.push_back(
             fmt::format("task.rules #{} has the action {}, which gives no bet", i + 1, ToText(action)));
