@@ -145,20 +145,6 @@ std::optional<std::string> Probe(const ServiceAddress& address) {
                      answer.Status.empty() ? "nothing" : "\"" + answer.Status + "\"", kRemedy);
 }
 
-/// 32 hexadecimal digits, bare or grouped 8-4-4-4-12, in braces or not, as the library reads a session.
-bool IsSessionForm(std::string_view text) {
-  if (text.starts_with('{') && text.ends_with('}')) text = text.substr(1, text.size() - 2);
-  constexpr size_t kDigits = 32;
-  constexpr size_t kGroupEnds[] = {8, 13, 18, 23};
-  const bool is_grouped = text.size() == kDigits + std::size(kGroupEnds);
-  if (text.size() != kDigits && !is_grouped) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool is_dash = is_grouped && std::ranges::count(kGroupEnds, i) > 0;
-    if (is_dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
-}
-
 int AwaitExit(pid_t process) {
   int status = 0;
   while (waitpid(process, &status, 0) < 0 && errno == EINTR) continue;
@@ -244,12 +230,6 @@ ServiceAddress ServiceAddress::Find() {
 std::string ServiceAddress::Named() const { return fmt::format("{}, the service's address {}", Url, Source); }
 
 Service::Service(std::optional<std::string> session) : is_session_given_(session.has_value()) {
-  // Not shown, since a session is the user's credential.
-  if (session && !IsSessionForm(*session)) {
-    throw std::runtime_error(
-        "The session given with --session or QUANDREL_SESSION is none: a session is 32 hexadecimal digits, such as "
-        "those that quandrel-service prints when it starts");
-  }
   const bool is_http = address_.Scheme == "http", is_https = address_.Scheme == "https";
   if (!is_http && !is_https) {
     throw std::runtime_error(
