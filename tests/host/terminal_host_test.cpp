@@ -355,6 +355,8 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
        }},
       {R"(a rule's "actions" must be a list in [ ], such as ["33%", "75%"])",
        [&](auto& key) { task(key)["rules"].as_array()[0].as_object()["actions"] = "33%, 75%"; }},
+      {R"(task.rules #2: "Auto" sizes only flop bets)",
+       [&](auto& key) { task(key)["rules"].as_array()[1].as_object()["actions"] = {"Auto"}; }},
       {R"(a lock's "pockets" gives "OverPair" the value [0,1], where an object is wanted)",
        [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": [0, 1]}}])"); }},
   };

@@ -460,6 +460,22 @@ const std::vector<Form>& Forms() {
              "no card may be in both",
              player, ToText(Find(request.Input, "hand" + match[1].str())), ToText(Find(request.Input, "community")));
        }},
+      {std::regex(R"((.+): rules\[(\d+)\])"),
+       [](const std::smatch& match, const Request&) {
+         // A rule as the host's warnings name it: by its place from 1.
+         static const std::regex kRule(R"(rules\[(\d+)\])");
+         const auto numbered = [](const std::string& index) {
+           return fmt::format("task.rules #{}", std::strtoul(index.c_str(), nullptr, 10) + 1);
+         };
+         std::string text;
+         auto last = match[1].first;
+         for (std::sregex_iterator rule(match[1].first, match[1].second, kRule), end; rule != end; ++rule) {
+           text.append(last, (*rule)[0].first).append(numbered((*rule)[1].str()));
+           last = (*rule)[0].second;
+         }
+         text.append(last, match[1].second);
+         return fmt::format("{}: {}", numbered(match[2].str()), text);
+       }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, const Request& request) {
          return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", request.Function);
