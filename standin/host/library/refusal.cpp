@@ -159,6 +159,8 @@ Named Name(std::string_view raw) {
   if (parts.size() > 1 && IsSameName(parts.front(), "key")) parts.erase(parts.begin());
   if (const std::optional<std::string_view> member = MemberNamed(parts)) {
     named.Member = *member;
+    // A member of its own for each player, such as "positions"."oop", names the player already.
+    if (IsSameName(PartsOf(*member).back(), named.Player)) named.Player.clear();
   } else {
     named.Player.clear();
   }
@@ -237,9 +239,22 @@ std::string TypeWords(const std::string& type) {
 
 struct Request;
 
+/// Why a member of the payouts may not be given: what it goes with.
+std::string OnlyWith(const Named& named) {
+  if (named.Member == "task.payouts.progressiveKnockoutsModel") return R"(: it is only for "progressiveKnockouts")";
+  if (named.Member.starts_with("task.payouts.knockouts")) return R"(: it is only for a "knockout")";
+  return "";
+}
+
 std::string Comparison(const std::smatch& match, const Request&) {
   const std::string value = match[1], form = match[2], bound = match[3], raw = match[4];
   const Named named = Name(raw);
+  if (raw.ends_with(".HasValue") && named.Member == "task.payouts.knockoutsPlacesFrom" && form == "<>") {
+    // Whether the first bound is given, against whether the second is.
+    return value == "True"
+               ? R"("payouts" gives "knockoutsPlacesFrom" without "knockoutsPlacesTo": give both or neither)"
+               : R"("payouts" gives "knockoutsPlacesTo" without "knockoutsPlacesFrom": give both or neither)";
+  }
   const std::string who = IsExpression(raw) ? Expression(raw) : named.Text();
   const std::string relation = form == "<"    ? "is below"
                                : form == "<=" ? "is not above"
@@ -275,6 +290,15 @@ struct Request {
   std::string_view Function;
   Json Input;
 };
+
+/// The value at a member's path in the request, such as "task.betsRounding", in any letter case; null for none.
+const Json& ValueAt(const Json& input, std::string_view member) {
+  static const Json absent;
+  if (member.empty()) return absent;
+  const Json* value = &input;
+  for (const std::string_view part : PartsOf(member)) value = &Find(*value, part);
+  return *value;
+}
 
 /// Whether the function's first argument is a key, or holds one, whose members the library's names are of.
 bool TakesKey(std::string_view function) {
@@ -418,9 +442,21 @@ const std::vector<Form>& Forms() {
                             is_rake ? ": a tournament's prizes take no rake, so leave one of them out" : "");
        }},
       {std::regex(R"(([A-Z]\w*) is null \|\| ([A-Z]\w*) is (true|false))"),
+       [](const std::smatch& match, const Request& request) {
+         const Named wanted = Name(match[2].str());
+         const Json& given = ValueAt(request.Input, wanted.Member);
+         return fmt::format("with {}, the task must say {}: {}, where it {}", Name(match[1].str()).Text(),
+                            wanted.Text(), match[3].str(), given.is_null() ? "leaves it out" : "has " + ToText(given));
+       }},
+      {std::regex(R"((.+) != null: ([A-Z][\w.]*))"),
        [](const std::smatch& match, const Request&) {
-         return fmt::format("with {}, the task must say {}: {}, which it may not leave out",
-                            Name(match[1].str()).Text(), Name(match[2].str()).Text(), match[3].str());
+         const Named named = Name(match[2].str());
+         return fmt::format("{}, {}, may not be given here{}", named.Text(), match[1].str(), OnlyWith(named));
+       }},
+      {std::regex(R"(([A-Z]\w*)\.HasValue)"),
+       [](const std::smatch& match, const Request&) {
+         const Named named = Name(match[1].str());
+         return fmt::format("{} may not be given here{}", named.Text(), OnlyWith(named));
        }},
       {std::regex(R"(IsEmpty\(\))"),
        [](const std::smatch&, const Request&) {
@@ -525,6 +561,12 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
     if (match.prefix().length() > 0 && !match.prefix().str().ends_with(": ")) continue;
     std::string words = match.prefix().str() + form.Words(match, request);
     return code.empty() ? words : words + code[0].str();
+  }
+  // Such as "Items.Count() == 2" or "Payload is not null": a check of the library's that no form above tells.
+  static const std::regex kCodeLike(R"(==|!=|&&|\|\||=>|::|\(\)|\b[A-Z]\w*\.[A-Z]\w*|\bis (?:not )?null\b)");
+  if (std::regex_search(check, kCodeLike)) {
+    return fmt::format("the library refused {} for a reason that this host cannot tell in other words, in its own: {}",
+                       function, reason);
   }
   return reason;
 }
