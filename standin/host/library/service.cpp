@@ -43,7 +43,7 @@ constexpr std::string_view kProbe = "/QuandrelInternalApi/GetAllNetworks";
 constexpr timeval kProbeTimeout{.tv_sec = 10, .tv_usec = 0};
 constexpr size_t kProbeReplyLimit = 4096;
 /// A service is ready within seconds, even on a loaded machine; one that says nothing for this long never will be.
-constexpr std::chrono::seconds kReadyPatience(60);
+constexpr std::chrono::seconds kReadyPatience(60), kReadyNotice(5);
 
 /// A file descriptor that this object closes.
 class Descriptor {
@@ -178,13 +178,22 @@ ServiceProcess::~ServiceProcess() {
 }
 
 std::string ServiceProcess::AwaitSession() {
-  const auto deadline = std::chrono::steady_clock::now() + kReadyPatience;
+  const auto start = std::chrono::steady_clock::now(), deadline = start + kReadyPatience;
+  // Someone at a terminal hears what the host waits for, once the wait is long enough to wonder at.
+  bool is_told = isatty(STDERR_FILENO) == 0;
   std::string line;
   for (char c = 0;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto until = is_told ? deadline : start + kReadyNotice;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd output{.fd = output_, .events = POLLIN, .revents = 0};
     const int ready = left.count() > 0 ? poll(&output, 1, static_cast<int>(left.count())) : 0;
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && !is_told) {
+      fmt::print(stderr, "quandrel: waiting for quandrel-service to say that it is ready, for {} s at most\n",
+                 kReadyPatience.count());
+      is_told = true;
+      continue;
+    }
     if (ready == 0) {
       throw std::runtime_error(
           fmt::format("{} did not say within {} s that it was ready, as it does by printing its address and sessions, "
