@@ -24,34 +24,55 @@ int Complain(std::string reason, int exit_code) {
   return exit_code;
 }
 
+struct Near {
+  std::string Name;
+  size_t Distance = 0;
+};
+
 /// The known word nearest to `word`, if one is near enough to be meant.
-std::optional<std::string> Nearest(std::string_view word, const std::vector<std::string>& known) {
-  std::optional<std::string> nearest;
+std::optional<Near> Nearest(std::string_view word, const std::vector<std::string>& known) {
+  std::optional<Near> nearest;
   // Half the letters, so that two swapped letters of a short word are still near.
-  size_t closest = std::max<size_t>(word.size() / 2, 1) + 1;
+  const size_t farthest = std::max<size_t>(word.size() / 2, 1);
   for (const std::string& name : known) {
-    if (const size_t distance = Distance(word, name); distance < closest) {
-      closest = distance;
-      nearest = name;
-    }
+    const size_t distance = Distance(word, name);
+    if (distance <= farthest && (!nearest || distance < nearest->Distance)) nearest = Near{name, distance};
   }
   return nearest;
 }
 
 std::string Unknown(std::string_view kind, std::string_view word, const std::vector<std::string>& known) {
-  const std::optional<std::string> nearest = Nearest(word, known);
-  return fmt::format("unknown {} {}{}", kind, word, nearest ? fmt::format("; did you mean {}?", *nearest) : "");
+  const std::optional<Near> nearest = Nearest(word, known);
+  return fmt::format("unknown {} {}{}", kind, word, nearest ? fmt::format("; did you mean {}?", nearest->Name) : "");
 }
 
-/// The options of the command and of those above it, as they are written.
+/// The options of the command and of those above it, as they are written, but --help, which is never what was meant.
 std::vector<std::string> OptionsOf(const CLI::App* command) {
   std::vector<std::string> names;
   for (; command; command = command->get_parent()) {
     for (const CLI::Option* option : command->get_options()) {
-      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      for (const std::string& name : option->get_lnames()) {
+        if (name != "help") names.push_back("--" + name);
+      }
     }
   }
   return names;
+}
+
+/// An option that the command does not have, told with the nearest that it has, or else the other command that has
+/// that option or one near it.
+std::string UnknownOption(const CLI::App& app, const CLI::App* command, const std::string& name) {
+  const std::optional<Near> own = Nearest(name, OptionsOf(command));
+  for (const CLI::App* other : app.get_subcommands({})) {
+    if (other == command || other->get_name() == "call") continue;
+    const std::optional<Near> nearest = Nearest(name, OptionsOf(other));
+    if (nearest && (!own || nearest->Distance < own->Distance)) {
+      return fmt::format("{} is no option of {}; {} is one of {}", name,
+                         command == &app ? std::string("quandrel") : command->get_name(), nearest->Name,
+                         other->get_name());
+    }
+  }
+  return Unknown("option", name, OptionsOf(command));
 }
 
 /// The first word of the command line that names no command or option, said as a player needs it, with the nearest
@@ -67,7 +88,7 @@ std::optional<std::string> UnknownWord(const CLI::App& app, const std::vector<st
       for (const CLI::App* owner = command; owner && !option; owner = owner->get_parent()) {
         option = owner->get_option_no_throw(name);
       }
-      if (!option && name != "-h" && name != "--help") return Unknown("option", name, OptionsOf(command));
+      if (!option && name != "-h" && name != "--help") return UnknownOption(app, command, name);
       if (option && option->get_items_expected_min() > 0 && name == word) ++i;  // Its value.
       continue;
     }

@@ -377,6 +377,7 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> misused{
       {{"show", file, "--runout", "2h"}, "unknown option --runout; did you mean --runouts? See --help"},
       {{"sovle", file}, "unknown command sovle; did you mean solve? See --help"},
+      {{"solve", file, "--runouts", "2h"}, "--runouts is no option of solve; --runouts is one of show; try --help"},
   };
   for (const auto& [arguments, words] : misused) EXPECT_THAT(Quandrel(arguments), FailedWith(words, 2));
 
