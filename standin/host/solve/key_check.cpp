@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "host/cards.h"
+#include "host/distance.h"
 #include "host/solve/key_members.h"
 #include "host/solve/range_notation.h"
 #include "host/solve/spot.h"
@@ -93,21 +94,6 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
                                               QuotedExcerpt(reading.Unknown->Item), hint,
                                               Dropped(reading.Unknown->Left)));
   }
-}
-
-/// The smallest number of letters to change, add or drop, in any letter case.
-size_t Distance(std::string_view one, std::string_view other) {
-  std::vector<size_t> row(other.size() + 1);
-  for (size_t j = 0; j < row.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= one.size(); ++i) {
-    size_t diagonal = std::exchange(row[0], i);
-    for (size_t j = 1; j <= other.size(); ++j) {
-      const bool is_same = std::tolower(static_cast<unsigned char>(one[i - 1])) ==
-                           std::tolower(static_cast<unsigned char>(other[j - 1]));
-      diagonal = std::exchange(row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (is_same ? 0 : 1)}));
-    }
-  }
-  return row.back();
 }
 
 /// The names that the library reads in the record at `path`, empty for the key itself.
@@ -262,7 +248,9 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
                                          i + 1, limit, ToText(value)));
       }
     }
-    for (const Json& action : List(rule, "actions")) {
+    const Json& actions = Member(rule, "actions");
+    // Actions that are no list are the library's to refuse.
+    for (const Json& action : actions.is_array() ? actions.get_array() : boost::json::array()) {
       if (action.is_string() && action.get_string().find_first_not_of(" \t") == std::string_view::npos) {
         oversights.push_back(
             fmt::format("task.rules #{} has the action {}, which gives no bet", i + 1, ToText(action)));
