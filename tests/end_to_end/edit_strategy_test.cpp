@@ -603,7 +603,8 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
     }
     // The next process tells the refusal from the record alone.
     own.Host.Restart();
-    const HistoryRecordDto listed = player.Entry(edit);
+    player.Call("GetHistory");
+    const HistoryRecordDto listed = RecordOf({player, edit});
     EXPECT_EQ(listed.HistoryStatus, "Failed");
     EXPECT_EQ(listed.ErrorCode, "QD3000");
   }
