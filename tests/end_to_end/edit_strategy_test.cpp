@@ -688,7 +688,8 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
   ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
   const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
-  const SolutionReader middle = SecondActionAt(top, {"F:c", ""}, kIpPockets);
+  // Part of IP's range, so that the turn below is still reached.
+  const SolutionReader middle = SecondActionAt(top, {"F:c", ""}, "KK,JJ,88,AJs,KQs");
   const Pair<double> middle_evs = EvsOf(middle);
   const Place turn{"F:c:c:T", "Qh"};
   ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
@@ -723,6 +724,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
     return entry.HistoryStatus == "Finished" && entry.IpEv && entry.OopEv;
   });
   EXPECT_NEAR(*solved.IpEv + *solved.OopEv, middle_evs.IP + middle_evs.OOP, kAccuracy);
+  EXPECT_GT(std::abs(*solved.OopEv - middle_evs.OOP), 1e-3) << "The bottom's own gain at the turn is left out";
   EXPECT_TRUE(std::isfinite(SolutionReader(player, bottom).Node({"F", ""}).OOP.Total.Ev));
 }
 
