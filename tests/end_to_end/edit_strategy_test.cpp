@@ -70,6 +70,39 @@ class EditStrategyTest : public HostTest {
     return Edit(solution, locks);
   }
 
+  /// An edit of `source` at `place` that never runs there. The engine must be paused, so that it cannot finish before
+  /// it is cancelled.
+  static Guid NeverRunEdit(const SolutionReader& source, const Place& place, const char* pockets) {
+    const Player& player = source.Player;
+    Locks locks = PathTo(place, source);
+    locks.push_back(LockEntryDto{place.Node, place.Runouts, {{{pockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
+    const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{source.Id, locks}});
+    const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
+      return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
+    });
+    EXPECT_EQ(waiting.ClientStatus, "Paused");
+    EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
+    return edit;
+  }
+
+  /// Calculated, the edit is refused, as nothing can give it the figures of the whole game.
+  static void ExpectRefusedAsLost(const Player& player, const Guid& edit) {
+    player.Begin("CalculateHistory", {edit, 0});
+    const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
+    });
+    EXPECT_EQ(ended.HistoryStatus, "Failed");
+    EXPECT_EQ(ended.ErrorCode, "QD3000");
+    EXPECT_FALSE(ended.IpEv || ended.OopEv);
+    EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+  }
+
+  static HistoryRecordDto AwaitFigures(const Player& player, const Guid& id) {
+    return player.Await(id, [](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" && entry.IpEv && entry.OopEv;
+    });
+  }
+
   static void ExpectPlays(const Side& side, std::span<const std::string> pockets, const std::vector<double>& strategy) {
     EXPECT_TRUE(side.IsLocked);
     for (const std::string& pocket : pockets) {
@@ -567,16 +600,8 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
     const SolutionReader top{player, player.Solve(EditsKey()).Id};
     ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
     const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
-    // Paused from the start, the edit cannot finish before it is cancelled.
     ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
-    Locks locks = PathTo({"F:c", ""}, top);
-    locks.push_back(LockEntryDto{"F:c", "", {{{kIpPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
-    const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{top.Id, locks}});
-    const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
-      return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
-    });
-    ASSERT_EQ(waiting.ClientStatus, "Paused");
-    EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
+    const Guid edit = NeverRunEdit(top, {"F:c", ""}, kIpPockets);
     if (deleted) {
       EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
     }
@@ -592,14 +617,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
     for (int process = 0; process < 2; ++process) {
       own.Host.Restart();
       player.Call("GetHistory");
-      player.Begin("CalculateHistory", {edit, 0});
-      const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
-        return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
-      });
-      EXPECT_EQ(ended.HistoryStatus, "Failed");
-      EXPECT_EQ(ended.ErrorCode, "QD3000");
-      EXPECT_FALSE(ended.IpEv || ended.OopEv);
-      EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+      ExpectRefusedAsLost(player, edit);
     }
     // The next process tells the refusal from the record alone.
     own.Host.Restart();
@@ -620,25 +638,16 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanWaitsForItsSourceToBeSolvedAgain) {
   ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
   const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
   const Pair<double> solved = EvsOf(top);
-  // Made while the engine is paused, and cancelled, they never run inside the source.
   ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
-  std::vector<Guid> edits;
-  for (const char* pockets : {kIpPockets, "KK,JJ,88,AJs,KQs"}) {
-    Locks locks = PathTo({"F:c", ""}, top);
-    locks.push_back(LockEntryDto{"F:c", "", {{{pockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
-    edits.push_back(player.Begin("EditStrategy", {EditStrategyApi::Input{top.Id, locks}}));
-    player.Await(edits.back(), [](const HistoryRecordDto& entry) { return entry.ClientStatus == "Paused"; });
-    ASSERT_EQ(player.Call("Cancel", {edits.back()}), kTrue);
-  }
+  const std::vector<Guid> edits{NeverRunEdit(top, {"F:c", ""}, kIpPockets),
+                                NeverRunEdit(top, {"F:c", ""}, "KK,JJ,88,AJs,KQs")};
   ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
   const auto calculate = [&](const Guid& id) {
     return player.Call("CalculateHistory", {id, 0}).As<SolverStaticDto>().HistoryRecord.value().HistoryStatus;
   };
 
   const auto expect_whole_game = [&](const Guid& edit) {
-    const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
-      return entry.HistoryStatus == "Finished" && entry.IpEv && entry.OopEv;
-    });
+    const HistoryRecordDto ended = AwaitFigures(player, edit);
     // The edit changes IP's play at F:c only, so the game's value moves, though not far.
     EXPECT_NEAR(*ended.IpEv + *ended.OopEv, solved.IP + solved.OOP, kAccuracy);
     const SolutionReader reader{player, edit};
@@ -693,11 +702,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
   const Pair<double> middle_evs = EvsOf(middle);
   const Place turn{"F:c:c:T", "Qh"};
   ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
-  Locks locks = PathTo(turn, middle);
-  locks.push_back(LockEntryDto{turn.Node, turn.Runouts, {{{kOopPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
-  const Guid bottom = player.Begin("EditStrategy", {EditStrategyApi::Input{middle.Id, locks}});
-  player.Await(bottom, [](const HistoryRecordDto& entry) { return entry.ClientStatus == "Paused"; });
-  ASSERT_EQ(player.Call("Cancel", {bottom}), kTrue);
+  const Guid bottom = NeverRunEdit(middle, turn, kOopPockets);
   ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
   own.Host.Stop();
   ASSERT_TRUE(std::filesystem::remove(source_file));
@@ -705,14 +710,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
   for (int process = 0; process < 2; ++process) {
     own.Host.Restart();
     player.Call("GetHistory");
-    player.Begin("CalculateHistory", {bottom, 0});
-    const HistoryRecordDto ended = player.Await(bottom, [](const HistoryRecordDto& entry) {
-      return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
-    });
-    EXPECT_EQ(ended.HistoryStatus, "Failed");
-    EXPECT_EQ(ended.ErrorCode, "QD3000");
-    EXPECT_FALSE(ended.IpEv || ended.OopEv);
-    EXPECT_THAT(player.Call("GetReport", {bottom}).Text(), testing::HasSubstr("is lost"));
+    ExpectRefusedAsLost(player, bottom);
     // The middle ran, and keeps its figures.
     const HistoryRecordDto kept = player.Await(player.Begin("CalculateHistory", {middle.Id, 0}));
     EXPECT_NEAR(kept.IpEv.value_or(NAN), middle_evs.IP, 1e-5);
@@ -720,9 +718,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
 
   player.Begin("CalculateHistory", {top.Id, 0});
   player.Begin("CalculateHistory", {bottom, 0});
-  const HistoryRecordDto solved = player.Await(bottom, [](const HistoryRecordDto& entry) {
-    return entry.HistoryStatus == "Finished" && entry.IpEv && entry.OopEv;
-  });
+  const HistoryRecordDto solved = AwaitFigures(player, bottom);
   EXPECT_NEAR(*solved.IpEv + *solved.OopEv, middle_evs.IP + middle_evs.OOP, kAccuracy);
   EXPECT_GT(std::abs(*solved.OopEv - middle_evs.OOP), 1e-3) << "The bottom's own gain at the turn is left out";
   EXPECT_TRUE(std::isfinite(SolutionReader(player, bottom).Node({"F", ""}).OOP.Total.Ev));
