@@ -390,6 +390,90 @@ TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesL
   EXPECT_NEAR(gains[0], gains[1], 1e-5);
 }
 
+/// What a solution shows at some places, and its figures of the whole game.
+struct Reading {
+  std::vector<Pair<Side>> Nodes;
+  Pair<double> Evs;
+};
+
+// The suit symmetry that a solution was solved with is part of it. So an edit is solved and read with its source's,
+// whatever the setting of the process that makes or opens it: the same request gives the same numbers in either, and
+// its lock is kept. The parameter is the setting that the source is solved under; the edits are read, and one of them
+// made, under the other.
+class EditUnderTheOtherSettingTest : public EditStrategyTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Player other(host, own.Machine.SessionOf(1));
+  const Place turn{"F:c:c:T", "Qh"};
+  // Not a river: a reopened solution solves its rivers again.
+  const std::vector<Place> places = {{"F", ""},         {"F:c", ""},           turn, {"F:c:c:T:500b", "Qh"},
+                                     {"F:c:c:T", "Kd"}, {"F:c:c:T:500b", "Qd"}};
+  const auto edit = [&](const SolutionReader& source, const std::vector<double>& strategy) {
+    Locks locks = PathTo(turn, source);
+    locks.push_back(LockEntryDto{turn.Node, turn.Runouts, {{{kOopPockets, PocketEntryDto{strategy, "user"}}}}});
+    return Edit(source, locks);
+  };
+  const auto read = [&](const SolutionReader& solution) {
+    const HistoryRecordDto record = RecordOf(solution);
+    EXPECT_TRUE(record.IpEv && record.OopEv) << "finished without the figures of the whole game";
+    Reading reading{.Evs = {record.IpEv.value_or(NAN), record.OopEv.value_or(NAN)}};
+    for (const Place& place : places) reading.Nodes.push_back(solution.Node(place));
+    return reading;
+  };
+  const auto expect_same = [&](const Reading& actual, const Reading& expected) {
+    for (size_t i = 0; i < places.size(); ++i) {
+      SCOPED_TRACE(places[i]);
+      ExpectSameNode(actual.Nodes[i], expected.Nodes[i], kRounding);
+    }
+    EXPECT_NEAR(actual.Evs.IP, expected.Evs.IP, 1e-3);
+    EXPECT_NEAR(actual.Evs.OOP, expected.Evs.OOP, 1e-3);
+  };
+  const auto expect_lock = [&](const SolutionReader& solution, const std::vector<double>& strategy) {
+    const Pair<Side> root = solution.Node(turn);
+    std::vector<std::string> pockets;
+    for (const auto& [pocket, row] : root.OOP.Pockets) pockets.push_back(pocket);
+    ASSERT_GT(pockets.size(), 30);
+    ExpectPlays(root.OOP, pockets, strategy);
+    EXPECT_NEAR(root.OOP.Total.Ev + root.IP.Total.Ev, 1000, 0.1);
+  };
+
+  // A checks and B bets, both made under the source's setting; user 1 makes B under the other.
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader other_top{other, other.Solve(EditsKey()).Id};
+  const SolutionReader a = edit(top, {1, 0}), b = edit(top, {0, 1});
+  expect_lock(a, {1, 0});
+  expect_lock(b, {0, 1});
+  const Reading made_a = read(a), made_b = read(b);
+
+  own.Machine.WriteSettings(SettingsWith(!symmetric));
+  host.Restart();
+  other.Await(other.Begin("CalculateHistory", {other_top.Id, 0}));
+  const SolutionReader b_here = edit(other_top, {0, 1});
+  {
+    SCOPED_TRACE("B made under the other setting");
+    expect_lock(b_here, {0, 1});
+    expect_same(read(b_here), made_b);
+  }
+  for (const auto& [solution, made] : {std::pair(a, made_a), {b, made_b}}) {
+    SCOPED_TRACE(solution.Id == a.Id ? "A reopened" : "B reopened");
+    player.Await(player.Begin("CalculateHistory", {solution.Id, 0}));
+    expect_same(read(solution), made);
+  }
+
+  own.Machine.WriteSettings(SettingsWith(symmetric));
+  host.Restart();
+  SCOPED_TRACE("B made under the other setting, reopened under the source's");
+  other.Await(other.Begin("CalculateHistory", {b_here.Id, 0}));
+  expect_same(read(b_here), made_b);
+}
+
+INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Symmetric" : "Plain"; });
+
 // An edit shows the rest of the game from its source, so the source's solution stays while the edit may be opened
 // again, and the edit answers alike in the process that was asked to delete it and in the next. Once the edit's own
 // solution is deleted, the source's can be too.
