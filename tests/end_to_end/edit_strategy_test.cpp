@@ -456,6 +456,8 @@ TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
   {
     SCOPED_TRACE("B made under the other setting");
     expect_lock(b_here, {0, 1});
+    // A source solved with symmetry widens the lock to the cards alike, as a lock of a plain solve under it is.
+    EXPECT_EQ(b_here.Node({turn.Node, "Qd"}).OOP.IsLocked, symmetric);
     expect_same(read(b_here), made_b);
   }
   for (const auto& [solution, made] : {std::pair(a, made_a), {b, made_b}}) {
