@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/activity/cfr_solver_activity.h"
+#include "engine/activity/cfr_viewer.h"
 #include "engine/chain/solver_accessor_provider.h"
 #include "engine/history/status_kinds.h"
 #include "engine/solve/engine_state.h"
@@ -73,7 +74,8 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
   if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
   // A subtree reads through its line even when all of that is lost, so that it answers for nothing outside.
   if (line.size() > 1 || is_subtree) {
-    const SolveContext context = ContextOfLine(engine, *run.State.Data->CfrStaticBuilder);
+    const SolverWork& own = restored ? *restored->Static()->Work() : *run.State.Data->CfrStaticBuilder->Work();
+    const SolveContext context = ContextOfLine(engine, own);
     const auto chain = SolverAccessorProvider::Create(ToLinks(engine, line, run), context, restored, options);
     try {
       if (needs_line && !chain->OpensWholeLine()) throw InvalidOperationException(kLostSource);

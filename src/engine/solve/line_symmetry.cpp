@@ -32,8 +32,8 @@ std::optional<bool> SymmetryOfLine(const EngineState& engine, const std::shared_
   return std::nullopt;
 }
 
-SolveContext ContextOfLine(const EngineState& engine, const CfrStaticBuilder& builder) {
-  return engine.Context.WithSuitSymmetry(builder.Work()->SuitSymmetry().has_value());
+SolveContext ContextOfLine(const EngineState& engine, const SolverWork& work) {
+  return engine.Context.WithSuitSymmetry(work.SuitSymmetry().has_value());
 }
 
 }  // namespace quandrel

@@ -13,7 +13,6 @@
 namespace quandrel {
 
 struct EngineState;
-struct CfrStaticBuilder;
 
 /// Whether the entry's solution was solved with suit symmetry, as that solution tells: in memory, or in its file. None
 /// when neither is known.
@@ -26,8 +25,8 @@ std::optional<bool> SolvedWithSymmetry(const EngineState& engine, const HistoryD
 std::optional<bool> SymmetryOfLine(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry,
                                    const std::stop_token& stop);
 
-/// The engine's context with the symmetry of the builder that the entry's preparation made, so that every solution of
-/// the entry's line is built and read as the entry is.
-SolveContext ContextOfLine(const EngineState& engine, const CfrStaticBuilder& builder);
+/// The engine's context with the symmetry of the entry's own work: that of the builder that its preparation made, or of
+/// its solution read back. So every solution of the entry's line is built and read as the entry is.
+SolveContext ContextOfLine(const EngineState& engine, const SolverWork& work);
 
 }  // namespace quandrel

@@ -101,8 +101,8 @@ void PrepareChain(EngineState& engine, const HistoryRun& run, std::span<const Li
   for (const LineMember& member : line) {
     links.push_back({member.State.Record->NormalizedKey, member.State.Data->CfrStaticBuilder});
   }
-  const SolveContext context =
-      ContextOfLine(engine, Preconditions::NotNull(line.back().State.Data->CfrStaticBuilder, "CfrStaticBuilder"));
+  const SolveContext context = ContextOfLine(
+      engine, *Preconditions::NotNull(line.back().State.Data->CfrStaticBuilder, "CfrStaticBuilder").Work());
   const auto chain = CfrStaticBuilderChain::Create(links, context, run.StopToken());
   Commit(*run.Entry, *line.back().State.Data,
          [&](State& state) { state.ChangeData([&](StaticData& data) { data.CfrStaticBuilders = chain; }); });
