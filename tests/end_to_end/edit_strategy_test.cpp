@@ -476,6 +476,44 @@ TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
 INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Symmetric" : "Plain"; });
 
+// An earlier version saved an edit made under the other setting with another symmetry than its source, and such files
+// keep their form. The edit cannot be read inside that source, so it shows its subtree alone, as if the source were
+// lost, and the source reads as it was solved: neither answers with a failure, under either setting.
+TEST_F(EditStrategyTest, AnEditSavedWithAnotherSymmetryThanItsSourceShowsItsSubtreeAlone) {
+  OwnHost own(false);
+  OwnHost symmetric(true);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Place turn{"F:c:c:T", "Qh"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader edit = SecondActionAt(top, turn, kOopPockets);
+  const Pair<Side> made = edit.Node(turn);
+  const Pair<double> evs = EvsOf(edit);
+  const SolutionReader symmetric_top{symmetric.Player, symmetric.Player.Solve(EditsKey()).Id};
+  const Pair<Side> symmetric_flop = symmetric_top.Node({"F", ""});
+  ASSERT_EQ(symmetric.Machine.SavedSolutions().size(), 1);
+  // One user's key has one file name on every machine.
+  const std::filesystem::path symmetric_file = symmetric.Machine.SavedSolutions().front();
+  const std::filesystem::path source_file = own.Machine.StorageFolder() / symmetric_file.filename();
+  ASSERT_TRUE(std::filesystem::exists(source_file));
+  host.Stop();
+  std::filesystem::copy_file(symmetric_file, source_file, std::filesystem::copy_options::overwrite_existing);
+
+  for (const bool setting : {false, true}) {
+    SCOPED_TRACE(setting ? "opened with symmetry" : "opened without");
+    own.Machine.WriteSettings(SettingsWith(setting));
+    host.Restart();
+    const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {edit.Id, 0}));
+    EXPECT_NEAR(reopened.IpEv.value_or(NAN), evs.IP, 1e-5);
+    ExpectSameNode(edit.Node(turn), made, kRounding);
+    for (const Place& outside : {Place{"F", ""}, Place{"F:c", ""}}) {
+      EXPECT_EQ(edit.Ask("GetAggregatedNodeInfo", outside).ErrorCode(), "QD2010") << outside;
+    }
+    player.Await(player.Begin("CalculateHistory", {top.Id, 0}));
+    ExpectSameNode(top.Node({"F", ""}), symmetric_flop, kRounding);
+  }
+}
+
 // An edit shows the rest of the game from its source, so the source's solution stays while the edit may be opened
 // again, and the edit answers alike in the process that was asked to delete it and in the next. Once the edit's own
 // solution is deleted, the source's can be too.
