@@ -423,6 +423,130 @@ TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesL
   EXPECT_NEAR(gains[0], gains[1], 1e-5);
 }
 
+/// What a solution shows at some places, and its figures of the whole game.
+struct Reading {
+  std::vector<Pair<Side>> Nodes;
+  Pair<double> Evs;
+};
+
+// The suit symmetry that a solution was solved with is part of it. So an edit is solved and read with its source's,
+// whatever the setting of the process that makes or opens it: the same request gives the same numbers in either, and
+// its lock is kept. The parameter is the setting that the source is solved under; the edits are read, and one of them
+// made, under the other.
+class EditUnderTheOtherSettingTest : public EditStrategyTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Player other(host, own.Machine.SessionOf(1));
+  const Place turn{"F:c:c:T", "Qh"};
+  // Not a river: a reopened solution solves its rivers again.
+  const std::vector<Place> places = {{"F", ""},         {"F:c", ""},           turn, {"F:c:c:T:500b", "Qh"},
+                                     {"F:c:c:T", "Kd"}, {"F:c:c:T:500b", "Qd"}};
+  const auto edit = [&](const SolutionReader& source, const std::vector<double>& strategy) {
+    Locks locks = PathTo(turn, source);
+    locks.push_back(LockEntryDto{turn.Node, turn.Runouts, {{{kOopPockets, PocketEntryDto{strategy, "user"}}}}});
+    return Edit(source, locks);
+  };
+  const auto read = [&](const SolutionReader& solution) {
+    const HistoryRecordDto record = RecordOf(solution);
+    EXPECT_TRUE(record.IpEv && record.OopEv) << "finished without the figures of the whole game";
+    Reading reading{.Evs = {record.IpEv.value_or(NAN), record.OopEv.value_or(NAN)}};
+    for (const Place& place : places) reading.Nodes.push_back(solution.Node(place));
+    return reading;
+  };
+  const auto expect_same = [&](const Reading& actual, const Reading& expected) {
+    for (size_t i = 0; i < places.size(); ++i) {
+      SCOPED_TRACE(places[i]);
+      ExpectSameNode(actual.Nodes[i], expected.Nodes[i], kRounding);
+    }
+    EXPECT_NEAR(actual.Evs.IP, expected.Evs.IP, 1e-3);
+    EXPECT_NEAR(actual.Evs.OOP, expected.Evs.OOP, 1e-3);
+  };
+  const auto expect_lock = [&](const SolutionReader& solution, const std::vector<double>& strategy) {
+    const Pair<Side> root = solution.Node(turn);
+    std::vector<std::string> pockets;
+    for (const auto& [pocket, row] : root.OOP.Pockets) pockets.push_back(pocket);
+    ASSERT_GT(pockets.size(), 30);
+    ExpectPlays(root.OOP, pockets, strategy);
+    EXPECT_NEAR(root.OOP.Total.Ev + root.IP.Total.Ev, 1000, 0.1);
+  };
+
+  // A checks and B bets, both made under the source's setting; user 1 makes B under the other.
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader other_top{other, other.Solve(EditsKey()).Id};
+  const SolutionReader a = edit(top, {1, 0}), b = edit(top, {0, 1});
+  expect_lock(a, {1, 0});
+  expect_lock(b, {0, 1});
+  const Reading made_a = read(a), made_b = read(b);
+
+  own.Machine.WriteSettings(SettingsWith(!symmetric));
+  host.Restart();
+  other.Await(other.Begin("CalculateHistory", {other_top.Id, 0}));
+  const SolutionReader b_here = edit(other_top, {0, 1});
+  {
+    SCOPED_TRACE("B made under the other setting");
+    expect_lock(b_here, {0, 1});
+    // A source solved with symmetry widens the lock to the cards alike, as a lock of a plain solve under it is.
+    EXPECT_EQ(b_here.Node({turn.Node, "Qd"}).OOP.IsLocked, symmetric);
+    expect_same(read(b_here), made_b);
+  }
+  for (const auto& [solution, made] : {std::pair(a, made_a), {b, made_b}}) {
+    SCOPED_TRACE(solution.Id == a.Id ? "A reopened" : "B reopened");
+    player.Await(player.Begin("CalculateHistory", {solution.Id, 0}));
+    expect_same(read(solution), made);
+  }
+
+  own.Machine.WriteSettings(SettingsWith(symmetric));
+  host.Restart();
+  SCOPED_TRACE("B made under the other setting, reopened under the source's");
+  other.Await(other.Begin("CalculateHistory", {b_here.Id, 0}));
+  expect_same(read(b_here), made_b);
+}
+
+INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Symmetric" : "Plain"; });
+
+// An earlier version saved an edit made under the other setting with another symmetry than its source, and such files
+// keep their form. The edit cannot be read inside that source, so it shows its subtree alone, as if the source were
+// lost, and the source reads as it was solved: neither answers with a failure, under either setting.
+TEST_F(EditStrategyTest, AnEditSavedWithAnotherSymmetryThanItsSourceShowsItsSubtreeAlone) {
+  OwnHost own(false);
+  OwnHost symmetric(true);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Place turn{"F:c:c:T", "Qh"};
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader edit = SecondActionAt(top, turn, kOopPockets);
+  const Pair<Side> made = edit.Node(turn);
+  const Pair<double> evs = EvsOf(edit);
+  const SolutionReader symmetric_top{symmetric.Player, symmetric.Player.Solve(EditsKey()).Id};
+  const Pair<Side> symmetric_flop = symmetric_top.Node({"F", ""});
+  ASSERT_EQ(symmetric.Machine.SavedSolutions().size(), 1);
+  // One user's key has one file name on every machine.
+  const std::filesystem::path symmetric_file = symmetric.Machine.SavedSolutions().front();
+  const std::filesystem::path source_file = own.Machine.StorageFolder() / symmetric_file.filename();
+  ASSERT_TRUE(std::filesystem::exists(source_file));
+  host.Stop();
+  std::filesystem::copy_file(symmetric_file, source_file, std::filesystem::copy_options::overwrite_existing);
+
+  for (const bool setting : {false, true}) {
+    SCOPED_TRACE(setting ? "opened with symmetry" : "opened without");
+    own.Machine.WriteSettings(SettingsWith(setting));
+    host.Restart();
+    const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {edit.Id, 0}));
+    EXPECT_NEAR(reopened.IpEv.value_or(NAN), evs.IP, 1e-5);
+    ExpectSameNode(edit.Node(turn), made, kRounding);
+    for (const Place& outside : {Place{"F", ""}, Place{"F:c", ""}}) {
+      EXPECT_EQ(edit.Ask("GetAggregatedNodeInfo", outside).ErrorCode(), "QD2010") << outside;
+    }
+    player.Await(player.Begin("CalculateHistory", {top.Id, 0}));
+    ExpectSameNode(top.Node({"F", ""}), symmetric_flop, kRounding);
+  }
+}
+
 // An edit shows the rest of the game from its source, so the source's solution stays while the edit may be opened
 // again, and the edit answers alike in the process that was asked to delete it and in the next. Once the edit's own
 // solution is deleted, the source's can be too.

@@ -20,6 +20,13 @@ struct SolveContext {
   std::shared_ptr<const SolverWork> GetWork(const SolverTask& task) const {
     return SolverWork::Create(task, Session, Runner, Settings);
   }
+
+  /// This context, with its works' suit symmetry on or off whatever the settings say; none leaves it as it is.
+  SolveContext WithSuitSymmetry(std::optional<bool> symmetric) const {
+    SolveContext context = *this;
+    if (symmetric) context.Settings.SuitSymmetry = *symmetric;
+    return context;
+  }
 };
 
 }  // namespace quandrel

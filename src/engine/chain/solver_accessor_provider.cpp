@@ -24,6 +24,12 @@ std::vector<std::shared_ptr<const CfrStaticBuilder>> GetBuilders(std::span<const
   return Preconditions::NotNull(CfrStaticBuilderChain::Create(keys, context, control.StopToken()), "line").Builders;
 }
 
+/// A solution's rows are laid out by the suit symmetry that it was solved with, so one solved with another than the
+/// line's cannot serve it, and the line reads as if it were lost.
+bool FitsLine(const CfrViewer& solution, const CfrStaticBuilder& builder) {
+  return solution.Static()->Work()->SuitSymmetry().has_value() == builder.Work()->SuitSymmetry().has_value();
+}
+
 Completion<Provider> Opened(Provider provider) {
   Completion<Provider> opened;
   opened.TrySetResult(std::move(provider));
@@ -37,7 +43,7 @@ Completion<Provider> StartRestore(const CompoundTaskKey& key, const std::shared_
   return StartFlow([key, builder, cfr_static, store = options.Store, control = options.Control.Token()]() -> Provider {
     const auto viewer =
         store->TryRestore(key, *builder->Work(), cfr_static ? cfr_static : CfrStatic::Build(builder, control), control);
-    return viewer ? CfrSolverActivity::Create(viewer) : nullptr;
+    return viewer && FitsLine(*viewer, *builder) ? CfrSolverActivity::Create(viewer) : nullptr;
   });
 }
 
@@ -62,7 +68,8 @@ std::shared_ptr<SolverAccessorProvider> SolverAccessorProvider::Create(std::span
 
 void SolverAccessorProvider::AddAncestor(const Link& link, std::shared_ptr<const CfrStaticBuilder> builder,
                                          const CfrSolverActivity::Options& options) {
-  const std::shared_ptr<const CfrViewer> viewer = link.Live ? link.Live->Viewer() : nullptr;
+  std::shared_ptr<const CfrViewer> viewer = link.Live ? link.Live->Viewer() : nullptr;
+  if (viewer && !FitsLine(*viewer, *builder)) viewer = nullptr;
   const bool is_top = entries_.empty();
   if (is_top) top_static_ = viewer ? viewer->Static() : CfrStatic::Build(builder, options.Control.Token());
 

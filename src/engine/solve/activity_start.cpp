@@ -6,10 +6,12 @@
 
 #include "domain/errors/http_response_exception.h"
 #include "engine/activity/cfr_solver_activity.h"
+#include "engine/activity/cfr_viewer.h"
 #include "engine/chain/solver_accessor_provider.h"
 #include "engine/history/status_kinds.h"
 #include "engine/solve/engine_state.h"
 #include "engine/solve/entry_status.h"
+#include "engine/solve/line_symmetry.h"
 #include "engine/solve/warmup.h"
 #include "engine/storage/solver_persistence_cache.h"
 #include "static/tree/cfr_calculator_estimator.h"
@@ -106,7 +108,9 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
   if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
   // A subtree reads through its line even when all of that is lost, so that it answers for nothing outside.
   if (line.size() > 1 || is_subtree) {
-    const auto chain = SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
+    const SolverWork& own = restored ? *restored->Static()->Work() : *run.State.Data->CfrStaticBuilder->Work();
+    const SolveContext context = ContextOfLine(engine, own);
+    const auto chain = SolverAccessorProvider::Create(ToLinks(engine, line, run), context, restored, options);
     try {
       if (needs_line && !chain->OpensWholeLine()) RefuseEdit(kLostSource);
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "engine/chain/cfr_static_builder_chain.h"
 #include "engine/sizing/auto_builder_activity.h"
 #include "engine/solve/engine_state.h"
+#include "engine/solve/line_symmetry.h"
 #include "solver/key_builder.h"
 #include "solver/locks/lock_entries.h"
 
@@ -34,7 +35,9 @@ std::shared_ptr<const CfrStaticBuilder> Build(EngineState& engine, const History
                                              .RulesSource = NormalizedTaskOf(engine.History.Find(basis.SourceId))};
   if (!precedents.RulesSource) precedents.RulesSource = NormalizedTaskOf(engine.History.Find(basis.ParentId));
 
-  const auto activity = std::make_shared<AutoBuilderActivity>(engine.Context, run.Control.Token());
+  // Built as the solution of the entry or of its source was solved, which the files keep, whatever the settings say.
+  const SolveContext context = engine.Context.WithSuitSymmetry(SymmetryOfLine(engine, run.Entry, run.StopToken()));
+  const auto activity = std::make_shared<AutoBuilderActivity>(context, run.Control.Token());
   Commit(*run.Entry, basis, [&](State& state) {
     state.ChangeData([&](StaticData& data) { data.AutoBuilderActivityReference = activity; });
   });
@@ -98,7 +101,9 @@ void PrepareChain(EngineState& engine, const HistoryRun& run, std::span<const Li
   for (const LineMember& member : line) {
     links.push_back({member.State.Record->NormalizedKey, member.State.Data->CfrStaticBuilder});
   }
-  const auto chain = CfrStaticBuilderChain::Create(links, engine.Context, run.StopToken());
+  const SolveContext context = ContextOfLine(
+      engine, *Preconditions::NotNull(line.back().State.Data->CfrStaticBuilder, "CfrStaticBuilder").Work());
+  const auto chain = CfrStaticBuilderChain::Create(links, context, run.StopToken());
   Commit(*run.Entry, *line.back().State.Data,
          [&](State& state) { state.ChangeData([&](StaticData& data) { data.CfrStaticBuilders = chain; }); });
 }

@@ -189,6 +189,16 @@ std::optional<SolutionMeta> SolverDiskStorageService::ReadMeta(const std::filesy
   return meta;
 }
 
+std::optional<bool> SolverDiskStorageService::ReadSymmetry(const SolutionMeta& meta) const {
+  std::optional<bool> symmetric;
+  TryOpen(meta.Path, [&](const std::shared_ptr<const IInputFile>& file) {
+    const SolverFile solver_file(file);
+    const MetaDto& header = solver_file.Header();
+    if (IsSupportedFile(header) && header.compoundkeyjson() == meta.CompoundKeyJson) symmetric = header.withsymmetry();
+  });
+  return symmetric;
+}
+
 std::optional<std::filesystem::path> SolverDiskStorageService::PathOf(const CompoundTaskKey& key,
                                                                       const std::string& user_email) const {
   if (!folder_) return std::nullopt;

@@ -56,6 +56,10 @@ class SolverDiskStorageService {
   /// The header of one file, as the listing reads it; none when the file is gone, damaged or of an unknown version.
   std::optional<SolutionMeta> ReadMeta(const std::filesystem::path& path) const;
 
+  /// Whether the listed file's solution was solved with suit symmetry, as its header says: its rows are laid out so,
+  /// whatever the settings say today. None when the file is gone, damaged, of an unknown version or holds another key.
+  std::optional<bool> ReadSymmetry(const SolutionMeta& meta) const;
+
   /// Where a save of the key for the user of this address goes when it writes over no listed file. None without a
   /// folder.
   std::optional<std::filesystem::path> PathOf(const CompoundTaskKey& key, const std::string& user_email) const;

@@ -134,6 +134,13 @@ bool SolverPersistenceCache::HasFile(const CompoundTaskKey& key, const std::opti
   return WaitForMeta(key, session, stop).has_value();
 }
 
+std::optional<bool> SolverPersistenceCache::WaitForSymmetry(const CompoundTaskKey& key,
+                                                            const std::optional<Session>& session,
+                                                            const std::stop_token& stop) const {
+  const std::optional<SolutionMeta> meta = WaitForMeta(key, session, stop);
+  return meta ? storage_.ReadSymmetry(*meta) : std::nullopt;
+}
+
 std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const SolutionMeta& meta,
                                                                     const SolveContext& context,
                                                                     std::shared_ptr<const CfrStatic> cfr_static,

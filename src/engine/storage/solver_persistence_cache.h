@@ -76,6 +76,10 @@ class SolverPersistenceCache final : public ISolutionStore {
   bool HasFileStartingInside(FunctionRef<bool(const Guid&)> is_source, const std::optional<Session>& session,
                              const std::stop_token& stop = {});
 
+  /// Whether the file that `WaitForMeta` finds was solved with suit symmetry. None without one that can be read.
+  std::optional<bool> WaitForSymmetry(const CompoundTaskKey& key, const std::optional<Session>& session,
+                                      const std::stop_token& stop = {}) const;
+
   /// Null when the file cannot be loaded; only a cancellation is raised. `cfr_static` may be null.
   std::shared_ptr<const CfrViewer> TryRestore(const SolutionMeta& meta, const SolveContext& context,
                                               std::shared_ptr<const CfrStatic> cfr_static,

@@ -77,6 +77,31 @@ TEST_F(PersistenceCache, RestoresNothingFromAFileThatNoLongerFitsTheTree) {
   EXPECT_EQ(RestoredTime(*cache, first_), 1);
 }
 
+// A load lays a file's rows out by the suit symmetry that its solution was solved with, whatever the settings, and so
+// does everything that is read alongside it.
+TEST_F(PersistenceCache, TellsTheSuitSymmetryThatEachFileWasSolvedWith) {
+  const Session& plain_session = service_.SessionOf(1);
+  const auto work = ContextOf(plain_session).WithSuitSymmetry(false).GetWork(*first_.Key.Task);
+  const KeyBuilder builder{backend_->GetStaticBuilder(work), SolverClarification::Create(first_.Key, work)};
+  const std::shared_ptr<CfrSolver> solver = builder.CreateSolver();
+  solver->IterateSlices();
+  solver->Finish({.WithRiverBackup = true});
+  ASSERT_TRUE(first_.Static()->Work()->SuitSymmetry());
+  ASSERT_FALSE(work->SuitSymmetry());
+
+  auto cache = Start();
+  EXPECT_EQ(cache->WaitForSymmetry(first_.Key, session_), std::nullopt);
+  cache->Store(first_.Key, *first_.Viewer);
+  cache->Store(builder.ToCompoundTaskKey(), *CfrViewer::Create(*solver, builder.Clarification));
+  cache = Start();
+  EXPECT_EQ(cache->WaitForSymmetry(first_.Key, session_), true);
+  EXPECT_EQ(cache->WaitForSymmetry(first_.Key, plain_session), false);
+
+  const fs::path path = cache->WaitForMeta(first_.Key, session_).value().Path;
+  WriteBytes(path, ReadBytes(path).substr(0, 20));
+  EXPECT_EQ(cache->WaitForSymmetry(first_.Key, session_), std::nullopt);
+}
+
 TEST_F(PersistenceCache, TwoUsersWithOneKeyKeepTwoFiles) {
   const Solved other = Solve(TinyKey(), 4, /*user=*/1);
   ASSERT_EQ(other.Key, first_.Key);
