@@ -249,6 +249,10 @@ void Call(const Library& library, const std::string& name, const std::vector<std
   const auto show_progress = [&](const Progress& progress) { screen.ShowProgress(progress); };
   // Functions such as Delete know no entry until something has loaded the session's history.
   if (std::ranges::count(FindExport(name).Parameters, Export::kSession)) library.Call("Poll");
+  // An edit is made from the tree of the entry that it edits, which the library reads only once that entry is open.
+  if (name == "EditStrategy" && IsOnDisk(library, EntryOf(arguments))) {
+    OpenEntry(library, EntryOf(arguments), show_progress);
+  }
   std::optional<std::string> content = library.Call(name, arguments);
   if (!content && std::ranges::count(kEntryReaders, name)) content = AskOpened(library, name, arguments, show_progress);
   if (!content && std::ranges::count(kWithoutContent, name)) {

@@ -50,9 +50,14 @@ void RequireSolvedSource(const HistoryMeta& source) try {
 /// The edit's key is made from the tree of the entry that it edits, which an entry does not have while its bet sizes
 /// are still to be chosen.
 void RequireTree(const HistoryMeta& edited) try {
+  // A solution that lies only on disk has its tree read when it is opened.
   Preconditions::IsTrue(edited.Data().CfrStaticBuilder != nullptr,
-                        fmt::format("The tree of {}, which is {}, is not built yet; edit it once it is Finished",
-                                    edited.Id().ToString(), StatusName(edited)));
+                        edited.Status == HistoryStatus::File
+                            ? fmt::format("The tree of {}, which is File, is read once it is open; open it with "
+                                          "CalculateHistory, then edit it",
+                                          edited.Id().ToString())
+                            : fmt::format("The tree of {}, which is {}, is not built yet; edit it once it is Finished",
+                                          edited.Id().ToString(), StatusName(edited)));
 } catch (const PreconditionException& refusal) {
   RefuseAsInvalidRequest(refusal);
 }
