@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "harness/child_process.h"
 #include "support/temporary_folder.h"
+#include "utilities/guid.h"
 
 namespace quandrel::harness {
 
@@ -41,6 +43,10 @@ class Machine {
 
   /// The service's reply to a listing of the user's history items, asked of it directly.
   std::string HistoryItemsOf(int user = 0) const;
+
+  /// Waits until the service lists a history item of the user under each of these ids, as a host does before it exits
+  /// when the next process must list those entries. Raises when a few minutes pass first.
+  void AwaitKept(std::span<const Guid> ids, int user = 0) const;
 
   /// With the same address, data and sessions as before.
   void StartService();
