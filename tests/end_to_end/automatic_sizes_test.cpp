@@ -69,7 +69,13 @@ TEST_F(AutomaticSizesTest, EachMarkerResolvesToCandidatesThatTheEntryKeepsAfterA
   }
 
   std::vector<std::string> keys;
-  for (const auto& [id, each] : solved) keys.push_back(KeyOf(id));
+  std::vector<Guid> ids;
+  for (const auto& [id, each] : solved) {
+    keys.push_back(KeyOf(id));
+    ids.push_back(id);
+  }
+  // With the sizes that were chosen.
+  machine_.AwaitKept(ids, [](const HistoryItemDto& item) { return item.NormalizedKey.has_value(); });
   host_.Restart();
   player_.Poll();  // The session's engine lists its history.
   for (size_t index = 0; index < solved.size(); ++index) {

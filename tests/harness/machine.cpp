@@ -14,7 +14,6 @@
 
 #include "domain/json/dto.h"
 #include "domain/settings/settings.h"
-#include "domain/user/history_item.h"
 #include "domain/user/result_with_meta.h"
 #include "harness/wire.h"
 
@@ -84,11 +83,18 @@ std::string Machine::HistoryItemsOf(int user) const {
 }
 
 void Machine::AwaitKept(std::span<const Guid> ids, int user) const {
+  AwaitKept(
+      ids, [](const HistoryItemDto&) { return true; }, user);
+}
+
+void Machine::AwaitKept(std::span<const Guid> ids, FunctionRef<bool(const HistoryItemDto&)> is_kept, int user) const {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (true) {
     const auto listed = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(HistoryItemsOf(user)).value();
     std::set<Guid> kept;
-    for (const HistoryItemDto& item : listed.Content.value()) kept.insert(item.Id);
+    for (const HistoryItemDto& item : listed.Content.value()) {
+      if (is_kept(item)) kept.insert(item.Id);
+    }
     const auto missing = std::ranges::find_if(ids, [&](const Guid& id) { return !kept.contains(id); });
     if (missing == ids.end()) return;
     if (std::chrono::steady_clock::now() > deadline) {
