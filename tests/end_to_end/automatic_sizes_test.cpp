@@ -92,6 +92,18 @@ TEST_F(AutomaticSizesTest, AQueuedEntryChoosesItsSizesBeforeItIsSolved) {
   EXPECT_THAT(ResolvedSizes(KeyOf(id), "Auto1"), testing::SizeIs(1)) << KeyOf(id);
 }
 
+TEST_F(AutomaticSizesTest, AnEntryQueuedBehindASolveIsKeptBeforeItsSizesAreChosen) {
+  const Guid busy = player_.Begin("Calculate", {EndlessKey()});
+  AwaitProgress(player_, busy);
+  const Guid queued = player_.Begin("Queue", {Automatic("Auto1", "")});
+  EXPECT_EQ(player_.Entry(queued).HistoryStatus, "Enqueued");
+  machine_.AwaitKept(std::span(&queued, 1));
+
+  host_.Restart();
+  const auto history = player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+  EXPECT_THAT(history, testing::Contains(testing::Field(&HistoryRecordDto::Id, queued)));
+}
+
 TEST_F(AutomaticSizesTest, TheTrialShowsInPollAndIsCancelled) {
   CompoundTaskKeyDto key = Automatic("Auto", "OOP");
   key.Task->Stacks = 20400;  // A trial far too long to end unseen.
