@@ -73,9 +73,10 @@ Place FindPlace(const Spot& spot, const ShowOptions& options) {
 
 void Warn(const std::string& text) { fmt::print(stderr, "quandrel: warning: {}\n", text); }
 
-/// The functions that read an entry of the session's history. They answer nothing for an entry that it does not have,
-/// and those that read a solution nothing until its entry is open.
-constexpr std::string_view kEntryReaders[] = {"GetSolverKey",
+/// The functions that read an entry of the session's history, or edit it. They answer nothing for an entry that it does
+/// not have, and those that read a solution nothing until its entry is open.
+constexpr std::string_view kEntryReaders[] = {"EditStrategy",
+                                              "GetSolverKey",
                                               "GetSolverStatic",
                                               "GetReport",
                                               "GetExploitabilityHistory",
@@ -83,6 +84,10 @@ constexpr std::string_view kEntryReaders[] = {"GetSolverKey",
                                               "GetBuckets",
                                               "GetAggregatedNodeInfo",
                                               "GetAggregatedRunoutsInfo"};
+
+/// The functions whose success has no content.
+constexpr std::string_view kWithoutContent[] = {"ApplyFolderSettings", "UpsertUserContent", "DeleteUserContent",
+                                                "DeleteTournament", "DeleteBlind"};
 
 /// The functions that start solves, and give the entries of those solves.
 constexpr std::string_view kSolveStarters[] = {"Calculate",      "Queue",      "CalculateHistory",  "QueueHistory",
@@ -105,7 +110,10 @@ std::string AskOpened(const Library& library, const std::string& name, const std
   if (entry.empty()) throw std::runtime_error(name + " names no entry, so the library has nothing to answer");
   OpenEntry(library, entry, listener);
   const std::optional<std::string> content = library.Call(name, arguments);
-  if (!content) throw std::runtime_error(fmt::format("The library has no answer of {} for entry {}", name, entry));
+  if (!content) {
+    throw std::runtime_error(
+        fmt::format("The library has no answer of {} for entry {}, so it did nothing", name, entry));
+  }
   if (name == "GetExploitabilityHistory" && List(boost::json::parse(*content), "records").empty()) {
     Warn(
         fmt::format("entry {} was opened from disk, and a solution file keeps only the last exploitability, which "
@@ -150,6 +158,18 @@ std::string WithoutSession(std::string text, const std::string& session) {
     }
   }
   return text;
+}
+
+/// A report with its session's line, which is the library's record of the session and its user, as the host shows it.
+std::string WithoutSessionLine(std::string report) {
+  constexpr std::string_view kLabel = "Session: ";
+  for (size_t at = report.starts_with(kLabel) ? 0 : report.find("\n" + std::string(kLabel)); at != report.npos;
+       at = report.find("\n" + std::string(kLabel), at + 1)) {
+    const size_t start = report[at] == '\n' ? at + 1 : at;
+    const size_t end = std::min(report.find('\n', start), report.size());
+    report.replace(start, end - start, "Session: (session not shown)");
+  }
+  return report;
 }
 
 /// Tells of what the node leaves of the options.
@@ -231,13 +251,23 @@ void Call(const Library& library, const std::string& name, const std::vector<std
   if (std::ranges::count(FindExport(name).Parameters, Export::kSession)) library.Call("Poll");
   std::optional<std::string> content = library.Call(name, arguments);
   if (!content && std::ranges::count(kEntryReaders, name)) content = AskOpened(library, name, arguments, show_progress);
-  if (!content) return;
+  if (!content && std::ranges::count(kWithoutContent, name)) {
+    fmt::print(stderr, "quandrel: {} is done; it answers no content\n", name);
+    return;
+  }
+  if (!content) {
+    throw std::runtime_error(
+        fmt::format("{} answered nothing, so it did nothing: the library gives no content where the session has no "
+                    "such entry or no solution yet",
+                    name));
+  }
   if (name == "GetReport" && IsOnDisk(library, EntryOf(arguments))) {
     Warn(
         fmt::format("entry {} lies on disk and is not open in this process, so its report tells no solve: the status "
                     "Unknown and the empty size are of none; GetHistory tells the entry",
                     EntryOf(arguments)));
   }
+  if (name == "GetReport") content = WithoutSessionLine(*content);
   screen.Write(WithoutSession(content->ends_with('\n') ? *content : *content + '\n', library.Session()));
   // A solve that the call started would end, unfinished, with this process.
   if (std::ranges::count(kSolveStarters, name)) AwaitSolves(library, boost::json::parse(*content), show_progress);

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "host/commands.h"
+#include "host/distance.h"
 #include "host/library/exports.h"
 #include "host/solve/key_check.h"
 #include "host/solve/solve.h"
@@ -23,6 +24,88 @@ int Complain(std::string reason, int exit_code) {
   return exit_code;
 }
 
+struct Near {
+  std::string Name;
+  size_t Distance = 0;
+};
+
+/// The known word nearest to `word`, if one is near enough to be meant.
+std::optional<Near> Nearest(std::string_view word, const std::vector<std::string>& known) {
+  std::optional<Near> nearest;
+  // Half the letters, so that two swapped letters of a short word are still near.
+  const size_t farthest = std::max<size_t>(word.size() / 2, 1);
+  for (const std::string& name : known) {
+    const size_t distance = Distance(word, name);
+    if (distance <= farthest && (!nearest || distance < nearest->Distance)) nearest = Near{name, distance};
+  }
+  return nearest;
+}
+
+std::string Unknown(std::string_view kind, std::string_view word, const std::vector<std::string>& known) {
+  const std::optional<Near> nearest = Nearest(word, known);
+  return fmt::format("unknown {} {}{}", kind, word, nearest ? fmt::format("; did you mean {}?", nearest->Name) : "");
+}
+
+/// The options of the command and of those above it, as they are written, but --help, which is never what was meant.
+std::vector<std::string> OptionsOf(const CLI::App* command) {
+  std::vector<std::string> names;
+  for (; command; command = command->get_parent()) {
+    for (const CLI::Option* option : command->get_options()) {
+      for (const std::string& name : option->get_lnames()) {
+        if (name != "help") names.push_back("--" + name);
+      }
+    }
+  }
+  return names;
+}
+
+/// An option that the command does not have, told with the nearest that it has, or else the other command that has
+/// that option or one near it.
+std::string UnknownOption(const CLI::App& app, const CLI::App* command, const std::string& name) {
+  const std::optional<Near> own = Nearest(name, OptionsOf(command));
+  for (const CLI::App* other : app.get_subcommands({})) {
+    if (other == command || other->get_name() == "call") continue;
+    const std::optional<Near> nearest = Nearest(name, OptionsOf(other));
+    if (nearest && (!own || nearest->Distance < own->Distance)) {
+      return fmt::format("{} is no option of {}; {} is one of {}", name,
+                         command == &app ? std::string("quandrel") : command->get_name(), nearest->Name,
+                         other->get_name());
+    }
+  }
+  return Unknown("option", name, OptionsOf(command));
+}
+
+/// The first word of the command line that names no command or option, said as a player needs it, with the nearest
+/// that it knows. None where every word is known, and CLI11's own words say what is wrong.
+std::optional<std::string> UnknownWord(const CLI::App& app, const std::vector<std::string>& words) {
+  const CLI::App* command = &app;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--") return std::nullopt;
+    if (word.starts_with("-") && word.size() > 1) {
+      const std::string name = word.substr(0, word.find('='));
+      const CLI::Option* option = nullptr;
+      for (const CLI::App* owner = command; owner && !option; owner = owner->get_parent()) {
+        option = owner->get_option_no_throw(name);
+      }
+      if (!option && name != "-h" && name != "--help") return UnknownOption(app, command, name);
+      if (option && option->get_items_expected_min() > 0 && name == word) ++i;  // Its value.
+      continue;
+    }
+    if (command != &app) continue;  // The command's own argument.
+    std::vector<std::string> names;
+    const CLI::App* sub = nullptr;
+    for (const CLI::App* known : app.get_subcommands({})) {
+      names.push_back(known->get_name());
+      if (known->get_name() == word) sub = known;
+    }
+    if (!sub) return Unknown("command", word, names);
+    if (sub->get_name() == "call") return std::nullopt;  // All after it is the function's.
+    command = sub;
+  }
+  return std::nullopt;
+}
+
 CLI::App& AddSpotCommand(CLI::App& app, const std::string& name, const std::string& purpose, ShowOptions& options) {
   CLI::App& command = *app.add_subcommand(name, purpose);
   command.add_option("FILE", options.File, "A key in JSON, or the history of one hand")->required()->type_name("");
@@ -36,11 +119,14 @@ CLI::App& AddCallCommand(CLI::App& app) {
   for (const Export& function : Exports()) usage += "\n  " + function.Usage();
   return *app.add_subcommand("call", "Call a function of the library, and print its reply")
               ->prefix_command()
+              ->fallthrough(false)
               ->footer(usage);
 }
 
 int Run(int argc, char** argv) {
   CLI::App app("Solves heads-up postflop poker.", "quandrel");
+  // An option of the host, such as --session, may come after the command too. The commands take it on when added.
+  app.fallthrough();
   std::optional<std::string> session;
   app.add_option("--session", session, "Needed only for a service with other users or data than the default")
       ->envname("QUANDREL_SESSION")
@@ -60,6 +146,11 @@ int Run(int argc, char** argv) {
     app.require_subcommand(1)->parse(argc, argv);
   } catch (const CLI::Success& help) {
     return app.exit(help);
+  } catch (const CLI::ParseError&) {
+    if (const std::optional<std::string> unknown = UnknownWord(app, {argv + 1, argv + argc})) {
+      throw CLI::ParseError(*unknown, kExitBadUsage);
+    }
+    throw;
   }
 
   if (call) {
@@ -80,7 +171,8 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return Complain(std::string(error.what()) + "; try --help", kExitBadUsage);
+    const std::string reason = error.what();
+    return Complain(reason + (reason.ends_with('?') ? " See --help" : "; try --help"), kExitBadUsage);
   } catch (const Interrupted&) {
     return Complain("Cancelled", kExitInterrupted);
   } catch (const ServiceRefused&) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -58,6 +59,16 @@ class HostTest : public testing::Test {
     ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, nullptr, &usual), 0);
     const rlimit limit{std::min(host_.Status().VirtualBytes + bytes, usual.rlim_max), usual.rlim_max};
     ASSERT_EQ(prlimit(host_.ProcessId(), RLIMIT_AS, &limit, nullptr), 0);
+  }
+
+  /// Waits until the entry is finished with the machine's only file, which holds its solution, and gives the entry.
+  HistoryRecordDto AwaitOnlyFile(const Player& player, const Guid& id) const {
+    const HistoryRecordDto entry = player.Await(id, [&](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" && !machine_.SavedSolutions().empty();
+    });
+    EXPECT_EQ(machine_.SavedSolutions().size(), 1);
+    EXPECT_EQ(entry.FileSize, std::filesystem::file_size(machine_.SavedSolutions().at(0)));
+    return entry;
   }
 
   Machine machine_;

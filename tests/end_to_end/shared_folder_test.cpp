@@ -122,6 +122,19 @@ TEST_F(SharedFolderTest, AHostLoadsTheSolutionThatAnotherHostSavedSinceItReadThe
   EXPECT_EQ(ListingOf(second_).at(kFlops[0]).Status, "File");
 }
 
+// A host keeps in memory what it solved, or read back from a file, after another host deleted that file. Asked for the
+// solution again, it saves it anew rather than show it finished with the file that is gone.
+TEST_F(SharedFolderTest, AHostAskedAgainForASolutionWhoseFileAnotherHostDeletedSavesItAgain) {
+  const HistoryRecordDto solved = player_.Solve(SmallKey());
+  second_.Await(second_.Begin("CalculateHistory", {solved.Id, 0}));
+  for (const auto& [deleting, asking] : {std::pair(&second_, &player_), {&player_, &second_}}) {
+    ASSERT_EQ(deleting->Call("Delete", {solved.Id}), kTrue);
+    ASSERT_THAT(machine_.SavedSolutions(), IsEmpty());
+    EXPECT_EQ(asking->Begin("Calculate", {SmallKey()}), solved.Id);
+    EXPECT_EQ(AwaitOnlyFile(*asking, solved.Id).Time, solved.Time);
+  }
+}
+
 /// The internal API numbers the users of each of its databases anew: the first user of another database has the number
 /// that the first user of this one had.
 TEST_F(SharedFolderTest, AUserOfAnotherDatabaseReachesNoneOfTheSolutionsOfTheUserWhoseNumberItHas) {

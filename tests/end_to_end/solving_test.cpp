@@ -111,6 +111,58 @@ TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
   EXPECT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
 }
 
+// A deleted solution stays readable in memory, and is saved again once it is asked for, however that is: what reads
+// finished is on disk, in this process and the next.
+TEST_F(SolvingTest, ASolutionAskedForAgainAfterItsFileWasDeletedIsSavedAgain) {
+  const HistoryRecordDto solved = player_.Solve(SmallKey());
+  const std::pair<const char*, std::vector<Argument>> askings[] = {
+      {"Calculate", {SmallKey()}}, {"CalculateHistory", {solved.Id, 0}}, {"Queue", {SmallKey()}}};
+  for (const auto& [name, arguments] : askings) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
+    ASSERT_THAT(machine_.SavedSolutions(), IsEmpty());
+    EXPECT_EQ(player_.Entry(solved.Id).FileSize, std::nullopt);
+    EXPECT_EQ(player_.Begin(name, arguments), solved.Id);
+    EXPECT_EQ(AwaitOnlyFile(player_, solved.Id).Time, solved.Time) << "saved as it was, not solved again";
+  }
+
+  host_.Restart();
+  EXPECT_THAT(HistoryOf(player_), ElementsAre(Field(&HistoryRecordDto::HistoryStatus, "File")));
+}
+
+// A solve under way saves its file when it ends, so a deletion would not hold: it is refused until the solve is given
+// up. Paused or queued, a solve is still under way.
+TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {
+  const Guid running = BeginEndlessSolve();
+  const Guid queued = player_.Begin("Queue", {SmallKey()});
+  AwaitClientStatus(queued, "Enqueued");
+  EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
+  EXPECT_EQ(player_.Call("Delete", {queued}), kFalse);
+  ASSERT_EQ(player_.Call("Stop", {running}), kTrue);
+  AwaitClientStatus(running, "Paused");
+  EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
+
+  for (const Guid& id : {queued, running}) {
+    EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);
+    EXPECT_EQ(player_.Call("Delete", {id}), kTrue);
+    EXPECT_EQ(player_.Entry(id).ClientStatus, "Abandoned");
+  }
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+
+  // An edit, paused from the start so that it cannot finish. Locked at the flop, it solves the whole game again, and
+  // needs nothing of its source.
+  const Guid source = player_.Solve(SmallKey()).Id;
+  ASSERT_EQ(host_.Call("UserStop", {session_, nullptr}), kTrue);
+  const LockEntryDto lock{.NodeId = "F", .Pockets = {{{"AA,AQs,T9s", PocketEntryDto{.Strategy = {{0.25, 0.75}}}}}}};
+  const Guid edit = player_.Begin("EditStrategy", {EditStrategyApi::Input{source, {{lock}}}});
+  AwaitClientStatus(edit, "Paused");
+  EXPECT_EQ(player_.Call("Delete", {edit}), kFalse);
+  EXPECT_EQ(player_.Call("Delete", {source}), kTrue);
+  EXPECT_EQ(player_.Call("Cancel", {edit}), kTrue);
+  EXPECT_EQ(player_.Call("Delete", {edit}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+}
+
 TEST_F(SolvingTest, PollListsLightRecordsAccessedSinceAMomentInAnyZone) {
   // The end of a solve counts as one last access, a moment later.
   const HistoryRecordDto entry = player_.Await(player_.Solve(SmallKey()).Id, [](const HistoryRecordDto& record) {

@@ -127,13 +127,21 @@ TEST_F(StorageFaultsTest, InAnUnwritableFolderASolveStaysAnswerableAndTheDeletio
   const HistoryRecordDto unsaved = SolveAndFailToSave("IOException: Could not open", "Permission denied");
   EXPECT_THAT(ReasonOf(unsaved), AllOf(HasSubstr("IOException: Could not open"), HasSubstr("Permission denied")));
   const std::vector<Reply> views = ViewsOf(player_, unsaved.Id);
-  EXPECT_THAT(player_.Call("Delete", {older_.Id}), FailedWith("Could not delete " + older_path_.string()));
+  // The deletion is refused with a report, and the entry still shows its file.
+  const Reply refusal = player_.Call("Delete", {older_.Id});
+  EXPECT_EQ(refusal.StatusCode, 400);
+  EXPECT_EQ(refusal.ErrorCode(), "QD08");
+  EXPECT_THAT(refusal.Content,
+              Optional(AllOf(HasSubstr("Could not delete " + older_path_.string()), HasSubstr("Permission denied"))));
+  EXPECT_EQ(player_.Entry(older_.Id).FileSize, older_.FileSize);
   EXPECT_THAT(machine_.SavedSolutions(), testing::ElementsAre(older_path_));
   EXPECT_THAT(Leftovers(), IsEmpty());
   EXPECT_EQ(ReadBytes(older_path_), older_bytes_);
 
   fs::permissions(machine_.StorageFolder(), mode);
   ExpectRecovery(unsaved, views);
+  EXPECT_EQ(player_.Call("Delete", {older_.Id}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), testing::Not(testing::Contains(older_path_)));
 }
 
 }  // namespace

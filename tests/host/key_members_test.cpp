@@ -13,15 +13,21 @@
 namespace quandrel {
 namespace {
 
+/// The paths of all members, and of those that the library reads as numbers, alone or in a list.
+struct Paths {
+  std::set<std::string> All;
+  std::set<std::string> Numbers;
+};
+
 template <class T>
-void CollectMembers(const std::string& path, std::set<std::string>& paths) {
-  if constexpr (json_value::kIsOptional<T>) {
-    CollectMembers<typename T::value_type>(path, paths);
-  } else if constexpr (json_value::kIsMap<T>) {
-    paths.insert(path + ".*");
+void CollectMembers(const std::string& path, Paths& paths) {
+  if constexpr (json_value::kIsMap<T>) {
+    paths.All.insert(path + ".*");
     CollectMembers<typename T::value_type::second_type>(path + ".*", paths);
-  } else if constexpr (json_value::kIsList<T>) {
+  } else if constexpr (json_value::kIsOptional<T> || json_value::kIsList<T>) {
     CollectMembers<typename T::value_type>(path, paths);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    paths.Numbers.insert(path);
   } else if constexpr (Record<T>) {
     // These two readers read the member list and only fill defaults; another one may read other names.
     static_assert(
@@ -31,21 +37,36 @@ void CollectMembers(const std::string& path, std::set<std::string>& paths) {
     T record{};
     ForEachMember(record, [&](std::string_view name, auto& member) {
       const std::string member_path = (path.empty() ? "" : path + ".") + CamelCase(name);
-      paths.insert(member_path);
+      paths.All.insert(member_path);
       CollectMembers<std::remove_cvref_t<decltype(member)>>(member_path, paths);
     });
   }
 }
 
-TEST(KeyMembers, AreThoseThatTheLibraryReads) {
-  std::set<std::string> read;
-  CollectMembers<CompoundTaskKeyDto>("", read);
-  const std::set<std::string> listed(std::begin(host::kKeyMembers), std::end(host::kKeyMembers));
+std::string NotListed(const std::set<std::string>& read, const std::set<std::string>& listed) {
   std::string missing;
   for (const std::string& path : read) {
     if (!listed.contains(path)) missing += "    \"" + path + "\",\n";
   }
-  EXPECT_EQ(listed, read) << "Not listed:\n" << missing;
+  return missing;
+}
+
+TEST(KeyMembers, AreThoseThatTheLibraryReads) {
+  Paths read;
+  CollectMembers<CompoundTaskKeyDto>("", read);
+  const std::set<std::string> listed(std::begin(host::kKeyMembers), std::end(host::kKeyMembers));
+  EXPECT_EQ(listed, read.All) << "Not listed:\n" << NotListed(read.All, listed);
+
+  // The texts of numbers in their own forms are texts to the record, and members of the key.
+  std::set<std::string> numbers;
+  for (const auto& [path, form] : host::kNumberMembers) {
+    if (form == host::NumberForm::Number) {
+      numbers.emplace(path);
+    } else {
+      EXPECT_TRUE(listed.contains(std::string(path))) << path;
+    }
+  }
+  EXPECT_EQ(numbers, read.Numbers) << "Not listed:\n" << NotListed(read.Numbers, numbers);
 }
 
 }  // namespace

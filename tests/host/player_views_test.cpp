@@ -1,6 +1,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <regex>
@@ -13,6 +14,7 @@
 
 #include "domain/task/compound_task_key_dto.h"
 #include "host/workstation.h"
+#include "source_folder.h"
 #include "support/sanitizers.h"
 #include "support/spots.h"
 #include "utilities/function_ref.h"
@@ -407,6 +409,37 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   EXPECT_THAT(
       Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
       FieldsAre(1, "", HasSubstr("quandrel: --flops \"Ks7d2c,Th9h\" has \"Th9h\", fewer than the three cards")));
+}
+
+/// The shares of a batch table's row, after its flop or label and its two EVs and OOP's equity; "-" counts 0.
+std::vector<double> SharesOf(const std::string& row) {
+  std::istringstream stream(row);
+  std::vector<std::string> words{std::istream_iterator<std::string>(stream), {}};
+  const auto first_number = std::ranges::find_if(words, [](const std::string& word) {
+    return std::isdigit(static_cast<unsigned char>(word.back())) != 0 && word.find_first_of("shdc") == word.npos;
+  });
+  std::vector<double> shares;
+  for (auto word = first_number + 3; word < words.end(); ++word) shares.push_back(*word == "-" ? 0 : std::stod(*word));
+  return shares;
+}
+
+TEST_F(PlayerViews, AveragesEachSizeOfABatchOverAllItsFlops) {
+  // Automatic sizes differ from flop to flop, so a flop has no share of another's size.
+  std::ifstream file(QUANDREL_SOURCE_FOLDER "/examples/automatic_size.json");
+  json::value key = json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
+  Task(key.as_object())["oopRange"] = "TT+,AQs+,AKo";
+  Task(key.as_object())["ipRange"] = "JJ-88,AQs,KQs,JTs";
+  const Outcome outcome =
+      Quandrel({"solve", station_.Write("sized.json", json::serialize(key)), "--flops", "As8s5s,2c2d2h"});
+  ASSERT_THAT(outcome, FieldsAre(0, testing::_, ""));
+  const std::vector<std::string> lines = Lines(outcome.Output);
+  ASSERT_GE(lines.size(), 6);
+  ASSERT_THAT(lines[5], testing::StartsWith("Average "));
+  const std::vector<double> first = SharesOf(lines[3]), second = SharesOf(lines[4]), average = SharesOf(lines[5]);
+  ASSERT_EQ(first.size(), 3);
+  for (const std::string& row : {lines[3], lines[4]}) EXPECT_THAT(row, ContainsRegex(" -( |$)")) << "a size of each";
+  for (size_t i = 0; i < average.size(); ++i) EXPECT_NEAR(average[i], (first[i] + second[i]) / 2, 0.051) << i;
+  EXPECT_NEAR(std::accumulate(average.begin(), average.end(), 0.0), 100, 0.15);
 }
 
 TEST_F(PlayerViews, SaysWhatAnOptionAddsNothingToAndCountsOneInTheSingular) {

@@ -1,12 +1,15 @@
 #include "host/solve/range_notation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
 #include "cards/range_notation.h"
+#include "utilities/text/number_text.h"
 
 // The host tells which pockets a lock's range names, from a reading of its own; this holds it to the library's.
 namespace quandrel {
@@ -22,6 +25,17 @@ TEST(HostRangeNotation, NamesThePocketsThatTheLibraryReads) {
       const bool is_read = std::ranges::find(read, pocket) != read.end();
       EXPECT_EQ(host::HasPocket(range, pocket.Text()), is_read) << range << " " << pocket.Text();
       EXPECT_EQ(host::HasPocket(range, pocket.ReversedText()), is_read) << range << " " << pocket.ReversedText();
+    }
+  }
+}
+
+TEST(HostRangeNotation, ReadsANumberAsTheLibraryDoes) {
+  for (const std::string_view text : {"0.5", " 1,000 ", "0,5", "1,10", "+1,5e3", "-2,000.5", "500,300,200", ",5", "5,",
+                                      "0.5,5", "1e,3", "nan", "-Infinity", "", "x", "1 000"}) {
+    const std::optional<double> host = host::ReadNumber(text), library = ParseDouble(text);
+    ASSERT_EQ(host.has_value(), library.has_value()) << text;
+    if (host) {
+      EXPECT_TRUE(*host == *library || (std::isnan(*host) && std::isnan(*library))) << text;
     }
   }
 }

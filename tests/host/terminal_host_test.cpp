@@ -175,7 +175,8 @@ TEST_F(TerminalHost, SharesAServiceThatAlreadyRuns) {
   Program solving(station_, {station_.Quandrel(), "solve", EndlessKey()});
   solving.AwaitOutput("Tree");
 
-  EXPECT_THAT(Quandrel({"call", "UpsertUserContent", "né", "note", "[1,-2]"}), Printed(""));
+  EXPECT_THAT(Quandrel({"call", "UpsertUserContent", "né", "note", "[1,-2]"}),
+              FieldsAre(0, "", "quandrel: UpsertUserContent is done; it answers no content\n"));
   EXPECT_THAT(Quandrel({"call", "GetAllUserContents"}), Printed(AllOf(HasSubstr("né"), HasSubstr("[1,-2]"))));
   EXPECT_THAT(Quandrel({"--session", other_session, "call", "GetAllUserContents"}), Printed("[]\n"));
   EXPECT_TRUE(station_.IsServiceListening());
@@ -204,6 +205,16 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   EXPECT_THAT(Quandrel({"call", "GetExploitabilityHistory", id}),
               FieldsAre(0, HasSubstr("{\"records\":[]"), HasSubstr("opened from disk")));
 
+  // An edit opens its source as the readers do, and is solved as a new entry of the history.
+  const Outcome edited = Quandrel(
+      {"call", "EditStrategy",
+       fmt::format(R"({{"guid":"{}","locks":[{{"nodeId":"F","pockets":{{"AcKc":{{"strategy":[0,1]}}}}}}]}})", id)});
+  ASSERT_THAT(edited, Printed(HasSubstr(fmt::format("\"parentId\":\"{}\"", id))));
+  const std::string edit(boost::json::parse(edited.Output).at("historyRecord").at("id").as_string());
+  EXPECT_THAT(Quandrel({"call", "GetHistory"}),
+              Printed(HasSubstr(fmt::format(R"("id":"{}","parentId":"{}","clientStatus":"Finished")", edit, id))));
+  EXPECT_EQ(station_.SavedSolutions(), 2);
+
   // The session is the user's only credential, in whatever form and letter case the user gives it.
   std::string upper = session;
   std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -213,14 +224,20 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
                                                {"--session", upper, "call", "GetReport", id},
                                                {"--session", bare, "call", "GetReport", id},
                                                {"--session", "{" + session + "}", "call", "GetReport", id},
+                                               {"--session", " " + session, "call", "GetReport", id},
+                                               {"--session", "(" + session + ")", "call", "GetReport", id},
                                                // The library reads an entry's id in the same forms.
                                                {"call", "GetReport", "{" + id + "}"}}) {
     SCOPED_TRACE(call.size() > 1 ? call[1] : "");
     EXPECT_THAT(Quandrel(call), FieldsAre(0,
-                                          AllOf(HasSubstr("(session not shown)"), Not(HasSubstr(session)),
-                                                Not(HasSubstr(upper)), Not(HasSubstr(bare))),
+                                          AllOf(HasSubstr("\nSession: (session not shown)\n"), Not(HasSubstr("IdUser")),
+                                                Not(HasSubstr(session)), Not(HasSubstr(upper)), Not(HasSubstr(bare))),
                                           HasSubstr("is not open in this process")));
   }
+
+  // The library alone decides which forms of a session it reads.
+  EXPECT_THAT(Quandrel({"--session", "{" + bare + "}", "call", "GetReport", id}),
+              FailedWith("The session given with --session or QUANDREL_SESSION is none that the library reads"));
 
   // An entry that is not in the history, or that has no solution, is named with the reason.
   const auto other_entry = [&] {
@@ -246,8 +263,12 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
               FailedWith(fmt::format("Entry {} has no solution to open: none is saved, and no solve of it runs in "
                                      "this process",
                                      abandoned)));
-  for (const char* function : {"GetExploitabilityHistory", "GetReport", "GetSolverKey"}) {
-    EXPECT_THAT(Quandrel({"call", function, unknown}), FailedWith("The session's history has no entry " + unknown));
+  for (const std::vector<std::string>& call :
+       {std::vector<std::string>{"call", "GetExploitabilityHistory", unknown},
+        {"call", "GetReport", unknown},
+        {"call", "GetSolverKey", unknown},
+        {"call", "EditStrategy", fmt::format(R"({{"guid":"{}","locks":[]}})", unknown)}}) {
+    EXPECT_THAT(Quandrel(call), FailedWith("The session's history has no entry " + unknown));
   }
 }
 
@@ -256,7 +277,8 @@ TEST_F(TerminalHost, CallsExportsWithEachKindOfArgument) {
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"As9s4h2c3d","handIp":"KcKd","handOop":"5h6h"})"}),
               Printed("OOP\n"));
   EXPECT_THAT(Quandrel({"call", "SetPerformanceMode", "true"}), Printed("true\n"));
-  EXPECT_THAT(Quandrel({"call", "DeleteBlind", "7"}), Printed(""));
+  EXPECT_THAT(Quandrel({"call", "DeleteBlind", "7"}),
+              FieldsAre(0, "", "quandrel: DeleteBlind is done; it answers no content\n"));
   EXPECT_THAT(Quandrel({"call", "Poll"}), Printed(HasSubstr("activeSolvers")));
 
   const std::string help = Quandrel({"call", "--help"}).Output;
@@ -299,6 +321,93 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
   for (const auto& [arguments, reason] : cases) EXPECT_THAT(Quandrel(arguments), FailedWith(reason));
   EXPECT_THAT(Quandrel({"solve"}), FailedWith("--help", 2));
   EXPECT_EQ(station_.SavedSolutions(), 0);
+}
+
+TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
+  const auto bubble = [&](const std::string& name, FunctionRef<void(boost::json::object&)> change) {
+    std::ifstream example(QUANDREL_SOURCE_FOLDER "/examples/tournament_bubble.json");
+    boost::json::value key = boost::json::parse(std::string(std::istreambuf_iterator<char>(example), {}));
+    change(key.as_object());
+    return station_.Write(name + ".json", boost::json::serialize(key));
+  };
+  const auto task = [](boost::json::object& key) -> boost::json::object& { return key["task"].as_object(); };
+  const auto payouts = [&](boost::json::object& key) -> boost::json::object& {
+    return task(key)["payouts"].as_object();
+  };
+  const std::vector<std::pair<std::string, std::function<void(boost::json::object&)>>> refused{
+      {R"(the task has both "payouts" and "rake", which do not go together)",
+       [&](auto& key) { task(key)["rake"] = boost::json::parse(R"({"amount": 0.05})"); }},
+      {R"(with "payouts", the task must say "betsRounding": true, where it leaves it out)",
+       [&](auto& key) { task(key).erase("betsRounding"); }},
+      {R"(with "payouts", the task must say "betsRounding": true, where it has false)",
+       [&](auto& key) { task(key)["betsRounding"] = false; }},
+      {R"("payouts" gives "knockoutsPlacesFrom" without "knockoutsPlacesTo": give both or neither)",
+       [&](auto& key) { payouts(key)["knockout"] = 50, payouts(key)["knockoutsPlacesFrom"] = 2; }},
+      {R"("payouts"."knockoutsPlacesFrom" may not be given here: it is only for a "knockout")",
+       [&](auto& key) { payouts(key)["knockoutsPlacesFrom"] = 2; }},
+      {R"("payouts"."knockoutsModel", Proportional, may not be given here: it is only for a "knockout")",
+       [&](auto& key) { payouts(key)["knockoutsModel"] = "Proportional"; }},
+      {R"("payouts"."positions"."oop", 7, is above 3)",
+       [&](auto& key) { payouts(key)["positions"].as_object()["oop"] = 7; }},
+      {R"("payouts" gives no prize: give its "places")", [&](auto& key) { payouts(key).erase("places"); }},
+      {R"("payouts"."knockout", -5, is not above 0)", [&](auto& key) { payouts(key)["knockout"] = -5; }},
+      {R"("payouts"."positions" gives IP and OOP the same seat, 1)",
+       [&](auto& key) { payouts(key)["positions"].as_object()["oop"] = 1; }},
+      {R"("payouts"."betsOnTheTable" at OOP's seat, 400, is not 500, the "preflopBet" that each player made)",
+       [&](auto& key) {
+         payouts(key)["betsOnTheTable"] = {0, 500, 100, 400};
+       }},
+      {R"("payouts"."betsOnTheTable" has 3 numbers, where "stacksOnTheTable" has 4)",
+       [&](auto& key) {
+         payouts(key)["betsOnTheTable"] = {0, 500, 100};
+       }},
+      {R"(a rule's "actions" must be a list in [ ], such as ["33%", "75%"])",
+       [&](auto& key) { task(key)["rules"].as_array()[0].as_object()["actions"] = "33%, 75%"; }},
+      {R"(task.rules #2: "Auto" sizes only flop bets)",
+       [&](auto& key) { task(key)["rules"].as_array()[1].as_object()["actions"] = {"Auto"}; }},
+      {R"(a lock's "pockets" gives "OverPair" the value [0,1], where an object is wanted)",
+       [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": [0, 1]}}])"); }},
+  };
+  for (size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(refused[i].first);
+    EXPECT_THAT(Quandrel({"solve", bubble("refused" + std::to_string(i), refused[i].second)}),
+                FailedWith(refused[i].first));
+  }
+  const std::string file = bubble("bubble", [](auto&) {});
+  const std::vector<std::pair<std::vector<std::string>, std::string>> misused{
+      {{"show", file, "--runout", "2h"}, "unknown option --runout; did you mean --runouts? See --help"},
+      {{"sovle", file}, "unknown command sovle; did you mean solve? See --help"},
+      {{"solve", file, "--runouts", "2h"}, "--runouts is no option of solve; --runouts is one of show; try --help"},
+  };
+  for (const auto& [arguments, words] : misused) EXPECT_THAT(Quandrel(arguments), FailedWith(words, 2));
+
+  const Result solved = QuandrelJson({"solve", Key()});
+  const auto node_info = [&](const std::string& request) {
+    return Quandrel({"call", "GetAggregatedNodeInfo", fmt::format(R"({{"guid":"{}",{}}})", solved.Id, request)});
+  };
+  EXPECT_THAT(node_info(R"("nodeId":"F:x")"), FailedWith(R"(the entry has no node "F:x": write a node's code)"));
+  EXPECT_THAT(node_info(R"("nodeId":"F:c:c:T")"),
+              FailedWith(R"("runouts" gives no card, and node "F:c:c:T" needs the turn card too)"));
+  EXPECT_THAT(node_info(R"("nodeId":"F:c:c:T","runouts":"zz")"),
+              FailedWith(R"("runouts", "zz", has no card that the library reads)"));
+  EXPECT_THAT(Quandrel({"call", "GetBuckets", fmt::format(R"({{"guid":"{}","nodeId":"F"}})", solved.Id)}),
+              FailedWith(R"(the request of GetBuckets has no "player")"));
+  EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"Qs7d2c9h3s","handIp":"AhQx","handOop":"7s7c"})"}),
+              FailedWith(R"("handIp", "AhQx", is not cards)"));
+  EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"Qs7d2c9h3s","handIp":"AhQh","handOop":"Qs7c"})"}),
+              FailedWith(R"(the hand of OOP, "Qs7c", and "community", "Qs7d2c9h3s", are not 7 different cards)"));
+  EXPECT_THAT(Quandrel({"solve", "--session", "x", file}),
+              FailedWith("The session given with --session or QUANDREL_SESSION is none that the library reads"));
+
+  // A program in the service's place that prints no JSON, and an address whose port cannot be.
+  std::filesystem::remove(station_.Service());
+  station_.Write("bin/quandrel-service", "#!/bin/sh\necho 'Listening'\nexec sleep 60\n");
+  std::filesystem::permissions(station_.Service(), std::filesystem::perms::owner_all);
+  EXPECT_THAT(Quandrel({"call", "Poll"}),
+              FailedWith("printed \"Listening\" when it started, where quandrel-service prints its address and "
+                         "sessions in JSON"));
+  station_.Write(std::filesystem::path("bin") / QuandrelSettings::kAddressFile, "http://127.0.0.1:99999");
+  EXPECT_THAT(Quandrel({"call", "Poll"}), FailedWith("has the port 99999, where a port is 1 to 65535"));
 }
 
 /// The key with these locks, in JSON.
@@ -361,21 +470,31 @@ TEST_F(TerminalHost, SaysInWordsWhatTheLibraryWouldRefuseInAKey) {
               FieldsAre(0, HasSubstr("Batch   1 flop"), ""));
 }
 
-/// An example's key with one member set, or taken away where `value` is null, at a path such as "task.rake.amount".
-std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
+/// A member of a key to set, or to take away where the value is null, at a path such as "task.rake.amount".
+using Change = std::pair<std::string, boost::json::value>;
+
+/// An example's key with these changes.
+std::string Example(const std::string& name, const std::vector<Change>& changes) {
   std::ifstream file(QUANDREL_SOURCE_FOLDER "/examples/" + name);
   boost::json::value key = boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
-  boost::json::object* object = &key.as_object();
-  for (size_t start = 0;;) {
-    const size_t end = path.find('.', start);
-    const std::string part = path.substr(start, end - start);
-    if (end == path.npos) {
-      value.is_null() ? void(object->erase(part)) : void((*object)[part] = value);
-      return boost::json::serialize(key);
+  for (const auto& [path, value] : changes) {
+    boost::json::object* object = &key.as_object();
+    for (size_t start = 0;;) {
+      const size_t end = path.find('.', start);
+      const std::string part = path.substr(start, end - start);
+      if (end == path.npos) {
+        value.is_null() ? void(object->erase(part)) : void((*object)[part] = value);
+        break;
+      }
+      object = &(*object)[part].as_object();
+      start = end + 1;
     }
-    object = &(*object)[part].as_object();
-    start = end + 1;
   }
+  return boost::json::serialize(key);
+}
+
+std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
+  return Example(name, {{path, value}});
 }
 
 TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember) {
@@ -481,6 +600,102 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
                                      Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
                                                        "parse|Guid|[A-Z][a-z]+\\.[A-Z]")))));
   }
+}
+
+TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOfOneThatCan) {
+  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
+    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
+  };
+  const std::string read = "which the library reads as ";
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {file("tournament_bubble.json", {{"task.payouts.places", "500,300,200"}}),
+       "\"payouts\".\"places\" has \"500,300,200\", " + read +
+           "one prize of 500300200, since it drops a comma as a thousands separator; prizes are apart by \";\": write "
+           "\"500;300;200\", or \"500300200\" for one prize"},
+      {file("tournament_bubble.json", {{"task.payouts.places", "2,000;1,5*2"}}),
+       "\"payouts\".\"places\" has \"2,000;1,5*2\", " + read +
+           "the prizes 2000 and 15*2, since it drops a comma as "
+           "a thousands separator: write \"2000;1.5*2\""},
+      {file("tournament_bubble.json", {{"targetExploitability", "0,5%"}}),
+       "\"targetExploitability\" has \"0,5%\", " + read +
+           "5%, since it drops a comma as a thousands separator: "
+           "write \"0.5%\""},
+      {file("tournament_bubble.json", {{"targetExploitability", "2,5%"}}), read + "25%"},
+      {file("tournament_bubble.json", {{"targetExploitability", "1,5"}}), read + "15, since"},
+      {file("tournament_bubble.json", {{"task.preflopBet", "1,10"}}), "\"preflopBet\" has \"1,10\", " + read + "110"},
+      {file("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
+      {file("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
+       "\"rake\".\"amount\" has \"0,05\", " + read +
+           "5, since it drops a comma as a thousands separator: write "
+           "\"0.05\""},
+      {file("locked_strategy.json",
+            {{"locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": ["0,5", 1]}}}])")}}),
+       "\"locks\".\"pockets\".\"OverPair\".\"strategy\" has \"0,5\", " + read + "5"},
+      {file("three_bet_pot.json", {{"task.stacks", "1,5,5"}}),
+       read + "155, since it drops a comma as a thousands separator: write it without commas"},
+  };
+  for (const auto& [key, finding] : refused) {
+    SCOPED_TRACE(key);
+    EXPECT_THAT(Quandrel({"solve", key}), FailedWith(finding));
+  }
+
+  // A comma that can separate thousands may be meant so, and the solve goes on.
+  const std::string thousands =
+      file("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
+  const std::string warning =
+      "\"stacksArray\" has \"9,000\", " + read +
+      "9000, since it drops a comma as a thousands separator: write \"9000\", or \"9.000\" where the comma is a "
+      "decimal point\n";
+  EXPECT_THAT(Quandrel({"solve", thousands, "--strict"}), FieldsAre(1, "", "quandrel: " + warning));
+  EXPECT_THAT(Quandrel({"solve", thousands}), FieldsAre(0, HasSubstr("\nSolved "), "quandrel: warning: " + warning));
+  EXPECT_EQ(station_.SavedSolutions(), 1);
+}
+
+TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryReplacesWithoutAWordAndRefusesThemWhenStrict) {
+  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
+    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
+  };
+  const Change knockout{"task.payouts.knockout", 10};
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "proportional"}}),
+       "\"payouts\".\"knockoutsModel\", \"proportional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the "
+       "library takes \"Auto\": write \"Proportional\""},
+      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "Propotional"}}),
+       "\"knockoutsModel\", \"Propotional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the library takes "
+       "\"Auto\" (did you mean \"Proportional\"?)"},
+      {file("tournament_bubble.json", {{"task.payouts.progressiveKnockouts", boost::json::parse("[5, 5, 5, 5]")},
+                                       {"task.payouts.progressiveKnockoutsModel", "truebounty"}}),
+       "\"progressiveKnockoutsModel\", \"truebounty\", is not \"Auto\", \"TrueBounty\" or \"Proportional\", so the "
+       "library takes \"Auto\": write \"TrueBounty\""},
+      {file("tournament_bubble.json",
+            {knockout, {"task.payouts.knockoutsPlacesFrom", 5}, {"task.payouts.knockoutsPlacesTo", 2}}),
+       "\"payouts\".\"knockoutsPlacesFrom\", 5, is above \"knockoutsPlacesTo\", 2, and the library takes them the "
+       "other way round"},
+      {file("cash_with_rake.json", {{"task.rake.cap", 0}}), "\"rake\".\"cap\", 0, takes no rake at all"},
+      {file("three_bet_pot.json", {{"task.rules", nullptr}}),
+       "the task has no \"rules\", so neither player may bet and the hand is checked down"},
+      {file("three_bet_pot.json", {{"task.rules", boost::json::array()}}), "the task has no \"rules\""},
+      {file("tournament_bubble.json", {{"task.stacks", 500}}),
+       "the task has both \"stacks\", 500, and \"stacksArray\", [9000,3000], and the library reads only "
+       "\"stacksArray\""},
+      {file("three_bet_pot.json", {{"task.oopRange", "0.5:AA,KK"}}),
+       "OOP's range has \"0.5:AA\", whose weight before the item is a percentage, so AA is at 0.5 % of a hand: write "
+       "\"50:AA\" for 50 %, or \"AA:0.005\" to keep it"},
+      {file("three_bet_pot.json", {{"task.ipRange", "AKs:1,QQ"}}),
+       "IP's range stops before \"AKs:1\", which is no range item (a fraction behind the item has a point: write "
+       "\"AKs:1.0\"), so"},
+      {file("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
+       "IP's range stops before \"AA:50\", which is no range item (a percentage stands before the item: write "
+       "\"50:AA\"), so"},
+  };
+  for (const auto& [key, finding] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_THAT(Quandrel({"solve", key, "--strict"}),
+                FieldsAre(1, "", AllOf(HasSubstr(finding), Not(HasSubstr("warning")))));
+  }
+  EXPECT_EQ(station_.SavedSolutions(), 0);
+  EXPECT_THAT(Quandrel({"solve", cases.front().first}),
+              FieldsAre(0, HasSubstr("\nSolved "), "quandrel: warning: " + cases.front().second + "\n"));
 }
 
 TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {

@@ -22,7 +22,7 @@ bool CancelCommand::Execute() const {
 }
 
 bool DeleteCommand::Execute() const {
-  if (!HasEntry(Engine, HistoryId) || Engine->HasEdits(HistoryId)) return false;
+  if (!HasEntry(Engine, HistoryId) || Engine->HasSolveUnderWay(HistoryId) || Engine->HasEdits(HistoryId)) return false;
   Engine->Delete(HistoryId);
   return true;
 }

@@ -33,7 +33,8 @@ struct CancelCommand {
 };
 
 /// Removes the entry's saved solution, if it has one. The entry stays. False, and nothing removed, for an unknown
-/// entry and for one that an edit being solved, queued or saved was made inside.
+/// entry, for one whose solve is under way or queued, which would save a file once it ends, and for one that an edit
+/// being solved, queued or saved was made inside.
 struct DeleteCommand {
   static constexpr std::string_view kName = "DeleteCommand";
 

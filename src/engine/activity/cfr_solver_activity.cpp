@@ -31,12 +31,14 @@ std::shared_ptr<CfrSolverActivity> CfrSolverActivity::Create(const std::shared_p
 }
 
 std::shared_ptr<CfrSolverActivity> CfrSolverActivity::Create(std::shared_ptr<const CfrViewer> viewer,
-                                                             ControlTokenSource control) {
+                                                             ControlTokenSource control,
+                                                             std::shared_ptr<ISolutionStore> store) {
   const SolverClarification& solved = *viewer->GetData().Clarification;
   const auto clarification = SolverClarification::CreateForTarget(solved.Work(), std::nullopt);
   clarification->Assign(solved);
-  const std::shared_ptr<CfrSolverActivity> activity(new CfrSolverActivity(
-      clarification, viewer->Static()->GetBuilder(), {.Mode = SolverMode::Stopped, .Control = std::move(control)}));
+  const std::shared_ptr<CfrSolverActivity> activity(
+      new CfrSolverActivity(clarification, viewer->Static()->GetBuilder(),
+                            {.Mode = SolverMode::Stopped, .Control = std::move(control), .Store = std::move(store)}));
   activity->Activate(std::move(viewer));
   return activity;
 }

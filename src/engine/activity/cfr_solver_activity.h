@@ -40,9 +40,10 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
                                                    std::shared_ptr<const CfrStaticBuilder> builder,
                                                    const Options& options);
 
-  /// Finished from the start.
+  /// Finished from the start. With a store, the solution can be saved again.
   static std::shared_ptr<CfrSolverActivity> Create(std::shared_ptr<const CfrViewer> viewer,
-                                                   ControlTokenSource control = {});
+                                                   ControlTokenSource control = {},
+                                                   std::shared_ptr<ISolutionStore> store = nullptr);
 
   /// "SolverActivity-1", and so on through the process.
   const std::string& Name() const { return name_; }
@@ -70,9 +71,10 @@ class CfrSolverActivity final : public ISolverAccessorProvider, public std::enab
   /// error "Solver mutation timeout"; then, as after a stop, the solve is left as it was.
   bool Retarget(const CompoundTaskKey& key, const std::stop_token& stop = {});
 
-  /// A finished solution whose save failed stays finished, in memory, with the failure as its error report. This tries
-  /// the save again on a flow of its own, which shows as `Saving`, and is false when there is nothing to save.
-  bool SaveAgain();
+  /// A finished solution whose save failed stays finished, in memory, with the failure as its error report; one whose
+  /// file was deleted since, as `is_file_gone` tells, stays so too. This tries the save again on a flow of its own,
+  /// which shows as `Saving`, and is false when there is nothing to save.
+  bool SaveAgain(bool is_file_gone = false);
 
   /// The finished solution, which is there before its save begins. Null until then, and after `Dispose`.
   std::shared_ptr<const CfrViewer> Viewer() const { return Read().Viewer; }

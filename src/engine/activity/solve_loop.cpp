@@ -128,11 +128,11 @@ void CfrSolverActivity::EndSave(std::optional<ErrorReport> unsaved) {
   SetStatus(HistoryStatus::Finished);
 }
 
-bool CfrSolverActivity::SaveAgain() {
+bool CfrSolverActivity::SaveAgain(bool is_file_gone) {
   std::shared_ptr<const CfrViewer> viewer;
   {
     const std::lock_guard lock(mutex_);
-    if (!state_.IsUnsaved || state_.Status != HistoryStatus::Finished) return false;
+    if (!store_ || !(state_.IsUnsaved || is_file_gone) || state_.Status != HistoryStatus::Finished) return false;
     SetStatus(HistoryStatus::Saving);
     viewer = state_.Viewer;
   }

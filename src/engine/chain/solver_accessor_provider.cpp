@@ -53,7 +53,7 @@ std::shared_ptr<SolverAccessorProvider> SolverAccessorProvider::Create(std::span
 
   const Link& main = line.back();
   chain->activity_ = restored
-                         ? CfrSolverActivity::Create(std::move(restored), options.Control)
+                         ? CfrSolverActivity::Create(std::move(restored), options.Control, options.Store)
                          : CfrSolverActivity::Create(SolverClarification::Create(main.Key, builders.back()->Work()),
                                                      builders.back(), options);
   chain->entries_.emplace_back(builders.back(), main.AllowData, Opened(chain->activity_));

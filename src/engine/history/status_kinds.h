@@ -9,6 +9,12 @@ constexpr bool IsBusy(HistoryStatus status) {
   return HistoryStatus::Preparation <= status && status <= HistoryStatus::Saving;
 }
 
+/// Being prepared, solved, saved or read back, or waiting in the queue: the entry may still come to have a solution
+/// on disk, or to be shown from one.
+constexpr bool IsUnderWay(HistoryStatus status) {
+  return IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued;
+}
+
 /// There are strategies and values to read.
 constexpr bool IsReadable(HistoryStatus status) {
   return HistoryStatus::Ready <= status && status <= HistoryStatus::Finished;

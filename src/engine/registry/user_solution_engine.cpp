@@ -27,6 +27,8 @@ namespace {
 
 using State = HistoryDescriptor::State;
 
+constexpr const char* kUndeletable = "The saved solution could not be deleted";
+
 /// Lists a record that has no tree of its own yet.
 void AddUnprepared(SessionHistory& history, HistoryRecord& record) {
   record.TreeSize = 0;
@@ -52,8 +54,7 @@ bool IsIdle(const EngineState& engine) {
 /// Whether the entry is being solved, read back or waits for it, or has a saved solution to be opened from later. An
 /// entry that is none of these only shows what it holds already, and is solved again when asked for.
 bool MayOpenAgain(const EngineState& engine, const HistoryDescriptor& entry) {
-  const HistoryStatus status = GetHistoryStatus(engine, entry);
-  if (IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued) return true;
+  if (IsUnderWay(GetHistoryStatus(engine, entry))) return true;
   const std::shared_ptr<const HistoryRecord> record = entry.Record();
   // Waits for the first listing of the folder, before which no file is known. Another process may have saved the
   // edit since the last one.
@@ -231,7 +232,25 @@ bool UserSolutionEngine::Delete(const Guid& id) {
   const SessionHistory::Entry entry = state_->History.Get(id);
   if (!entry->Record()->NormalizedKey) RequestHistoryWarmup(*state_, entry->CurrentRun());
   const std::shared_ptr<const HistoryRecord> record = entry->Record();
-  return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
+  try {
+    return record->NormalizedKey && state_->Services.PersistenceCache->Delete(*record->NormalizedKey, Session());
+  } catch (const IOException& failure) {
+    // As for a save that fails: the catalogue's word for a fault that the user's folder or disk causes, with the
+    // reason, so that the host can tell what to mend.
+    ErrorReportDto report = errors::kContactSupport;
+    report.Message = kUndeletable + std::string(": ") + failure.what();
+    throw HttpResponseException(report, *report.Message, std::current_exception());
+  }
+}
+
+bool UserSolutionEngine::HasSolveUnderWay(const Guid& id) const {
+  const SessionHistory::Entry asked = state_->History.Get(id);
+  if (IsUnderWay(GetHistoryStatus(*state_, *asked))) return true;
+  // Entries of one key share its solution, and so its solve and its restore. The history, which may hold thousands of
+  // entries, is not walked for another entry of the key that waits in the queue on its own.
+  const std::optional<CompoundTaskKey> key = asked->Record()->NormalizedKey;
+  const LiveSolutions::Solution live = state_->Solutions.Find(key);
+  return (live && IsBusy(live->Status())) || state_->Restores.Contains(key);
 }
 
 bool UserSolutionEngine::HasEdits(const Guid& id) const {

@@ -86,8 +86,15 @@ class UserSolutionEngine {
   /// live solution.
   bool Abandon(const Guid& id);
 
-  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays.
+  /// Deletes the entry's stored solution, and tells whether there was one. The entry stays, and its solution stays in
+  /// memory: asked for again, that is saved again. A file that cannot be removed is refused with the catalogue's
+  /// `QD08`, and then nothing has changed.
   bool Delete(const Guid& id);
+
+  /// Whether the entry is being prepared, solved, saved or read back, or waits in the queue, or the solution of its
+  /// key, which its saved solution is the file of, is being solved, saved or read back for another entry. A deletion
+  /// would not hold then: the solve saves its file when it ends.
+  bool HasSolveUnderWay(const Guid& id) const;
 
   /// Whether an edit made inside the entry's solution is being solved or queued here, or has its saved solution. Such
   /// an edit shows the rest of the game from it whenever it is opened again, in this process or the next, so that

@@ -81,7 +81,7 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
     }
     return chain;
   }
-  if (restored) return CfrSolverActivity::Create(restored, options.Control);
+  if (restored) return CfrSolverActivity::Create(restored, options.Control, options.Store);
   const HistoryDescriptor::StaticData& data = *run.State.Data;
   return CfrSolverActivity::Create(data.GetTaskKey().Clarification(), data.CfrStaticBuilder, options);
 }

@@ -31,6 +31,15 @@ Solution TryRetarget(EngineState& engine, const CompoundTaskKey& key, const Solu
   return listed;
 }
 
+/// Whether the finished solution was saved and has lost its file since, as another process sharing the folder, or a
+/// delete here, may have removed it.
+bool IsFileGone(const EngineState& engine, const PreparedRun& run, const CfrSolverActivity& activity) {
+  const SolverPersistenceCache& cache = *engine.Services.PersistenceCache;
+  const std::optional<Session>& session = engine.Context.Session;
+  return activity.Status() == HistoryStatus::Finished && cache.Keeps(run.Key(), session) &&
+         !cache.HasFile(run.Key(), session, run.StopToken());
+}
+
 std::shared_ptr<const CfrViewer> TryLoad(EngineState& engine, const PreparedRun& run) {
   const std::optional<SolutionMeta> stored = FindStored(engine, run);
   if (!stored) return nullptr;
@@ -72,8 +81,9 @@ Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Tur
     resume_engine();
     if (const auto activity = live->Activity()) {
       engine.Modes.Align(*run.Entry, *activity);
-      // Asked for again, a solution that could not be saved is tried once more.
-      activity->SaveAgain();
+      // Asked for again, a solution that could not be saved is tried once more, and one whose file is gone is saved
+      // anew: what reads finished is on disk.
+      activity->SaveAgain(IsFileGone(engine, run, *activity));
     }
     return live;
   }

@@ -177,22 +177,32 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   // Files saved before each key had a name of its own, and copies, may hold the key more than once.
   std::vector<std::filesystem::path> paths;
   std::optional<UserKey> doomed = lookup->Own;
+  std::vector<Entries::node_type> taken;
   for (const Entries::value_type* found = Find(*lookup); found; found = Find(*lookup)) {
     paths.push_back(found->second.Meta->Path);
     std::ranges::copy(found->second.Duplicates, std::back_inserter(paths));
     if (found->first != lookup->Own) doomed = found->first;
-    entries_.erase(found->first);
+    taken.push_back(entries_.extract(found->first));
   }
   lock.unlock();
   // Another process sharing the folder may have saved the key since the last reading, under its own name.
   if (auto own = storage_.PathOf(key, lookup->Own.second.first)) paths.push_back(*std::move(own));
 
   bool removed = false;
-  for (const std::filesystem::path& path : paths) {
-    const std::optional<SolutionMeta> meta = ReadHolding(path, lookup->Own, doomed);
-    if (!meta) continue;
-    storage_.DeleteFile(*meta);
-    removed = true;
+  try {
+    for (const std::filesystem::path& path : paths) {
+      const std::optional<SolutionMeta> meta = ReadHolding(path, lookup->Own, doomed);
+      if (!meta) continue;
+      storage_.DeleteFile(*meta);
+      removed = true;
+    }
+  } catch (...) {
+    // The entries stay as they were, as a file that could not be removed stays on disk; one of them that was removed
+    // before is found gone when it is opened, or at the folder's next reading. Nothing else has changed the entries
+    // since: saves and readings of the folder wait for the gate, and lookups add nothing during a delete.
+    lock.lock();
+    for (Entries::node_type& node : taken) entries_.insert(std::move(node));
+    throw;
   }
   return removed;
 }

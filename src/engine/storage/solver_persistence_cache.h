@@ -61,6 +61,11 @@ class SolverPersistenceCache final : public ISolutionStore {
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
                                           const std::stop_token& stop = {}) const;
 
+  /// Whether a solution of the key that is saved for the session's user is found again.
+  bool Keeps(const CompoundTaskKey& key, const std::optional<Session>& session) const {
+    return storage_.IsAvailable() && ToLookup(key, session).has_value();
+  }
+
   /// Whether `WaitForMeta` finds a file.
   bool HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
                const std::stop_token& stop = {}) const;

@@ -1,5 +1,6 @@
 #include "host/library/library.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,8 @@ constexpr int kOk = 200;
 constexpr int kInternalError = 500;
 constexpr std::string_view kInvalidSession = "QD04";
 constexpr std::string_view kNetworkError = "QD2005";
+/// The library's reason for an id, or a session, that it cannot read.
+constexpr std::string_view kUnreadId = "Unrecognized Guid format.";
 /// The library's reason for a request that got no answer in time.
 constexpr std::string_view kTimedOut = "The request timed out";
 
@@ -91,6 +94,12 @@ std::optional<std::string> Library::Call(std::string_view name, const std::vecto
   const bool is_exception = status == kInternalError && !content.starts_with('{');
   if (is_exception) {
     const std::string reason = ReasonOfException(content);
+    if (reason.ends_with(kUnreadId) && IsSessionUnread(name)) {
+      // Not shown, since a session is the user's credential.
+      throw std::runtime_error(
+          "The session given with --session or QUANDREL_SESSION is none that the library reads: a session is 32 "
+          "hexadecimal digits, such as those that quandrel-service prints when it starts");
+    }
     if (!reason.starts_with(kTimedOut)) throw std::runtime_error(InPlayersWords(name, arguments, reason));
     const std::optional<std::string> unreached = service_.Unreached();
     throw std::runtime_error(unreached ? *unreached : fmt::format("{} at {}", reason, service_.Address().Named()));
@@ -103,6 +112,13 @@ std::optional<std::string> Library::Call(std::string_view name, const std::vecto
   }
   if (code == kInvalidSession) throw std::runtime_error(ReasonOfReport(report) + ": " + service_.UnknownSession());
   throw std::runtime_error(InPlayersWords(name, arguments, ReasonOfReport(report)));
+}
+
+bool Library::IsSessionUnread(std::string_view failed) const {
+  if (!service_.IsSessionGiven() || !std::ranges::count(FindExport(failed).Parameters, Export::kSession)) return false;
+  // A function that takes an id reads it before the session, so the session is tried alone.
+  const Json reply = boost::json::parse(FindExport("Poll").Call({}, service_.Session()));
+  return Number(reply, "statusCode") != kOk && Text(reply, "content").find(kUnreadId) != std::string::npos;
 }
 
 Json Library::Ask(std::string_view name, const std::vector<std::string>& arguments) const {

@@ -24,6 +24,9 @@ class Library {
   const std::string& Session() const { return service_.Session(); }
 
  private:
+  /// Whether the failure of the function came from a session given by the user that the library cannot read.
+  bool IsSessionUnread(std::string_view failed) const;
+
   Service service_;
 };
 

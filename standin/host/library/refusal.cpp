@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "host/cards.h"
 #include "host/json.h"
 #include "host/library/exports.h"
 #include "host/solve/key_members.h"
@@ -145,6 +146,8 @@ Named Name(std::string_view raw) {
     named.IsSum = true;
     parts.pop_back();
   }
+  // A member that may be absent is checked through its value.
+  if (parts.size() > 1 && (parts.back() == "Value" || parts.back() == "HasValue")) parts.pop_back();
   if (parts.size() > 1 && (parts.back() == "Length" || parts.back() == "Count")) {
     named.IsCount = true;
     parts.pop_back();
@@ -156,6 +159,8 @@ Named Name(std::string_view raw) {
   if (parts.size() > 1 && IsSameName(parts.front(), "key")) parts.erase(parts.begin());
   if (const std::optional<std::string_view> member = MemberNamed(parts)) {
     named.Member = *member;
+    // A member of its own for each player, such as "positions"."oop", names the player already.
+    if (IsSameName(PartsOf(*member).back(), named.Player)) named.Player.clear();
   } else {
     named.Player.clear();
   }
@@ -190,7 +195,11 @@ std::string Remedy(const Named& named, std::string_view form, const std::string&
   }
   if (named.Member == "task.allinThreshold") return ": it is a share of the smaller stack, from 0.4 to 1";
   if (named.Member == "targetExploitability") return R"(: write a share of the pot, such as "0.5%")";
-  if (named.Member == "task.payouts.betsOnTheTable") return R"(, the pot: twice "preflopBet" plus "deadPot")";
+  if (named.Member == "task.payouts.betsOnTheTable" && named.IsSum) {
+    return R"(, the pot: twice "preflopBet" plus "deadPot")";
+  }
+  if (named.Member == "task.payouts.betsOnTheTable" && named.IsSeat)
+    return R"(, the "preflopBet" that each player made)";
   return "";
 }
 
@@ -228,16 +237,37 @@ std::string TypeWords(const std::string& type) {
   return "a " + type;
 }
 
-std::string Comparison(const std::smatch& match, std::string_view function) {
-  (void)function;
+struct Request;
+
+/// Why a member of the payouts may not be given: what it goes with.
+std::string OnlyWith(const Named& named) {
+  if (named.Member == "task.payouts.progressiveKnockoutsModel") return R"(: it is only for "progressiveKnockouts")";
+  if (named.Member.starts_with("task.payouts.knockouts")) return R"(: it is only for a "knockout")";
+  return "";
+}
+
+std::string Comparison(const std::smatch& match, const Request&) {
   const std::string value = match[1], form = match[2], bound = match[3], raw = match[4];
   const Named named = Name(raw);
+  if (raw.ends_with(".HasValue") && named.Member == "task.payouts.knockoutsPlacesFrom" && form == "<>") {
+    // Whether the first bound is given, against whether the second is.
+    return value == "True"
+               ? R"("payouts" gives "knockoutsPlacesFrom" without "knockoutsPlacesTo": give both or neither)"
+               : R"("payouts" gives "knockoutsPlacesTo" without "knockoutsPlacesFrom": give both or neither)";
+  }
   const std::string who = IsExpression(raw) ? Expression(raw) : named.Text();
   const std::string relation = form == "<"    ? "is below"
                                : form == "<=" ? "is not above"
                                : form == ">"  ? "is above"
                                : form == ">=" ? "is not below"
                                               : "is not";
+  if (named.IsCount && named.Member == "task.payouts.stacksOnTheTable" && form == "<>") {
+    // The library compares the count of the stacks with that of the bets, which are the ones to mend.
+    return fmt::format(
+        R"("payouts"."betsOnTheTable" has {} {}, where "stacksOnTheTable" has {}: give a bet for each seat, 0 for )"
+        "a player who made none",
+        bound, bound == "1" ? "number" : "numbers", value);
+  }
   if (named.IsCount && !named.Member.empty()) {
     // The check bounds the count, such as "12 > 10: StacksOnTheTable.Length" for at most 10.
     const std::string wanted = form == "<"    ? "at least " + bound
@@ -255,10 +285,97 @@ std::string Comparison(const std::smatch& match, std::string_view function) {
   return fmt::format("{}, {}, {} {}{}", who, value, relation, bound, Remedy(named, form, value));
 }
 
+/// The call that the library refused: the function, and its first argument where that is JSON, else null.
+struct Request {
+  std::string_view Function;
+  Json Input;
+};
+
+/// The value at a member's path in the request, such as "task.betsRounding", in any letter case; null for none.
+const Json& ValueAt(const Json& input, std::string_view member) {
+  static const Json absent;
+  if (member.empty()) return absent;
+  const Json* value = &input;
+  for (const std::string_view part : PartsOf(member)) value = &Find(*value, part);
+  return *value;
+}
+
+/// Whether the function's first argument is a key, or holds one, whose members the library's names are of.
+bool TakesKey(std::string_view function) {
+  constexpr std::string_view kKeyTakers[] = {"BuildStructureTree",  "Calculate",   "Queue",
+                                             "CalculateBatch",      "QueueBatch",  "CalculateExternal",
+                                             "ApplyFolderSettings", "EditStrategy"};
+  return std::ranges::count(kKeyTakers, function) > 0;
+}
+
+/// The member of a request as its JSON writes it, from the library's name, such as "nodeId" for "NodeId".
+std::string RequestMember(std::string_view name, const Request& request) {
+  if (request.Input.is_object()) {
+    for (const auto& [key, value] : request.Input.get_object()) {
+      if (IsSameName(key, name)) return std::string(key);
+    }
+  }
+  std::string text(name);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+/// What is missing where the library found no value.
+std::string MissingWords(const std::string& raw, const Request& request) {
+  if (raw == "node") {
+    return fmt::format(
+        R"(the entry has no node {}: write a node's code, such as "F:c", as quandrel show lists them with its actions)",
+        ToText(Find(request.Input, "nodeId")));
+  }
+  if (raw.starts_with("PokerPockets.ParseCards")) {
+    // The library reads the board and the hands alike, and names none of them.
+    for (const std::string_view member : {"community", "handIp", "handOop"}) {
+      const Json& cards = Find(request.Input, member);
+      if (!cards.is_string()) return fmt::format(R"(the request of {} has no "{}")", request.Function, member);
+      const std::string text = CardsOf(std::string(cards.get_string()));
+      bool is_cards = text.size() % kCardLength == 0;
+      for (size_t at = 0; is_cards && at < text.size(); at += kCardLength)
+        is_cards = IsCard(text.substr(at, kCardLength));
+      if (!is_cards) return fmt::format(R"("{}", {}, is not cards, such as "AhKd")", member, ToText(cards));
+    }
+    return "a hand or the board is not cards, such as \"AhKd\"";
+  }
+  if (!TakesKey(request.Function) && raw.find('.') == raw.npos) {
+    return fmt::format(R"(the request of {} has no "{}"{})", request.Function, RequestMember(raw, request),
+                       ParametersOf(request.Function));
+  }
+  return Name(raw).Missing();
+}
+
+/// A member of the JSON that is not of the kind that the library reads, such as a text for a list.
+std::string NodeKindWords(const std::string& kind, const std::string& path, const Request& request) {
+  const std::string wanted = kind == "an array"    ? "a list in [ ]"
+                             : kind == "an object" ? "an object in { }"
+                                                   : "a number, a text, true or false";
+  if (path == "locks.pockets" && kind == "an object") {
+    // The library names the map, not the hand in it whose value is no object.
+    for (const Json& lock :
+         Find(request.Input, "locks").is_array() ? Find(request.Input, "locks").get_array() : boost::json::array()) {
+      const Json& pockets = Find(lock, "pockets");
+      if (!pockets.is_object()) continue;
+      for (const auto& [hand, value] : pockets.get_object()) {
+        if (value.is_object()) continue;
+        return fmt::format(
+            R"(a lock's "pockets" gives {} the value {}, where an object is wanted, such as {{"strategy": [0, 1]}})",
+            ToText(Json(hand)), ToText(value));
+      }
+    }
+    return R"(a lock's "pockets" must give each hand an object, such as "AA": {"strategy": [0, 1]})";
+  }
+  const Named named = Name(path);
+  const std::string example = named.Member.ends_with(".actions") ? R"(, such as ["33%", "75%"])" : "";
+  return fmt::format("{} must be {}{}", named.Text(), wanted, example);
+}
+
 /// A form of the library's checks, and the words for it. The first group of each pattern is what precedes the check.
 struct Form {
   std::regex Pattern;
-  std::string (*Words)(const std::smatch&, std::string_view function);
+  std::string (*Words)(const std::smatch&, const Request& request);
 };
 
 const std::vector<Form>& Forms() {
@@ -268,33 +385,35 @@ const std::vector<Form>& Forms() {
   static const std::vector<Form> forms{
       {std::regex(kValue + " (<=|>=|<>|<|>) (" + kNumber + R"()(?: epsilon:\S+)?: (.+))"), Comparison},
       {std::regex(R"(value is null: (.+))"),
-       [](const std::smatch& match, std::string_view function) {
-         if (match[1] == "input") return fmt::format("{} needs its argument{}", function, ParametersOf(function));
-         return Name(match[1].str()).Missing();
+       [](const std::smatch& match, const Request& request) {
+         if (match[1] == "input") {
+           return fmt::format("{} needs its argument{}", request.Function, ParametersOf(request.Function));
+         }
+         return MissingWords(match[1].str(), request);
        }},
       {std::regex(R"(([\w.]+) must have a value)"),
-       [](const std::smatch& match, std::string_view) { return Name(match[1].str()).Missing(); }},
+       [](const std::smatch& match, const Request&) { return Name(match[1].str()).Missing(); }},
       {std::regex(kValue + R"( is not finite: (.+))"),
-       [](const std::smatch& match, std::string_view) {
+       [](const std::smatch& match, const Request&) {
          const Named named = Name(match[2].str());
          return fmt::format("{}, {}, is not a finite number{}", named.Text(), match[1].str(),
                             Remedy(named, "", match[1].str()));
        }},
       {std::regex(R"('([^']*)' is not a finite positive number: (.+))"),
-       [](const std::smatch& match, std::string_view) {
+       [](const std::smatch& match, const Request&) {
          const Named named = Name(match[2].str());
          return fmt::format("{}, \"{}\", is not a number above 0{}", named.Text(), match[1].str(),
                             Remedy(named, "", match[1].str()));
        }},
       {std::regex(R"(Could not parse (\w+) from (.*?)(?: \(at ([^)]*)\))?$)"),
-       [](const std::smatch& match, std::string_view) {
+       [](const std::smatch& match, const Request&) {
          const std::string value = match[2], words = TypeWords(match[1]);
          if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(Named{}, value));
          const Named named = Name(match[3].str());
          return fmt::format("{}, {}, is not {}{}", named.Text(), value, words, AsShare(named, value));
        }},
       {std::regex(R"(([A-Z][\w.]*)\.All\(v => v (>=|>|<=|<) ([-+]?[\d.]+)\))"),
-       [](const std::smatch& match, std::string_view) {
+       [](const std::smatch& match, const Request&) {
          // The check that every number holds, told by the one that does not.
          const std::string form = match[2];
          const std::string relation = form == ">="   ? "below"
@@ -304,20 +423,98 @@ const std::vector<Form>& Forms() {
          return fmt::format("{} has a number {} {}", Name(match[1].str()).Text(), relation, match[3].str());
        }},
       {std::regex(R"(([A-Z][\w.]*)\.(?:IsDefaultOrEmpty|IsEmpty\(\)))"),
-       [](const std::smatch& match, std::string_view) {
+       [](const std::smatch& match, const Request&) {
          return fmt::format("{} is empty", Name(match[1].str()).Text());
        }},
       {std::regex(R"(Could not parse a (number|count) from the list item '(.*)')"),
-       [](const std::smatch& match, std::string_view) {
+       [](const std::smatch& match, const Request&) {
          // A list such as "500;300;200" or "200*3", which is three of 200.
          if (match[1] == "count")
            return fmt::format("the list item '{}' has no count after its *, such as 200*3", match[2].str());
          return fmt::format("the list item '{}' is no number, such as 500, nor a number and a count, such as 200*3",
                             match[2].str());
        }},
+      {std::regex(R"(([A-Z]\w*) is not null && ([A-Z]\w*) is not null)"),
+       [](const std::smatch& match, const Request&) {
+         const Named one = Name(match[1].str()), other = Name(match[2].str());
+         const bool is_rake = one.Member == "task.payouts" && other.Member == "task.rake";
+         return fmt::format("the task has both {} and {}, which do not go together{}", one.Text(), other.Text(),
+                            is_rake ? ": a tournament's prizes take no rake, so leave one of them out" : "");
+       }},
+      {std::regex(R"(([A-Z]\w*) is null \|\| ([A-Z]\w*) is (true|false))"),
+       [](const std::smatch& match, const Request& request) {
+         const Named wanted = Name(match[2].str());
+         const Json& given = ValueAt(request.Input, wanted.Member);
+         return fmt::format("with {}, the task must say {}: {}, where it {}", Name(match[1].str()).Text(),
+                            wanted.Text(), match[3].str(), given.is_null() ? "leaves it out" : "has " + ToText(given));
+       }},
+      {std::regex(R"((.+) != null: ([A-Z][\w.]*))"),
+       [](const std::smatch& match, const Request&) {
+         const Named named = Name(match[2].str());
+         return fmt::format("{}, {}, may not be given here{}", named.Text(), match[1].str(), OnlyWith(named));
+       }},
+      {std::regex(R"(([A-Z]\w*)\.HasValue)"),
+       [](const std::smatch& match, const Request&) {
+         const Named named = Name(match[1].str());
+         return fmt::format("{} may not be given here{}", named.Text(), OnlyWith(named));
+       }},
+      {std::regex(R"(IsEmpty\(\))"),
+       [](const std::smatch&, const Request&) {
+         // The one check of a record as a whole: the payouts' test that they give something to win.
+         return std::string(R"("payouts" gives no prize: give its "places", such as "500;300;200", or a "knockout" or )"
+                            R"("progressiveKnockouts")");
+       }},
+      {std::regex(R"((\S+) not allowed: Positions\.(?:IP|OOP))"),
+       [](const std::smatch& match, const Request&) {
+         return fmt::format(R"("payouts"."positions" gives IP and OOP the same seat, {}: each needs a seat of its own)",
+                            match[1].str());
+       }},
+      {std::regex(R"(The JSON node must be (an array|an object|a plain value) \(at ([^)]*)\))"),
+       [](const std::smatch& match, const Request& request) { return NodeKindWords(match[1], match[2], request); }},
+      {std::regex(R"((\S+) does not reach the (Turn|River): runouts)"),
+       [](const std::smatch& match, const Request& request) {
+         const Json& given = Find(request.Input, "runouts");
+         const std::string node = ToText(Find(request.Input, "nodeId")), street = match[2] == "Turn" ? "turn" : "river";
+         if (given.is_string() && !CardsOf(std::string(given.get_string())).empty() && match[1] == "#") {
+           return fmt::format(R"("runouts", {}, has no card that the library reads, and node {} needs the {} card)",
+                              ToText(given), node, street);
+         }
+         return fmt::format(R"("runouts" gives {}, and node {} needs the {} card too: add it, such as "runouts": "2h")",
+                            match[1] == "#" ? std::string("no card") : match[1].str(), node, street);
+       }},
+      {std::regex(R"(a batch has at most (\d+) different flops: flops)"),
+       [](const std::smatch& match, const Request&) {
+         return fmt::format(
+             R"("flops" lists more than {} different flops, the most that a batch takes: split it into batches)",
+             match[1].str());
+       }},
+      {std::regex(R"(power(Ip|Oop)\.IsCompatible)"),
+       [](const std::smatch& match, const Request& request) {
+         const std::string player = match[1] == "Ip" ? "IP" : "OOP";
+         return fmt::format(
+             R"(the hand of {}, {}, and "community", {}, are not 7 different cards: the board needs 5 cards, and )"
+             "no card may be in both",
+             player, ToText(Find(request.Input, "hand" + match[1].str())), ToText(Find(request.Input, "community")));
+       }},
+      {std::regex(R"((.+): rules\[(\d+)\])"),
+       [](const std::smatch& match, const Request&) {
+         // A rule as the host's warnings name it: by its place from 1.
+         static const std::regex kRule(R"(rules\[(\d+)\])");
+         const auto numbered = [](const std::string& index) {
+           return fmt::format("task.rules #{}", std::strtoul(index.c_str(), nullptr, 10) + 1);
+         };
+         std::string text;
+         auto last = match[1].first;
+         for (std::sregex_iterator rule(match[1].first, match[1].second, kRule), end; rule != end; ++rule) {
+           text.append(last, (*rule)[0].first).append(numbered((*rule)[1].str()));
+           last = (*rule)[0].second;
+         }
+         text.append(last, match[1].second);
+         return fmt::format("{}: {}", numbered(match[2].str()), text);
+       }},
       {std::regex(R"(Unrecognized Guid format\.)"),
-       [](const std::smatch&, std::string_view function) {
-         return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", function);
+       [](const std::smatch&, const Request& request) {
+         return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", request.Function);
        }},
   };
   return forms;
@@ -350,6 +547,10 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
   const std::string reason = whole_reason.size() > kLongestReason ? Shortened(whole_reason) : whole_reason;
   if (reason.size() > kLongestReason) return reason;
   if (reason.find("Invalid JSON at byte ") != reason.npos) return JsonFault(function, arguments, reason);
+  boost::json::error_code error;
+  Json input = arguments.empty() ? Json() : boost::json::parse(arguments.front(), error);
+  if (error) input = nullptr;
+  const Request request{function, std::move(input)};
   static const std::regex kCode(R"( \((QD\d+)\)$)");
   std::smatch code;
   const std::string check = std::regex_search(reason, code, kCode) ? code.prefix().str() : reason;
@@ -358,8 +559,14 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
     // A check is the whole reason, or follows what the library put before it, such as "Invalid request: ".
     if (!std::regex_search(check, match, form.Pattern) || match.suffix().length() > 0) continue;
     if (match.prefix().length() > 0 && !match.prefix().str().ends_with(": ")) continue;
-    std::string words = match.prefix().str() + form.Words(match, function);
+    std::string words = match.prefix().str() + form.Words(match, request);
     return code.empty() ? words : words + code[0].str();
+  }
+  // Such as "Items.Count() == 2" or "Payload is not null": a check of the library's that no form above tells.
+  static const std::regex kCodeLike(R"(==|!=|&&|\|\||=>|::|\(\)|\b[A-Z]\w*\.[A-Z]\w*|\bis (?:not )?null\b)");
+  if (std::regex_search(check, kCodeLike)) {
+    return fmt::format("the library refused {} for a reason that this host cannot tell in other words, in its own: {}",
+                       function, reason);
   }
   return reason;
 }

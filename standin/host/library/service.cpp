@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +42,8 @@ constexpr std::string_view kProbe = "/QuandrelInternalApi/GetAllNetworks";
 /// Long enough for a service on a loaded machine, and a sixth of what the library waits.
 constexpr timeval kProbeTimeout{.tv_sec = 10, .tv_usec = 0};
 constexpr size_t kProbeReplyLimit = 4096;
+/// A service is ready within seconds, even on a loaded machine; one that says nothing for this long never will be.
+constexpr std::chrono::seconds kReadyPatience(60), kReadyNotice(5);
 
 /// A file descriptor that this object closes.
 class Descriptor {
@@ -141,20 +145,6 @@ std::optional<std::string> Probe(const ServiceAddress& address) {
                      answer.Status.empty() ? "nothing" : "\"" + answer.Status + "\"", kRemedy);
 }
 
-/// 32 hexadecimal digits, bare or grouped 8-4-4-4-12, in braces or not, as the library reads a session.
-bool IsSessionForm(std::string_view text) {
-  if (text.starts_with('{') && text.ends_with('}')) text = text.substr(1, text.size() - 2);
-  constexpr size_t kDigits = 32;
-  constexpr size_t kGroupEnds[] = {8, 13, 18, 23};
-  const bool is_grouped = text.size() == kDigits + std::size(kGroupEnds);
-  if (text.size() != kDigits && !is_grouped) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool is_dash = is_grouped && std::ranges::count(kGroupEnds, i) > 0;
-    if (is_dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
-}
-
 int AwaitExit(pid_t process) {
   int status = 0;
   while (waitpid(process, &status, 0) < 0 && errno == EINTR) continue;
@@ -188,9 +178,43 @@ ServiceProcess::~ServiceProcess() {
 }
 
 std::string ServiceProcess::AwaitSession() {
+  const auto start = std::chrono::steady_clock::now(), deadline = start + kReadyPatience;
+  // Someone at a terminal hears what the host waits for, once the wait is long enough to wonder at.
+  bool is_told = isatty(STDERR_FILENO) == 0;
   std::string line;
-  for (char c = 0; read(output_, &c, 1) == 1 && c != '\n';) line += c;
-  if (!line.empty()) return std::string(List(boost::json::parse(line), "sessions").at(0).as_string());
+  for (char c = 0;;) {
+    const auto until = is_told ? deadline : start + kReadyNotice;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd output{.fd = output_, .events = POLLIN, .revents = 0};
+    const int ready = left.count() > 0 ? poll(&output, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && !is_told) {
+      fmt::print(stderr, "quandrel: waiting for quandrel-service to say that it is ready, for {} s at most\n",
+                 kReadyPatience.count());
+      is_told = true;
+      continue;
+    }
+    if (ready == 0) {
+      throw std::runtime_error(
+          fmt::format("{} did not say within {} s that it was ready, as it does by printing its address and sessions, "
+                      "so it was ended",
+                      (ProgramFolder() / "quandrel-service").string(), kReadyPatience.count()));
+    }
+    if (read(output_, &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
+  if (!line.empty()) {
+    boost::json::error_code error;
+    const Json ready = boost::json::parse(line, error);
+    const Json& sessions = error ? Json() : Member(ready, "sessions");
+    if (sessions.is_array() && !sessions.get_array().empty() && sessions.get_array().front().is_string()) {
+      return std::string(sessions.get_array().front().get_string());
+    }
+    throw std::runtime_error(fmt::format(
+        "{} printed {} when it started, where quandrel-service prints its address and sessions in JSON: it is not "
+        "the service that this host was built with",
+        (ProgramFolder() / "quandrel-service").string(), QuotedExcerpt(line)));
+  }
 
   const int status = AwaitExit(std::exchange(id_, 0));
   if (WIFEXITED(status) && WEXITSTATUS(status) == EXIT_FAILURE) throw ServiceRefused();
@@ -215,12 +239,6 @@ ServiceAddress ServiceAddress::Find() {
 std::string ServiceAddress::Named() const { return fmt::format("{}, the service's address {}", Url, Source); }
 
 Service::Service(std::optional<std::string> session) : is_session_given_(session.has_value()) {
-  // Not shown, since a session is the user's credential.
-  if (session && !IsSessionForm(*session)) {
-    throw std::runtime_error(
-        "The session given with --session or QUANDREL_SESSION is none: a session is 32 hexadecimal digits, such as "
-        "those that quandrel-service prints when it starts");
-  }
   const bool is_http = address_.Scheme == "http", is_https = address_.Scheme == "https";
   if (!is_http && !is_https) {
     throw std::runtime_error(
@@ -269,6 +287,11 @@ Service::Service(std::optional<std::string> session) : is_session_given_(session
     if (std::from_chars(address_.Port.data(), end, port).ptr != end || address_.Port.empty()) {
       throw std::runtime_error(fmt::format("The service's address, {}, {}, has no port number after its host",
                                            address_.Url, address_.Source));
+    }
+    constexpr int kLastPort = 65535;
+    if (port < 1 || port > kLastPort) {
+      throw std::runtime_error(fmt::format("The service's address, {}, {}, has the port {}, where a port is 1 to {}",
+                                           address_.Url, address_.Source, port, kLastPort));
     }
     session = session.value_or(child_.emplace(port).AwaitSession());
   }

@@ -61,6 +61,9 @@ class Service {
 
   const ServiceAddress& Address() const { return address_; }
 
+  /// The session was given with --session or QUANDREL_SESSION, rather than asked of the service.
+  bool IsSessionGiven() const { return is_session_given_; }
+
  private:
   ServiceAddress address_ = ServiceAddress::Find();
   std::optional<ServiceProcess> child_;

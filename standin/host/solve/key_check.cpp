@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "host/cards.h"
+#include "host/distance.h"
 #include "host/solve/key_members.h"
 #include "host/solve/range_notation.h"
 #include "host/solve/spot.h"
@@ -75,25 +75,25 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
         "item and those after it until the next weight",
         whose, QuotedExcerpt(item)));
   }
+  for (const WeightedItem& item : reading.SmallPercentages) {
+    constexpr double kPercent = 100;
+    findings.Oversights.push_back(fmt::format(
+        "{} has {}, whose weight before the item is a percentage, so {} is at {:.9g} % of a hand: write \"{:.9g}:{}\" "
+        "for {:.9g} %, or \"{}:{:.9g}\" to keep it",
+        whose, QuotedExcerpt(item.Item), item.Token, item.Weight * kPercent, item.Weight * kPercent * kPercent,
+        item.Token, item.Weight * kPercent * kPercent, item.Token, item.Weight));
+  }
   if (reading.Unknown) {
-    findings.Oversights.push_back(fmt::format("{} stops before {}, which is no range item, so {}", whose,
-                                              QuotedExcerpt(reading.Unknown->Item), Dropped(reading.Unknown->Left)));
-  }
-}
-
-/// The smallest number of letters to change, add or drop, in any letter case.
-size_t Distance(std::string_view one, std::string_view other) {
-  std::vector<size_t> row(other.size() + 1);
-  for (size_t j = 0; j < row.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= one.size(); ++i) {
-    size_t diagonal = std::exchange(row[0], i);
-    for (size_t j = 1; j <= other.size(); ++j) {
-      const bool is_same = std::tolower(static_cast<unsigned char>(one[i - 1])) ==
-                           std::tolower(static_cast<unsigned char>(other[j - 1]));
-      diagonal = std::exchange(row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (is_same ? 0 : 1)}));
+    std::string hint;
+    if (const std::optional<std::string>& meant = reading.Unknown->Meant) {
+      hint = std::isdigit(static_cast<unsigned char>(meant->front())) != 0
+                 ? fmt::format(" (a percentage stands before the item: write {})", QuotedExcerpt(*meant))
+                 : fmt::format(" (a fraction behind the item has a point: write {})", QuotedExcerpt(*meant));
     }
+    findings.Oversights.push_back(fmt::format("{} stops before {}, which is no range item{}, so {}", whose,
+                                              QuotedExcerpt(reading.Unknown->Item), hint,
+                                              Dropped(reading.Unknown->Left)));
   }
-  return row.back();
 }
 
 /// The names that the library reads in the record at `path`, empty for the key itself.
@@ -248,7 +248,9 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
                                          i + 1, limit, ToText(value)));
       }
     }
-    for (const Json& action : List(rule, "actions")) {
+    const Json& actions = Member(rule, "actions");
+    // Actions that are no list are the library's to refuse.
+    for (const Json& action : actions.is_array() ? actions.get_array() : boost::json::array()) {
       if (action.is_string() && action.get_string().find_first_not_of(" \t") == std::string_view::npos) {
         oversights.push_back(
             fmt::format("task.rules #{} has the action {}, which gives no bet", i + 1, ToText(action)));
@@ -263,6 +265,60 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
         fmt::format("task.modifications #{} has \"operation\": {}, which is not \"Add\" or "
                     "\"Delete\", so the library adds the action",
                     i + 1, operation.is_null() ? "none" : ToText(operation)));
+  }
+}
+
+constexpr std::string_view kKnockoutsModels[] = {"Auto", "Flat", "Proportional"},
+                           kProgressiveKnockoutsModels[] = {"Auto", "TrueBounty", "Proportional"};
+
+/// A model's name that the library does not know, for which it takes "Auto".
+void CheckModel(const Json& payouts, std::string_view member, std::span<const std::string_view> names,
+                std::vector<std::string>& oversights) {
+  const Json& value = Find(payouts, member);
+  if (value.is_null()) return;
+  const std::string name = value.is_string() ? std::string(value.get_string()) : ToText(value);
+  if (std::ranges::count(names, name) > 0) return;
+  std::string text =
+      fmt::format("\"payouts\".\"{}\", {}, is not \"{}\" or \"{}\", so the library takes \"Auto\"", member,
+                  ToText(value), fmt::join(names.first(names.size() - 1), "\", \""), names.back());
+  const auto closest =
+      std::ranges::min_element(names, {}, [&](std::string_view known) { return Distance(known, name); });
+  if (EqualsIgnoringCase(*closest, name)) {
+    text += fmt::format(": write \"{}\"", *closest);
+  } else if (Distance(*closest, name) <= std::max<size_t>(1, name.size() / 3)) {
+    text += fmt::format(" (did you mean \"{}\"?)", *closest);
+  }
+  oversights.push_back(std::move(text));
+}
+
+/// Values that the library replaces or leaves unread without a word: a model's unknown name, the places of the
+/// bounties the wrong way round, a rake cap of 0, a task without rules, and "stacks" beside "stacksArray".
+void CheckQuietValues(const Json& task, std::vector<std::string>& oversights) {
+  const Json& payouts = Find(task, "payouts");
+  CheckModel(payouts, "knockoutsModel", kKnockoutsModels, oversights);
+  CheckModel(payouts, "progressiveKnockoutsModel", kProgressiveKnockoutsModels, oversights);
+  const Json &from = Find(payouts, "knockoutsPlacesFrom"), &to = Find(payouts, "knockoutsPlacesTo");
+  if (NumberRead(from) > NumberRead(to)) {
+    oversights.push_back(fmt::format(
+        "\"payouts\".\"knockoutsPlacesFrom\", {}, is above \"knockoutsPlacesTo\", {}, and the library takes them "
+        "the other way round: write the better place in \"knockoutsPlacesFrom\"",
+        ToText(from), ToText(to)));
+  }
+  if (const Json& cap = Find(Find(task, "rake"), "cap"); !cap.is_null() && NumberRead(cap) == 0) {
+    oversights.push_back(fmt::format(
+        R"("rake"."cap", {}, takes no rake at all: leave "cap" out for a rake without a cap)", ToText(cap)));
+  }
+  const Json& rules = Find(task, "rules");
+  if (task.is_object() && (rules.is_null() || (rules.is_array() && rules.get_array().empty()))) {
+    oversights.emplace_back(
+        R"(the task has no "rules", so neither player may bet and the hand is checked down, which one iteration )"
+        R"(solves: add rules such as {"state": "Bet", "actions": ["50%"]})");
+  }
+  if (const Json& stacks = Find(task, "stacks"), &list = Find(task, "stacksArray");
+      !stacks.is_null() && !list.is_null()) {
+    oversights.push_back(fmt::format(R"(the task has both "stacks", {}, and "stacksArray", {}, and the library )"
+                                     R"(reads only "stacksArray")",
+                                     ToText(stacks), ToText(list)));
   }
 }
 
@@ -313,10 +369,146 @@ void CheckFlop(const Json& flop, std::vector<std::string>& refusals) {
 
 double NumberRead(const Json& value) {
   if (!value.is_string()) return Number(value);
-  const std::string_view text = value.get_string();
-  double number = std::numeric_limits<double>::quiet_NaN();
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size() ? number : std::numeric_limits<double>::quiet_NaN();
+  return ReadNumber(value.get_string()).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+/// A number's text with commas in its whole part, which the library drops as thousands separators.
+struct CommaNumber {
+  double Read = 0;
+  bool IsThousands = false;  ///< Its commas stand after one to three digits and before each three: "1,000,000".
+  std::string Plain;         ///< Without its commas.
+  std::string Decimal;       ///< With its one comma as a decimal point; empty where it has more, or a point too.
+};
+
+/// None for a text without a comma in its whole part, or one that the library cannot read, which it names itself.
+std::optional<CommaNumber> ReadCommas(std::string_view text) {
+  const std::optional<double> read = ReadNumber(text);
+  const size_t start = std::min(text.find_first_not_of(" \t\n\v\f\r+-"), text.size());
+  const size_t end = std::min(text.find_first_not_of("0123456789,", start), text.size());
+  const std::string_view whole = text.substr(start, end - start);
+  if (!read || whole.find(',') == whole.npos) return std::nullopt;
+
+  constexpr size_t kGroup = 3;
+  CommaNumber number{.Read = *read, .IsThousands = true};
+  for (size_t group = 0, at = 0; at <= whole.size(); ++group) {
+    const size_t comma = std::min(whole.find(',', at), whole.size()), digits = comma - at;
+    number.IsThousands = number.IsThousands && (group == 0 ? digits >= 1 && digits <= kGroup : digits == kGroup);
+    at = comma + 1;
+  }
+  number.Plain = std::string(text);
+  number.Plain.erase(std::remove(number.Plain.begin() + static_cast<ptrdiff_t>(start),
+                                 number.Plain.begin() + static_cast<ptrdiff_t>(end), ','),
+                     number.Plain.begin() + static_cast<ptrdiff_t>(end));
+  if (std::ranges::count(whole, ',') == 1 && text.find('.') == text.npos) {
+    number.Decimal = std::string(text);
+    number.Decimal[number.Decimal.find(',')] = '.';
+  }
+  return number;
+}
+
+/// "the prizes 2000 and 1000", or "one prize of 500300200".
+std::string PrizesRead(const std::vector<std::string>& items) {
+  if (items.size() == 1 && items.front().find('*') == std::string::npos) return "one prize of " + items.front();
+  const std::string& last = items.back();
+  if (items.size() == 1) return "the prizes " + last;
+  return fmt::format("the prizes {} and {}", fmt::join(std::span(items).first(items.size() - 1), ", "), last);
+}
+
+/// A places text with a comma: the library reads it in each prize as a thousands separator, where a player may mean
+/// one between prizes, which ";" separates, or a decimal point.
+void CheckPlaces(const std::string& name, std::string_view text, KeyFindings& findings) {
+  std::vector<std::string> read, fixed;
+  bool has_comma = false;
+  const bool is_one = text.find(';') == text.npos;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find(';', start), text.size());
+    const std::string_view item = text.substr(start, end - start), value = item.substr(0, item.find('*'));
+    const std::string count(item.substr(value.size()));
+    start = end + 1;
+    if (!ReadNumber(value)) return;  // The library names what it cannot read.
+    const std::optional<CommaNumber> number = ReadCommas(value);
+    has_comma = has_comma || number;
+    read.push_back((number ? fmt::format("{}", number->Read) : std::string(value)) + count);
+    const bool is_decimal = number && !number->IsThousands && !number->Decimal.empty();
+    fixed.push_back((!number ? std::string(value) : is_decimal ? number->Decimal : number->Plain) + count);
+  }
+  if (!has_comma) return;
+  const std::optional<CommaNumber> single = is_one && text.find('*') == text.npos ? ReadCommas(text) : std::nullopt;
+  std::string advice;
+  if (single && single->IsThousands) {
+    std::string apart(text);
+    std::ranges::replace(apart, ',', ';');
+    advice = fmt::format("; prizes are apart by \";\": write {}, or {} for one prize", QuotedExcerpt(apart),
+                         QuotedExcerpt(single->Plain));
+  } else {
+    advice = fmt::format(": write {}", QuotedExcerpt(fmt::to_string(fmt::join(fixed, ";"))));
+  }
+  findings.Refusals.push_back(
+      fmt::format("{} has {}, which the library reads as {}, since it drops a comma as a thousands separator{}", name,
+                  QuotedExcerpt(text), PrizesRead(read), advice));
+}
+
+/// A number of the key in a text with a comma, as the library reads it: refused where the comma cannot separate
+/// thousands, and warned of where it can.
+void CheckNumberText(const std::string& name, std::string_view text, NumberForm form, KeyFindings& findings) {
+  if (form == NumberForm::List) {
+    CheckPlaces(name, text, findings);
+    return;
+  }
+  const bool is_share = form == NumberForm::Share && text.ends_with('%');
+  const std::string_view number_text = text.substr(0, text.size() - (is_share ? 1 : 0));
+  const std::optional<CommaNumber> number = ReadCommas(number_text);
+  if (!number) return;
+  const std::string unit = is_share ? "%" : "";
+  const std::string text_read =
+      fmt::format("{} has {}, which the library reads as {}{}, since it drops a comma as a thousands separator", name,
+                  QuotedExcerpt(text), number->Read, unit);
+  if (number->IsThousands) {
+    const std::string decimal = number->Decimal.empty() ? ""
+                                                        : fmt::format(", or {} where the comma is a decimal point",
+                                                                      QuotedExcerpt(number->Decimal + unit));
+    findings.Oversights.push_back(
+        fmt::format("{}: write {}{}", text_read, QuotedExcerpt(number->Plain + unit), decimal));
+  } else if (number->Decimal.empty()) {
+    findings.Refusals.push_back(text_read + ": write it without commas, with \".\" for a decimal point");
+  } else {
+    findings.Refusals.push_back(fmt::format("{}: write {}", text_read, QuotedExcerpt(number->Decimal + unit)));
+  }
+}
+
+/// Calls `check` with each text at `path` below `value` and its name as the key writes it, such as "rake"."amount": a
+/// list's elements share its path, and "*" stands for each name of a map.
+template <class Check>
+void ForEachText(const Json& value, std::string_view path, const std::string& name, const Check& check) {
+  if (value.is_array()) {
+    for (const Json& item : value.get_array()) ForEachText(item, path, name, check);
+    return;
+  }
+  if (path.empty()) {
+    if (value.is_string()) check(name, value.get_string());
+    return;
+  }
+  if (!value.is_object()) return;
+  const size_t dot = std::min(path.find('.'), path.size());
+  const std::string_view part = path.substr(0, dot), rest = path.substr(std::min(dot + 1, path.size()));
+  const auto inner = [&](std::string_view key) {
+    // The task's members are named as in the task, as everywhere.
+    if (name.empty() && key == "task") return std::string();
+    return (name.empty() ? "" : name + ".") + QuotedExcerpt(key);
+  };
+  if (part != "*") {
+    ForEachText(Find(value, part), rest, inner(part), check);
+    return;
+  }
+  for (const auto& [key, member] : value.get_object()) ForEachText(member, rest, inner(key), check);
+}
+
+void CheckNumberTexts(const Json& root, KeyFindings& findings) {
+  for (const auto& [path, form] : kNumberMembers) {
+    ForEachText(root, path, "", [&, form = form](const std::string& name, std::string_view text) {
+      CheckNumberText(name, text, form, findings);
+    });
+  }
 }
 
 /// The stacks are those before the preflop bet, which is paid out of each.
@@ -556,7 +748,9 @@ KeyFindings CheckKey(const Library& library, const std::string& key, const std::
   }
   CheckRules(Find(task, "rules"), findings.Oversights);
   CheckTreeShape(task, findings.Oversights);
+  CheckQuietValues(task, findings.Oversights);
   CheckTarget(root, task, findings.Oversights);
+  CheckNumberTexts(root, findings);
   const bool is_batch = !flops.empty();
   // A batch solves the task on its own flops in place of the key's.
   if (task.is_object() && !is_batch) CheckFlop(Find(task, "flop"), findings.Refusals);

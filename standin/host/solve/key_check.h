@@ -20,11 +20,15 @@ struct KeyFindings {
   /// the player to act holds no hand; a lock whose runout card lies on one of the flops; a lock without a node, or at
   /// one where a card is dealt or the hand is over; what it takes unchecked: a range weight outside 0 to 100 %, a
   /// threshold for bets or raises outside 0.4 to 1 or missing for a player, a negative extra pot or raise limit, an
-  /// empty action, a modification that neither adds nor deletes, and a target no less than the pot or far below it.
+  /// empty action, a modification that neither adds nor deletes, and a target no less than the pot or far below it;
+  /// what it replaces without a word: a knockout model that it does not know, bounty places the wrong way round, a rake
+  /// cap of 0, a task without rules, "stacks" beside "stacksArray", a weight of 1 % or less before an item, and a
+  /// comma in a number that can separate thousands, as the library takes it.
   std::vector<std::string> Oversights;
   /// What the library refuses, and would tell in the words of its checks: a range with two labels; a flop that is not
   /// three cards; a stack below the preflop bet, or a list of stacks that is not two; a lock's strategy with more
-  /// numbers than its node has actions.
+  /// numbers than its node has actions. And what it reads as no player means: a comma in a number that cannot separate
+  /// thousands, or one in the prizes, which ";" separates.
   std::vector<std::string> Refusals;
 };
 

@@ -194,4 +194,75 @@ inline constexpr std::string_view kKeyMembers[] = {
     "treeEnhancer",
 };
 
+/// How the library reads a member's text of numbers, which it takes in place of a JSON number. Its number reader drops
+/// the commas of the whole part as thousands separators.
+enum class NumberForm {
+  Number,  ///< One number, or a list of them in JSON.
+  Share,   ///< A number, with "%" behind it for a share.
+  List,    ///< Numbers apart by ";", each with "*" and a count behind it for so many of it.
+};
+
+/// Every member of a key that the library reads as numbers, with its form.
+struct NumberMember {
+  std::string_view Path;
+  NumberForm Form = NumberForm::Number;
+};
+inline constexpr NumberMember kNumberMembers[] = {
+    {"targetExploitability", NumberForm::Share},
+    {"task.payouts.places", NumberForm::List},
+    {"blindStructure.ante"},
+    {"blindStructure.bigBlind"},
+    {"blindStructure.smallBlind"},
+    {"gameHistory.history.bigBlinds"},
+    {"gameHistory.history.blinds.ante"},
+    {"gameHistory.history.blinds.bigBlind"},
+    {"gameHistory.history.blinds.smallBlind"},
+    {"gameHistory.history.handStates.action.chips"},
+    {"gameHistory.history.handStates.action.chipsInFront"},
+    {"gameHistory.history.handStates.action.chipsLeft"},
+    {"gameHistory.history.handStates.pot"},
+    {"gameHistory.history.harringtonsM"},
+    {"gameHistory.history.players.bounty"},
+    {"gameHistory.history.players.initialChipCount"},
+    {"gameHistory.history.players.postActions.chips"},
+    {"gameHistory.history.players.postActions.chipsInFront"},
+    {"gameHistory.history.players.postActions.chipsLeft"},
+    {"gameHistory.history.players.result.totalBet"},
+    {"gameHistory.history.players.result.totalWon"},
+    {"gameHistory.history.tourney.buyIn.fee"},
+    {"gameHistory.history.tourney.buyIn.koPart"},
+    {"gameHistory.history.tourney.buyIn.totalBuyin"},
+    {"gameHistory.history.tourney.payoutStructure.payouts"},
+    {"locks.pockets.*.strategy"},
+    {"meta.bets"},
+    {"meta.stacks"},
+    {"mttSettings.bounties"},
+    {"mttSettings.chips"},
+    {"mttSettings.distribution"},
+    {"task.allinThreshold"},
+    {"task.betAllinThreshold.ip"},
+    {"task.betAllinThreshold.oop"},
+    {"task.deadPot"},
+    {"task.effectivePrizePool"},
+    {"task.extraAllinPotForBetThreshold.ip"},
+    {"task.extraAllinPotForBetThreshold.oop"},
+    {"task.payouts.betsOnTheTable"},
+    {"task.payouts.knockout"},
+    {"task.payouts.progressiveKnockouts"},
+    {"task.payouts.stacksOnOtherTables"},
+    {"task.payouts.stacksOnTheTable"},
+    {"task.preflopBet"},
+    {"task.raiseAllinThreshold.ip"},
+    {"task.raiseAllinThreshold.oop"},
+    {"task.rake.amount"},
+    {"task.rake.cap"},
+    {"task.stacks"},
+    {"task.stacksArray"},
+    {"tournament.blindStructures.ante"},
+    {"tournament.blindStructures.bigBlind"},
+    {"tournament.blindStructures.smallBlind"},
+    {"tournament.knockoutCoefficient"},
+    {"tournament.prizePool"},
+};
+
 }  // namespace quandrel::host

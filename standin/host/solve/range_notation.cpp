@@ -30,22 +30,8 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-/// As the library reads a weight: a sign, digits with a point and an exponent, or NaN and Infinity in any case.
-std::optional<double> NumberOf(std::string_view text) {
-  text = Trim(text);
-  const bool is_negative = text.starts_with('-');
-  if (is_negative || text.starts_with('+')) text.remove_prefix(1);
-  for (const std::string_view word : {"NaN", "Infinity"}) {
-    if (text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0) {
-      const double value = word == "NaN" ? std::numeric_limits<double>::quiet_NaN() : HUGE_VAL;
-      return is_negative ? -value : value;
-    }
-  }
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::invalid_argument || end != text.data() + text.size()) return std::nullopt;
-  return is_negative ? -value : value;
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 bool IsCard(std::string_view text) { return RankOf(text[0]) >= 0 && kSuitLetters.find(text[1]) != kSuitLetters.npos; }
@@ -115,16 +101,19 @@ struct Item {
   std::string_view Token;
   std::optional<double> Weight;
   std::optional<std::string_view> Label;
+  bool IsPercentage = false;  ///< The weight stands before the word.
 };
 
 Item Split(std::string_view item) {
   const size_t colon = item.find(':');
   if (colon == item.npos) return {item};
   const std::string_view left = item.substr(0, colon), right = item.substr(colon + 1);
-  if (const std::optional<double> fraction = NumberOf(right); fraction && right.find('.') != right.npos) {
+  if (const std::optional<double> fraction = ReadNumber(right); fraction && right.find('.') != right.npos) {
     return {Trim(left), fraction};
   }
-  if (const std::optional<double> percentage = NumberOf(left)) return {Trim(right), *percentage / 100};
+  if (const std::optional<double> percentage = ReadNumber(left)) {
+    return {Trim(right), *percentage / 100, std::nullopt, true};
+  }
   return {right, std::nullopt, Trim(left)};
 }
 
@@ -135,7 +124,7 @@ std::optional<std::string> AsWeight(std::string_view label) {
   std::ranges::replace(text, 'O', '0');
   std::ranges::replace(text, 'o', '0');
   if (!std::ranges::any_of(text, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) return {};
-  return NumberOf(text) ? std::optional(text) : std::nullopt;
+  return ReadNumber(text) ? std::optional(text) : std::nullopt;
 }
 
 /// The ranks of a pocket such as "AhKd", the higher first, and whether its suits are the same.
@@ -203,9 +192,17 @@ RangeReading ReadRange(std::string_view range) {
     label = item.Label.value_or(label);
     if (!IsToken(item.Token)) {
       reading.Unknown = UnknownItem{std::string(items[i]), i, items.size() - i};
+      if (item.Label && IsToken(*item.Label) && IsDigits(item.Token)) {
+        const std::string token(item.Token), word(*item.Label);
+        reading.Unknown->Meant = *ReadNumber(token) <= 1 ? word + ":" + token + ".0" : token + ":" + word;
+      }
       break;
     }
     if (item.Weight && !(*item.Weight >= 0 && *item.Weight <= 1)) reading.WeightsOutOfBounds.emplace_back(items[i]);
+    constexpr double kPercent = 0.01;
+    if (item.IsPercentage && *item.Weight > 0 && *item.Weight <= kPercent) {
+      reading.SmallPercentages.push_back({std::string(items[i]), std::string(item.Token), *item.Weight});
+    }
     if (current_weight == 0) continue;  // The library drops the item, and its label with it.
     const std::optional<std::string> weight = AsWeight(label);
     const std::string token(item.Token);
@@ -216,6 +213,27 @@ RangeReading ReadRange(std::string_view range) {
     if (weight && item.Label) reading.WeightLikeLabels.push_back(labelled);
   }
   return reading;
+}
+
+std::optional<double> ReadNumber(std::string_view text) {
+  text = Trim(text);
+  const bool is_negative = text.starts_with('-');
+  if (is_negative || text.starts_with('+')) text.remove_prefix(1);
+  for (const std::string_view word : {"NaN", "Infinity"}) {
+    if (text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0) {
+      const double value = word == "NaN" ? std::numeric_limits<double>::quiet_NaN() : HUGE_VAL;
+      return is_negative ? -value : value;
+    }
+  }
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return std::nullopt;
+  const size_t whole = std::min(text.find_first_not_of("0123456789,"), text.size());
+  std::string number(text.substr(0, whole));
+  std::erase(number, ',');
+  number += text.substr(whole);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::invalid_argument || end != number.data() + number.size()) return std::nullopt;
+  return is_negative ? -value : value;
 }
 
 bool HasPocket(std::string_view range, std::string_view pocket) {

@@ -15,6 +15,16 @@ struct UnknownItem {
   std::string Item;
   size_t Read = 0;  ///< The items before it.
   size_t Left = 0;  ///< The items that are dropped with it, itself included.
+  /// The item as it seems to be meant where it has whole digits behind its colon, which the library reads as no weight:
+  /// "AKs:1.0" for "AKs:1", a fraction, or "50:AA" for "AA:50", a percentage.
+  std::optional<std::string> Meant;
+};
+
+/// An item with a weight, such as "0.5:AA" at 0.005.
+struct WeightedItem {
+  std::string Item;
+  std::string Token;
+  double Weight = 0;
 };
 
 /// An item that the library reads with a label, the text before its colon.
@@ -32,9 +42,16 @@ struct RangeReading {
   std::optional<LabelledItem> SecondLabel;     ///< The first item under another label than the first item's.
   /// Items that give a weight above 100 % or below 0, which the library takes as it stands, such as "150:AA".
   std::vector<std::string> WeightsOutOfBounds;
+  /// Items with a percentage of 1 or less before them, which reads like a fraction, such as "0.5:AA" at 0.5 %.
+  std::vector<WeightedItem> SmallPercentages;
 };
 
 RangeReading ReadRange(std::string_view range);
+
+/// A number as the library reads one in a text: white space, a sign, digits with a point and an exponent, NaN and
+/// Infinity in any case, and commas in the whole part, which it drops as thousands separators. None where it reads
+/// none.
+std::optional<double> ReadNumber(std::string_view text);
 
 /// Whether the library reads `pocket`, such as "AhKd", in the range with a weight other than 0.
 bool HasPocket(std::string_view range, std::string_view pocket);

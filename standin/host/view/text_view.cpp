@@ -234,7 +234,6 @@ std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flop
       '\n';
   Row all{.Ev = 0, .Equity = 0, .Frequencies = std::vector<double>(columns.Names.size())};
   double ip_ev = 0;
-  std::vector<int> counts(columns.Names.size());
   for (const FlopResult& flop : flops) {
     const std::vector<double> frequencies = by_column(flop);
     std::vector<std::string> cards = SplitCards(flop.Spot.Flop);
@@ -245,13 +244,11 @@ std::string BatchText(const Terminal& terminal, std::span<const FlopResult> flop
     all.Ev += flop.Root.Oop.Ev / flops.size();
     ip_ev += flop.Root.Ip.Ev / flops.size();
     all.Equity += flop.Root.Oop.Equity / flops.size();
+    // A flop without a size plays it never, so that each average row adds up to the whole.
     for (size_t i = 0; i < frequencies.size(); ++i) {
-      if (std::isnan(frequencies[i])) continue;
-      all.Frequencies[i] += frequencies[i];
-      ++counts[i];
+      if (!std::isnan(frequencies[i])) all.Frequencies[i] += frequencies[i] / flops.size();
     }
   }
-  for (size_t i = 0; i < counts.size(); ++i) all.Frequencies[i] /= counts[i];
   text += terminal.Bold(fmt::format("{:<10}{:>10}{:>10}{:>8}{}", "Average", Fixed(all.Ev, 2), Fixed(ip_ev, 2),
                                     Percent(all.Equity), columns.Values(all.Frequencies))) +
           "\n\n";

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quandrel::host {
+
+/// The smallest number of letters to change, add or drop, in any letter case.
+inline size_t Distance(std::string_view one, std::string_view other) {
+  std::vector<size_t> row(other.size() + 1);
+  for (size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= one.size(); ++i) {
+    size_t diagonal = std::exchange(row[0], i);
+    for (size_t j = 1; j <= other.size(); ++j) {
+      const bool is_same = std::tolower(static_cast<unsigned char>(one[i - 1])) ==
+                           std::tolower(static_cast<unsigned char>(other[j - 1]));
+      diagonal = std::exchange(row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (is_same ? 0 : 1)}));
+    }
+  }
+  return row.back();
+}
+
+}  // namespace quandrel::host
