@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "domain/api/calculate_batch.h"
+#include "domain/api/edit_strategy.h"
 #include "domain/api/get_history.h"
 #include "domain/api/solver_static.h"
 #include "domain/errors/error_report.h"
@@ -102,6 +103,21 @@ TEST_F(AutomaticSizesTest, AnEntryQueuedBehindASolveIsKeptBeforeItsSizesAreChose
   host_.Restart();
   const auto history = player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
   EXPECT_THAT(history, testing::Contains(testing::Field(&HistoryRecordDto::Id, queued)));
+}
+
+// An edit's key is made from the tree of the entry that it edits, which a queued entry has only once its sizes are
+// chosen: until then the edit is refused, and no entry is made.
+TEST_F(AutomaticSizesTest, AnEditOfAQueuedEntryThatHasNotChosenItsSizesIsRefused) {
+  const Guid endless = player_.Begin("Calculate", {EndlessKey()});
+  const Guid queued = player_.Begin("Queue", {Automatic("Auto1", "")});
+  ASSERT_EQ(player_.Entry(queued).HistoryStatus, "Enqueued");
+  const size_t entries = player_.Poll().History.value().size();
+  const LockEntryDto lock{"F", "", {{{"AA", PocketEntryDto{{{0, 1}}, "user"}}}}};
+  const Reply refusal = player_.Call("EditStrategy", {EditStrategyApi::Input{queued, {{lock}}}});
+  EXPECT_EQ(refusal.ErrorCode(), "QD3000");
+  EXPECT_THAT(refusal.Content, testing::Optional(HasSubstr("is not built yet")));
+  EXPECT_EQ(player_.Poll().History.value().size(), entries);
+  EXPECT_EQ(player_.Call("Cancel", {endless}), kTrue);
 }
 
 TEST_F(AutomaticSizesTest, TheTrialShowsInPollAndIsCancelled) {

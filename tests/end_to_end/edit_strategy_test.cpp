@@ -70,6 +70,39 @@ class EditStrategyTest : public HostTest {
     return Edit(solution, locks);
   }
 
+  /// An edit of `source` at `place` that never runs there. The engine must be paused, so that it cannot finish before
+  /// it is cancelled.
+  static Guid NeverRunEdit(const SolutionReader& source, const Place& place, const char* pockets) {
+    const Player& player = source.Player;
+    Locks locks = PathTo(place, source);
+    locks.push_back(LockEntryDto{place.Node, place.Runouts, {{{pockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
+    const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{source.Id, locks}});
+    const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
+      return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
+    });
+    EXPECT_EQ(waiting.ClientStatus, "Paused");
+    EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
+    return edit;
+  }
+
+  /// Calculated, the edit is refused, as nothing can give it the figures of the whole game.
+  static void ExpectRefusedAsLost(const Player& player, const Guid& edit) {
+    player.Begin("CalculateHistory", {edit, 0});
+    const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
+    });
+    EXPECT_EQ(ended.HistoryStatus, "Failed");
+    EXPECT_EQ(ended.ErrorCode, "QD3000");
+    EXPECT_FALSE(ended.IpEv || ended.OopEv);
+    EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+  }
+
+  static HistoryRecordDto AwaitFigures(const Player& player, const Guid& id) {
+    return player.Await(id, [](const HistoryRecordDto& entry) {
+      return entry.HistoryStatus == "Finished" && entry.IpEv && entry.OopEv;
+    });
+  }
+
   static void ExpectPlays(const Side& side, std::span<const std::string> pockets, const std::vector<double>& strategy) {
     EXPECT_TRUE(side.IsLocked);
     for (const std::string& pocket : pockets) {
@@ -569,16 +602,8 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
     const SolutionReader top{player, player.Solve(EditsKey()).Id};
     ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
     const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
-    // Paused from the start, the edit cannot finish before it is cancelled.
     ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
-    Locks locks = PathTo({"F:c", ""}, top);
-    locks.push_back(LockEntryDto{"F:c", "", {{{kIpPockets, PocketEntryDto{{{0, 1}}, "user"}}}}});
-    const Guid edit = player.Begin("EditStrategy", {EditStrategyApi::Input{top.Id, locks}});
-    const HistoryRecordDto waiting = player.Await(edit, [](const HistoryRecordDto& entry) {
-      return entry.ClientStatus == "Paused" || entry.HistoryStatus == "Finished";
-    });
-    ASSERT_EQ(waiting.ClientStatus, "Paused");
-    EXPECT_EQ(player.Call("Cancel", {edit}), kTrue);
+    const Guid edit = NeverRunEdit(top, {"F:c", ""}, kIpPockets);
     if (deleted) {
       EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
     }
@@ -594,15 +619,111 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
     for (int process = 0; process < 2; ++process) {
       own.Host.Restart();
       player.Call("GetHistory");
-      player.Begin("CalculateHistory", {edit, 0});
-      const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
-        return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
-      });
-      EXPECT_EQ(ended.HistoryStatus, "Failed");
-      EXPECT_FALSE(ended.IpEv || ended.OopEv);
-      EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+      ExpectRefusedAsLost(player, edit);
     }
+    // The next process tells the refusal from the record alone.
+    own.Host.Restart();
+    player.Call("GetHistory");
+    const HistoryRecordDto listed = RecordOf({player, edit});
+    EXPECT_EQ(listed.HistoryStatus, "Failed");
+    EXPECT_EQ(listed.ErrorCode, "QD3000");
   }
+}
+
+// An edit that never ran has the figures of the whole game only from its source. Once the source's file is gone, the
+// next process that solves the source again, or has it queued, makes the edit wait for it, and the edit then finishes
+// with those figures and the whole game to show.
+TEST_F(EditStrategyTest, AnEditThatNeverRanWaitsForItsSourceToBeSolvedAgain) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
+  const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
+  const Pair<double> solved = EvsOf(top);
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  const std::vector<Guid> edits{NeverRunEdit(top, {"F:c", ""}, kIpPockets),
+                                NeverRunEdit(top, {"F:c", ""}, "KK,JJ,88,AJs,KQs")};
+  ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
+  const auto calculate = [&](const Guid& id) {
+    return player.Call("CalculateHistory", {id, 0}).As<SolverStaticDto>().HistoryRecord.value().HistoryStatus;
+  };
+
+  const auto expect_whole_game = [&](const Guid& edit) {
+    const HistoryRecordDto ended = AwaitFigures(player, edit);
+    // The edit changes IP's play at F:c only, so the game's value moves, though not far.
+    EXPECT_NEAR(*ended.IpEv + *ended.OopEv, solved.IP + solved.OOP, kAccuracy);
+    const SolutionReader reader{player, edit};
+    for (const Place& place : {Place{"F", ""}, {"F:c", ""}}) {
+      EXPECT_TRUE(std::isfinite(reader.Node(place).OOP.Total.Ev)) << place;
+    }
+  };
+  const auto lose_source = [&] {
+    own.Host.Stop();
+    ASSERT_TRUE(std::filesystem::remove(source_file));
+    own.Host.Restart();
+    player.Call("GetHistory");
+  };
+
+  SCOPED_TRACE("solved again");
+  lose_source();
+  player.Begin("CalculateHistory", {top.Id, 0});
+  EXPECT_EQ(calculate(edits[0]), "Enqueued");
+  EXPECT_NE(player.Entry(top.Id).HistoryStatus, "Finished") << "The source was solved before the edit was asked for";
+  expect_whole_game(edits[0]);
+  EXPECT_EQ(player.Await(top.Id).HistoryStatus, "Finished");
+
+  SCOPED_TRACE("queued behind another solve");
+  lose_source();
+  const Guid other = player.Begin("Calculate", {SymmetricKey("9h9d4c")});
+  EXPECT_EQ(player.Begin("QueueHistory", {top.Id}), top.Id);
+  EXPECT_EQ(player.Entry(top.Id).HistoryStatus, "Enqueued");
+  EXPECT_EQ(calculate(edits[1]), "Enqueued");
+  expect_whole_game(edits[1]);
+  EXPECT_EQ(player.Await(other).HistoryStatus, "Finished");
+  EXPECT_EQ(player.Await(top.Id).HistoryStatus, "Finished");
+
+  // Both read the same in the next process.
+  own.Host.Restart();
+  player.Call("GetHistory");
+  for (const Guid& edit : edits) {
+    player.Begin("CalculateHistory", {edit, 0});
+    expect_whole_game(edit);
+  }
+}
+
+// In a line T, B, C where B ran inside T and C never ran inside B, C's figures of the whole game come through B from T.
+// Once T's file is gone nothing can give them, and C is refused, until T is solved again: then C waits for it.
+TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTopOrIsRefused) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
+  const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
+  // Part of IP's range, so that the turn below is still reached.
+  const SolutionReader middle = SecondActionAt(top, {"F:c", ""}, "KK,JJ,88,AJs,KQs");
+  const Pair<double> middle_evs = EvsOf(middle);
+  const Place turn{"F:c:c:T", "Qh"};
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  const Guid bottom = NeverRunEdit(middle, turn, kOopPockets);
+  ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
+  own.Host.Stop();
+  ASSERT_TRUE(std::filesystem::remove(source_file));
+
+  for (int process = 0; process < 2; ++process) {
+    own.Host.Restart();
+    player.Call("GetHistory");
+    ExpectRefusedAsLost(player, bottom);
+    // The middle ran, and keeps its figures.
+    const HistoryRecordDto kept = player.Await(player.Begin("CalculateHistory", {middle.Id, 0}));
+    EXPECT_NEAR(kept.IpEv.value_or(NAN), middle_evs.IP, 1e-5);
+  }
+
+  player.Begin("CalculateHistory", {top.Id, 0});
+  player.Begin("CalculateHistory", {bottom, 0});
+  const HistoryRecordDto solved = AwaitFigures(player, bottom);
+  EXPECT_NEAR(*solved.IpEv + *solved.OopEv, middle_evs.IP + middle_evs.OOP, kAccuracy);
+  EXPECT_GT(std::abs(*solved.OopEv - middle_evs.OOP), 1e-3) << "The bottom's own gain at the turn is left out";
+  EXPECT_TRUE(std::isfinite(SolutionReader(player, bottom).Node({"F", ""}).OOP.Total.Ev));
 }
 
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The

@@ -32,14 +32,27 @@ void JoinNewBatch(CompoundTaskKey& key, const std::vector<std::string>& flops, D
   key.Container = SolverTaskContainer::NullIfEmpty(std::move(context));
 }
 
+std::string_view StatusName(const HistoryMeta& entry) {
+  return EnumNameMap<HistoryStatus>::NameOf(entry.Status).value_or("Unknown");
+}
+
 /// An edit below a node is solved inside its source's solution, which gives the rest of the game and its values, so it
 /// needs that solution finished. The source is not given up for it.
 void RequireSolvedSource(const HistoryMeta& source) try {
-  const std::string_view status = EnumNameMap<HistoryStatus>::NameOf(source.Status).value_or("Unknown");
   Preconditions::IsTrue(IsSolved(source.Status),
                         fmt::format("The edit is solved inside the solution of {}, which is {}; edit it once it is "
                                     "Finished",
-                                    source.Id().ToString(), status));
+                                    source.Id().ToString(), StatusName(source)));
+} catch (const PreconditionException& refusal) {
+  RefuseAsInvalidRequest(refusal);
+}
+
+/// The edit's key is made from the tree of the entry that it edits, which an entry does not have while its bet sizes
+/// are still to be chosen.
+void RequireTree(const HistoryMeta& edited) try {
+  Preconditions::IsTrue(edited.Data().CfrStaticBuilder != nullptr,
+                        fmt::format("The tree of {}, which is {}, is not built yet; edit it once it is Finished",
+                                    edited.Id().ToString(), StatusName(edited)));
 } catch (const PreconditionException& refusal) {
   RefuseAsInvalidRequest(refusal);
 }
@@ -78,7 +91,8 @@ CalculateBatchApi::Result CalculateBatchCommand::Execute() const {
 
 std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
   const std::optional<HistoryMeta> edited = Engine ? Engine->TryGetHistoryMeta(Input.Guid) : std::nullopt;
-  if (!edited || !edited->Data().CfrStaticBuilder) return std::nullopt;
+  if (!edited) return std::nullopt;
+  RequireTree(*edited);
 
   const CfrStaticBuilder& builder = *edited->Data().CfrStaticBuilder;
   LockEntry::ValidateRunouts(Input.Locks, builder.Work()->Flop());

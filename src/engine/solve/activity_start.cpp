@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "domain/errors/http_response_exception.h"
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/chain/solver_accessor_provider.h"
 #include "engine/history/status_kinds.h"
@@ -46,21 +47,54 @@ bool MayServeLater(const EngineState& engine, const HistoryDescriptor& ancestor)
   return IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued;
 }
 
+/// Where an edit finds the figures of the whole game.
+enum class Figures {
+  Kept,    ///< In its record, from an earlier solve; or it is no edit inside a finished solution.
+  InLine,  ///< In the solutions above it, which are all solved.
+  Coming,  ///< In the solutions above it, of which this process is still solving, reading back or queuing one.
+  Lost,    ///< Nowhere.
+};
+
+/// An edit made inside a finished solution has the figures of the whole game only through every solution above it, or
+/// from its record, which keeps those of an earlier solve. Solved while one of those solutions is missing, it would
+/// read finished without them. An edit of a solve that never finished names no source, and has no such figures at all.
+Figures FindFiguresOfEdit(const EngineState& engine, const SessionHistory::Entry& entry) {
+  const std::shared_ptr<const HistoryRecord> record = entry->Record();
+  const std::optional<CompoundTaskKey>& key = record->NormalizedKey;
+  if (!key || !key->Task || !key->Task->Roots || !record->SourceId || record->Evs) return Figures::Kept;
+  std::vector<SessionHistory::Entry> above = engine.History.GetAncestry(entry);
+  above.pop_back();
+  const auto is_solved = [&](const SessionHistory::Entry& ancestor) {
+    return IsSolved(GetHistoryStatus(engine, *ancestor));
+  };
+  if (std::ranges::all_of(above, is_solved)) return Figures::InLine;
+  const auto may_serve = [&](const SessionHistory::Entry& ancestor) { return MayServeLater(engine, *ancestor); };
+  return std::ranges::any_of(above, may_serve) ? Figures::Coming : Figures::Lost;
+}
+
+[[noreturn]] void RefuseEdit(const std::string& reason) {
+  ErrorReportDto report = errors::kInvalidRequest;
+  report.Message = reason;
+  throw HttpResponseException(report, reason);
+}
+
 constexpr const char* kLostSource =
     "The solution that this edit was made in is lost, so the figures of the whole game cannot be known";
 
-/// An edit made inside a finished solution has the figures of the whole game only through the solutions above it, or
-/// from its record, which keeps those of an earlier solve. Solved again once those solutions are gone for good, it
-/// would read finished without them. An edit of a solve that never finished names no source, and has no such figures at
-/// all. Gives whether the line must still be seen to open, as the solutions in it may be damaged on disk.
-bool RequireFiguresOfEdit(EngineState& engine, const PreparedRun& run, std::span<const LineMember> line) {
-  const HistoryRecord& record = *run.State.Record;
-  if (!record.SourceId || record.Evs) return false;
-  if (std::ranges::any_of(line.first(line.size() - 1), &LineMember::InLine)) return true;
-  for (const SessionHistory::Entry& ancestor : engine.History.GetAncestry(run.Entry)) {
-    if (ancestor != run.Entry && MayServeLater(engine, *ancestor)) return false;
+/// Gives whether the line must still be seen to open, as the solutions in it may be damaged on disk. An edit whose
+/// source is still coming waits in the queue for it (`WaitsForSource`); one that gets here all the same is refused.
+bool RequireFiguresOfEdit(const EngineState& engine, const PreparedRun& run) {
+  switch (FindFiguresOfEdit(engine, run.Entry)) {
+    case Figures::Kept:
+      return false;
+    case Figures::InLine:
+      return true;
+    case Figures::Coming:
+      RefuseEdit("The solution that this edit was made in is not solved yet; calculate the edit once it is Finished");
+    case Figures::Lost:
+      break;
   }
-  throw InvalidOperationException(kLostSource);
+  RefuseEdit(kLostSource);
 }
 
 Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer& restored,
@@ -68,13 +102,13 @@ Provider MakeProvider(EngineState& engine, const PreparedRun& run, const Viewer&
   const std::vector<LineMember> line = GetLine(engine, run.Entry);
   const CompoundTaskKey& key = run.Key();
   const bool is_subtree = key.Task && key.Task->Roots;
-  const bool needs_line = is_subtree && !restored && RequireFiguresOfEdit(engine, run, line);
+  const bool needs_line = is_subtree && !restored && RequireFiguresOfEdit(engine, run);
   if (!restored) MakeRoomForSolver(engine, run, options.Control.Token());
   // A subtree reads through its line even when all of that is lost, so that it answers for nothing outside.
   if (line.size() > 1 || is_subtree) {
     const auto chain = SolverAccessorProvider::Create(ToLinks(engine, line, run), engine.Context, restored, options);
     try {
-      if (needs_line && !chain->OpensWholeLine()) throw InvalidOperationException(kLostSource);
+      if (needs_line && !chain->OpensWholeLine()) RefuseEdit(kLostSource);
     } catch (...) {
       chain->Dispose();  // Else its solve would go on, unseen.
       throw;
@@ -159,6 +193,11 @@ LiveSolutions::Solution GetOrAddSolution(EngineState& engine, const PreparedRun&
 }
 
 }  // namespace
+
+bool WaitsForSource(const EngineState& engine, const SessionHistory::Entry& entry) {
+  const LiveSolutions::Solution live = engine.Solutions.Find(entry->Record()->NormalizedKey);
+  return (!live || IsDead(live->Status())) && FindFiguresOfEdit(engine, entry) == Figures::Coming;
+}
 
 PreparedRun::PreparedRun(const HistoryRun& run) : HistoryRun(run), State(run.Entry->Read()) {
   Preconditions::NotNull(State.Data->GeneratedKey, "historyDescriptor.GeneratedKey");

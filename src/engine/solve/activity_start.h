@@ -23,6 +23,11 @@ struct PreparedRun : HistoryRun {
   HistoryDescriptor::State State;
 };
 
+/// Whether the entry is an edit that gets the figures of the whole game from a solution above it that this process is
+/// still solving, reading back or has queued. Such an edit waits in the queue until that solution is solved, as solved
+/// before it, it would have none.
+bool WaitsForSource(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry);
+
 /// The header of the entry's stored solution. It waits for a save of that key.
 std::optional<SolutionMeta> FindStored(const EngineState& engine, const PreparedRun& run);
 

@@ -53,6 +53,16 @@ ErrorReport ReportUnkept(const std::exception_ptr& failure, const QuandrelSettin
   return {report, settings.AllowExceptionsReporting ? failure : nullptr};
 }
 
+/// Every failure is told with a code. One that brought none of its own is a fault of ours, which the catalogue names.
+ErrorReport WithCode(std::optional<ErrorReport> report) {
+  ErrorReport named = std::move(report).value_or(ErrorReport{});
+  if (named.ErrorReportDto && named.ErrorReportDto->ErrorCode) return named;
+  ErrorReportDto coded = errors::kContactSupport;
+  if (named.ErrorReportDto && named.ErrorReportDto->Message) coded.Message = named.ErrorReportDto->Message;
+  named.ErrorReportDto = std::move(coded);
+  return named;
+}
+
 HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<HistoryDescriptor>& entry, State state) {
   HistoryMeta meta{.Descriptor = entry, .State = std::move(state)};
   Verdict verdict = VerdictOfWork(engine, meta.State);
@@ -86,6 +96,7 @@ HistoryMeta WithoutParent(const EngineState& engine, const std::shared_ptr<Histo
       meta.IsRecordUnkept = true;
     }
   }
+  if (meta.Status == HistoryStatus::Failed) meta.ErrorReport = WithCode(std::move(meta.ErrorReport));
   return meta;
 }
 

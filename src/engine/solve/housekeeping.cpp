@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/history/status_kinds.h"
+#include "engine/solve/activity_start.h"
 #include "engine/solve/engine_state.h"
 #include "engine/solve/entry_status.h"
 #include "engine/solve/eviction.h"
@@ -90,15 +91,19 @@ bool EnforceAllSolversLimit(EngineState& engine) {
   return true;
 }
 
-/// Waits to be solved, or, solved before, to be opened from its file: such an entry reads `File` while it waits.
-bool IsWaiting(const HistoryMeta& entry) {
-  return entry.Status == HistoryStatus::Enqueued || (entry.Status == HistoryStatus::File && entry.State.InQueue);
+/// Waits to be solved, or, solved before, to be opened from its file: such an entry reads `File` while it waits. An
+/// edit whose source is still to come waits for that first.
+bool IsWaiting(const EngineState& engine, const HistoryMeta& entry) {
+  const bool is_queued =
+      entry.Status == HistoryStatus::Enqueued || (entry.Status == HistoryStatus::File && entry.State.InQueue);
+  return is_queued && !WaitsForSource(engine, entry.Descriptor);
 }
 
 bool StartNextInQueue(EngineState& engine, const Metas& modified) {
   if (std::ssize(GroupByKey(WithStatus(modified, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
   Metas waiting;
-  std::ranges::copy_if(modified, std::back_inserter(waiting), IsWaiting);
+  std::ranges::copy_if(modified, std::back_inserter(waiting),
+                       [&](const HistoryMeta& entry) { return IsWaiting(engine, entry); });
   if (waiting.empty()) return false;
   StartQueued(engine, *std::ranges::min_element(waiting, IsAccessedBefore)->Descriptor);
   return true;

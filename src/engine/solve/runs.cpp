@@ -5,6 +5,7 @@
 
 #include "domain/errors/http_response_exception.h"
 #include "engine/sizing/auto_rules.h"
+#include "engine/solve/activity_start.h"
 #include "engine/solve/engine_state.h"
 #include "engine/solve/entry_status.h"
 #include "engine/solve/eviction.h"
@@ -98,6 +99,10 @@ HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, cons
   std::unique_ptr<QueueLock::Turn> turn;
   if (WarmUpOrFail(engine, run) == Warmth::NeedsSizing) {
     sizing = ShowPreparation(run);
+  } else if (WaitsForSource(engine, run.Entry)) {
+    // Left in the queue, which starts it once its source is solved.
+    if (resumption) engine.Modes.Resume(*resumption);
+    return GetHistoryMeta(engine, run.Entry);
   } else {
     // Taken here, not in the flow: of two requests in a row, the later must be the one left running.
     turn = std::make_unique<QueueLock::Turn>(engine.QueueLock);

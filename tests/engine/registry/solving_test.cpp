@@ -277,6 +277,7 @@ TEST_F(EngineSolving, FailAtEndsFailedWithItsReportUntilTheNextTry) {
   const Guid id = WaitFor(Calculate(key), Failed);
   const Guid failed_solution = Meta(id).Solution->Id();
   EXPECT_EQ(Dto(id).ClientStatus, "Failed");
+  EXPECT_EQ(Dto(id).ErrorCode, "QD08") << "A fault of ours is told with the catalogue's code";
   EXPECT_EQ(MessageOf(Meta(id).ErrorReport.value().Exception), "3 not allowed: Time");
   EXPECT_EQ(Dto(id).Exception, std::nullopt);  // Poll tells only a failed save's.
 
@@ -288,6 +289,7 @@ TEST_F(EngineSolving, FailAtEndsFailedWithItsReportUntilTheNextTry) {
   EXPECT_EQ(Engine().Solvers(), 0);
   Tick();
   EXPECT_EQ(Status(id), Failed);
+  EXPECT_EQ(Dto(id).ErrorCode, "QD08");
   EXPECT_THAT(MessageOf(Meta(id).ErrorReport.value().Exception), HasSubstr("not allowed"));
 }
 
