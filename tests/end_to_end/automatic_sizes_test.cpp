@@ -70,7 +70,13 @@ TEST_F(AutomaticSizesTest, EachMarkerResolvesToCandidatesThatTheEntryKeepsAfterA
   }
 
   std::vector<std::string> keys;
-  for (const auto& [id, each] : solved) keys.push_back(KeyOf(id));
+  std::vector<Guid> ids;
+  for (const auto& [id, each] : solved) {
+    keys.push_back(KeyOf(id));
+    ids.push_back(id);
+  }
+  // With the sizes that were chosen.
+  machine_.AwaitKept(ids, [](const HistoryItemDto& item) { return item.NormalizedKey.has_value(); });
   host_.Restart();
   player_.Poll();  // The session's engine lists its history.
   for (size_t index = 0; index < solved.size(); ++index) {
@@ -85,6 +91,18 @@ TEST_F(AutomaticSizesTest, EachMarkerResolvesToCandidatesThatTheEntryKeepsAfterA
 TEST_F(AutomaticSizesTest, AQueuedEntryChoosesItsSizesBeforeItIsSolved) {
   const Guid id = player_.Await(player_.Begin("Queue", {Automatic("Auto1", "")})).Id;
   EXPECT_THAT(ResolvedSizes(KeyOf(id), "Auto1"), testing::SizeIs(1)) << KeyOf(id);
+}
+
+TEST_F(AutomaticSizesTest, AnEntryQueuedBehindASolveIsKeptBeforeItsSizesAreChosen) {
+  const Guid busy = player_.Begin("Calculate", {EndlessKey()});
+  AwaitProgress(player_, busy);
+  const Guid queued = player_.Begin("Queue", {Automatic("Auto1", "")});
+  EXPECT_EQ(player_.Entry(queued).HistoryStatus, "Enqueued");
+  machine_.AwaitKept(std::span(&queued, 1));
+
+  host_.Restart();
+  const auto history = player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+  EXPECT_THAT(history, testing::Contains(testing::Field(&HistoryRecordDto::Id, queued)));
 }
 
 // An edit's key is made from the tree of the entry that it edits, which a queued entry has only once its sizes are

@@ -67,7 +67,10 @@ TEST_F(BatchTest, OneAtTheLimitIsQueuedAndKeptInBoundedMemory) {
   EXPECT_THAT(Measured("GetHistory", "GetHistory", {session_}).As<GetHistoryApi::Result>().History,
               Optional(SizeIs(kBatchLimit)));
 
-  // The next process reads the entries back from the internal API.
+  // The next process reads the entries back from the internal API, once it keeps them all.
+  std::vector<Guid> ids;
+  for (const SolverStaticDto& solver : *batch.Solvers) ids.push_back(solver.HistoryRecord.value().Id);
+  machine_.AwaitKept(ids);
   host_.Restart();
   LimitGrowth(rlim_t{3} << 30);
   EXPECT_THAT(Measured("Restarted", "GetHistory", {session_}).As<GetHistoryApi::Result>().History,

@@ -168,6 +168,7 @@ TEST_P(SubtreeEditTest, TwoEditsAreSolvedInsideTheirParentAndComeBackFromDisk) {
 
   const HistoryRecordDto solved = RecordOf(second);
   EXPECT_EQ(machine_.SavedSolutions().size(), 3);
+  machine_.AwaitKept(std::vector{parent_.Id, first.Id, second.Id});
   host_.Restart();
   player_.Await(player_.Begin("CalculateHistory", {second.Id, 0}));
   ExpectSameNode(second.Node(root), last, kRounding);
@@ -380,6 +381,7 @@ TEST_P(RestartedEditOfAnEditTest, IsTheSameEntryInANewProcess) {
   // A's own lock lies on other cards, outside B's subtree, and so leaves B's start where B's own lock is.
   ASSERT_EQ(made.Key.value().Task.value().Roots.value().OutputId, node);
 
+  own.Machine.AwaitKept(std::vector{top.Id, a.Id, made.Id});
   host.Restart();
   // Opened before its source, the edit reads Finished only with the figures of the whole game.
   const HistoryRecordDto reopened = player.Await(player.Begin("CalculateHistory", {made.Id, 0}));

@@ -1,10 +1,8 @@
 #include <sys/resource.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "domain/api/get_history.h"
 #include "host_fixture.h"
@@ -54,13 +52,7 @@ class FullServiceDiskTest : public HostTest {
     return player.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
   }
 
-  void AwaitKept(const Guid& id) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (machine_.HistoryItemsOf().find(id.ToString()) == std::string::npos) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "The service never kept " << id.ToString();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  void AwaitKept(const Guid& id) const { machine_.AwaitKept(std::span(&id, 1)); }
 };
 
 TEST_F(FullServiceDiskTest, ARecordThatIsNotKeptIsToldOfAndSentAgainUntilItLands) {

@@ -123,6 +123,10 @@ class KillsTest : public HostTest {
       lead_ = std::min(lead_, std::chrono::duration_cast<Microseconds>(save_began - begun));
       save_ = std::max(save_, std::chrono::duration_cast<Microseconds>(save_ended - save_began));
     }
+    // The hosts that follow find them by their records.
+    std::vector<Guid> ids;
+    for (const Spot& spot : spots_) ids.push_back(spot.Id);
+    machine_.AwaitKept(ids);
   }
 
   /// A new host deletes the spot's solution and solves it again, or saves it for the first time if it was not kept. The

@@ -114,6 +114,7 @@ TEST_F(SharedFolderTest, AHostLoadsTheSolutionThatAnotherHostSavedSinceItReadThe
   const auto saved = Files();
   ASSERT_THAT(saved, SizeIs(1));
 
+  machine_.AwaitKept(std::span(&id, 1));
   EXPECT_EQ(ListingOf(second_).at(kFlops[0]).Id, id);
   second_.Await(second_.Begin("CalculateHistory", {id, 0}));
   EXPECT_EQ(Files(), saved);
@@ -140,6 +141,7 @@ TEST_F(SharedFolderTest, AUserOfAnotherDatabaseReachesNoneOfTheSolutionsOfTheUse
   const std::vector<Guid> ids = SolveAll(player_);
   const auto solved = Files();
   ASSERT_THAT(solved, SizeIs(kFlops.size()));
+  machine_.AwaitKept(ids);
 
   const Player stranger(host_, machine_.SwitchDatabase("other", {"c@example.test"}).at(0));
   host_.Restart();

@@ -96,6 +96,7 @@ TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
   ASSERT_THAT(machine_.SavedSolutions(), SizeIs(1));
   const auto saved_at = last_write_time(machine_.SavedSolutions()[0]);
 
+  machine_.AwaitKept(std::span(&solved.Id, 1));
   host_.Restart(SIGKILL);
   EXPECT_THAT(player_.Poll().History, Optional(IsEmpty()));
   EXPECT_THAT(HistoryOf(player_), ElementsAre(Field(&HistoryRecordDto::Id, solved.Id)));

@@ -129,6 +129,7 @@ TEST_F(ViewsTest, TheViewsOfALiveSolveAgree) {
 TEST_F(ViewsTest, AFileKeepsEveryTurnAndTheSummaryOfEveryRiver) {
   const SolutionReader solution = Solve(SymmetricKey("9h9d4c"));
   const Reply rivers = solution.Ask("GetAggregatedRunoutsInfo", {kRiverNode, "2h"});
+  machine_.AwaitKept(std::span(&solution.Id, 1));
   host_.Restart();
   player_.Await(player_.Begin("CalculateHistory", {solution.Id, 0}));
 

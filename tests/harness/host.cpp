@@ -1,6 +1,8 @@
 #include "harness/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/time.h>
 
 #include <ostream>
 
@@ -27,6 +29,12 @@ int AtPath(Operation operation, const Descriptor& socket, const std::filesystem:
     throw ArgumentException("Too long for a socket: " + path.native());
   path.native().copy(address.sun_path, path.native().size());
   return operation(socket.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+/// Whether the other end has closed the socket, rather than fallen silent.
+bool HasEnded(const Descriptor& socket) {
+  pollfd ready{.fd = socket.Number(), .events = POLLIN};
+  return poll(&ready, 1, 0) != 0;
 }
 
 /// The number on a line such as "VmRSS:   16304 kB" or "Threads:  12".
@@ -94,8 +102,14 @@ std::string Host::CallForText(std::string_view name, const std::vector<Argument>
   for (const Argument& argument : arguments) request.push_back(argument.Value);
 
   const Descriptor connection = NewSocket();
+  const timeval patience{.tv_sec = std::chrono::seconds(kCallPatience).count()};
+  Checked(setsockopt(connection.Number(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience), "setsockopt");
   const bool sent = AtPath(connect, connection, folder_.Path() / kSocketFile) == 0 && Send(connection, request);
   const auto reply = sent ? Receive(connection) : std::vector<harness::Text>();
+  if (reply.empty() && sent && !HasEnded(connection)) {
+    throw TimeoutException("The host did not answer " + std::string(name) + " within " +
+                           std::to_string(kCallPatience.count()) + " min");
+  }
   if (reply.empty()) throw HostEnded("The host did not answer " + std::string(name) + ". It printed: " + Output());
   if (!reply[0]) throw InvalidOperationException(std::string(name) + " gave a null pointer");
   return utf8::utf16to8(*reply[0]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <iosfwd>
 #include <map>
@@ -69,10 +70,14 @@ struct HostEnded : Failure {
 /// user's program, it obeys the permissions of files even when the tests run as root.
 class Host {
  public:
+  /// How long a call may take before it fails the test, within the time that a test has.
+  static constexpr std::chrono::minutes kCallPatience{4};
+
   /// `environment` is on top of the test's own and the machine's HOME.
   explicit Host(const Machine& machine, std::map<std::string, std::string> environment = {});
 
-  /// Calls an export, with the arguments in the order of quandrel.h. Calls from several threads run at once.
+  /// Calls an export, with the arguments in the order of quandrel.h. Calls from several threads run at once. Raises
+  /// `HostEnded` when the process ends first, and `TimeoutException` when no answer comes within `kCallPatience`.
   Reply Call(std::string_view name, const std::vector<Argument>& arguments = {}) const;
 
   /// The same, for the envelope's own text.

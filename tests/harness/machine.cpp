@@ -1,13 +1,20 @@
 #include "harness/machine.h"
 
 #include <fcntl.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <set>
+#include <thread>
 
+#include <fmt/core.h>
 #include <httplib.h>
 
 #include "domain/json/dto.h"
 #include "domain/settings/settings.h"
+#include "domain/user/result_with_meta.h"
 #include "harness/wire.h"
 
 namespace quandrel::harness {
@@ -20,10 +27,22 @@ struct ReadyLine {
   BOOST_DESCRIBE_CLASS(ReadyLine, (), (Address, Sessions), (), ())
 };
 
+constexpr std::chrono::minutes kPatience{2};
+
+/// What came before the end of the first line, or before the other end closed. Raises if it takes `kPatience`.
 std::string ReadLine(const Descriptor& input) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::string line;
-  for (char c = 0; read(input.Number(), &c, 1) == 1 && c != '\n';) line += c;
-  return line;
+  for (char c = 0;; line += c) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{.fd = input.Number(), .events = POLLIN};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+      throw TimeoutException(
+          fmt::format("The service wrote no whole line within {} min, only: {}", kPatience.count(), line));
+    }
+    if (read(input.Number(), &c, 1) != 1 || c == '\n') return line;
+  }
 }
 
 }  // namespace
@@ -56,9 +75,35 @@ void Machine::WriteAddress(const std::string& address) const {
 
 std::string Machine::HistoryItemsOf(int user) const {
   httplib::Client service(address_);
+  // A long listing is written only once it is whole.
+  service.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(kPatience));
   const httplib::Result reply = service.Get("/QuandrelInternalApi/GetAllHistoryItems?sessionId=" + SessionOf(user));
   if (!reply || reply->status != 200) throw InvalidOperationException("The service did not list the history");
   return reply->body;
+}
+
+void Machine::AwaitKept(std::span<const Guid> ids, int user) const {
+  AwaitKept(
+      ids, [](const HistoryItemDto&) { return true; }, user);
+}
+
+void Machine::AwaitKept(std::span<const Guid> ids, FunctionRef<bool(const HistoryItemDto&)> is_kept, int user) const {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (true) {
+    const auto listed = FromJsonText<ResultWithMetaDto<std::vector<HistoryItemDto>>>(HistoryItemsOf(user)).value();
+    std::set<Guid> kept;
+    for (const HistoryItemDto& item : listed.Content.value()) {
+      if (is_kept(item)) kept.insert(item.Id);
+    }
+    const auto missing = std::ranges::find_if(ids, [&](const Guid& id) { return !kept.contains(id); });
+    if (missing == ids.end()) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      const auto count = std::ranges::count_if(ids, [&](const Guid& id) { return kept.contains(id); });
+      throw TimeoutException(fmt::format("Within {} min the service kept the records of {} of {} entries, not of {}",
+                                         kPatience.count(), count, ids.size(), missing->ToString()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 void Machine::StartService() {

@@ -2,11 +2,15 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "domain/user/history_item.h"
 #include "harness/child_process.h"
 #include "support/temporary_folder.h"
+#include "utilities/function_ref.h"
+#include "utilities/guid.h"
 
 namespace quandrel::harness {
 
@@ -41,6 +45,13 @@ class Machine {
 
   /// The service's reply to a listing of the user's history items, asked of it directly.
   std::string HistoryItemsOf(int user = 0) const;
+
+  /// Waits until the service lists a history item of the user under each of these ids, as a host does before it exits
+  /// when the next process must list those entries. Raises when a few minutes pass first.
+  void AwaitKept(std::span<const Guid> ids, int user = 0) const;
+
+  /// The same, for items that also hold what `is_kept` looks for.
+  void AwaitKept(std::span<const Guid> ids, FunctionRef<bool(const HistoryItemDto&)> is_kept, int user = 0) const;
 
   /// With the same address, data and sessions as before.
   void StartService();

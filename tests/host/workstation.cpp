@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
 #include "domain/settings/settings.h"
+#include "utilities/failure.h"
 
 namespace quandrel::harness {
 namespace {
@@ -61,7 +63,17 @@ Workstation::Program::Program(const Workstation& station, const std::vector<std:
 }
 
 const std::string& Workstation::Program::AwaitOutput(std::string_view text) {
-  while (text_.find(text) == text_.npos && ReadMore(*output_, text_)) continue;
+  constexpr std::chrono::minutes kPatience{2};
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (text_.find(text) == text_.npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{.fd = output_->Number(), .events = POLLIN};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+      throw TimeoutException("The program did not write \"" + std::string(text) + "\" within 2 min, only: " + text_);
+    }
+    if (!ReadMore(*output_, text_)) break;
+  }
   return text_;
 }
 

@@ -33,7 +33,7 @@ class Workstation {
    public:
     Program(const Workstation& station, const std::vector<std::string>& command, Screen screen = Screen::Pipe);
 
-    /// Gives the output so far, once it has this text or has ended.
+    /// Gives the output so far, once it has this text or has ended. Raises if that takes minutes.
     const std::string& AwaitOutput(std::string_view text);
 
     /// Sends the signal, if any, and waits until the program has ended, and all that share its error stream.

@@ -1,5 +1,7 @@
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -21,18 +23,30 @@ class Program {
  public:
   /// With `open_files`, the program may have that many files open at once.
   explicit Program(const std::string& arguments, int open_files = 0)
-      : pipe_(popen((Limit(open_files) + "echo $$; exec '" QUANDREL_SERVICE_PROGRAM "' " + arguments + " 2>&1").c_str(),
-                    "r")),
+      : pipe_(Unbuffered(popen(
+            (Limit(open_files) + "echo $$; exec '" QUANDREL_SERVICE_PROGRAM "' " + arguments + " 2>&1").c_str(), "r"))),
         id_(std::stoi(ReadLine())) {}
 
   ~Program() {
     if (pipe_) Stop(SIGKILL);
   }
 
-  /// Empty once the program has ended.
+  /// With its line end; empty once the program has ended. A line that does not come whole within `kPatience` fails
+  /// the test and gives what came of it.
   std::string ReadLine() {
-    char line[1000] = "";
-    return fgets(line, sizeof line, pipe_) ? line : "";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::string line;
+    for (char c = 0; !line.ends_with('\n'); line += c) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{.fd = fileno(pipe_), .events = POLLIN};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+        ADD_FAILURE() << "The service wrote no whole line within " << kPatience.count() << " s, only: " << line;
+        break;
+      }
+      if (read(fileno(pipe_), &c, 1) != 1) break;
+    }
+    return line;
   }
 
   /// The exit code, or -1 when a signal ended it.
@@ -57,6 +71,12 @@ class Program {
   }
 
  private:
+  /// `ReadLine` reads past the stream, which so must hold nothing back.
+  static FILE* Unbuffered(FILE* stream) {
+    setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+  }
+
   static std::string Limit(int open_files) {
     return open_files == 0 ? "" : "ulimit -n " + std::to_string(open_files) + " && ";
   }

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,8 @@ Reply Stream(const std::string& method, const std::string& url, size_t headers, 
 
 Connection::Connection(int port, int receive_buffer) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
   if (receive_buffer != 0) setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  const timeval patience{.tv_sec = kPatience.count()};
+  setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port))};
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ok_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -55,6 +58,7 @@ Connection::Connection(int port, int receive_buffer) : socket_(socket(AF_INET, S
 Connection::~Connection() { close(socket_); }
 
 void Connection::Send(std::string_view bytes) {
+  if (request_.empty()) request_ = bytes.substr(0, bytes.find("\r\n"));
   while (ok_ && !bytes.empty()) {
     const ssize_t sent = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     ok_ = sent > 0;
@@ -62,18 +66,33 @@ void Connection::Send(std::string_view bytes) {
   }
 }
 
+ssize_t Connection::ReceiveSome(char* bytes, size_t size, size_t received_before) const {
+  ssize_t count = 0;
+  do {
+    count = recv(socket_, bytes, size, 0);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    ADD_FAILURE() << "Nothing more came within " << kPatience.count() << " s of the reply to \"" << request_
+                  << "\", after " << received_before << " bytes of it";
+  }
+  return count;
+}
+
 std::string Connection::ReceiveAll() const {
   std::string received;
   std::array<char, 1 << 16> buffer;
-  for (ssize_t size = 0; (size = recv(socket_, buffer.data(), buffer.size(), 0)) > 0;)
+  for (ssize_t size = 0; (size = ReceiveSome(buffer.data(), buffer.size(), received.size())) > 0;) {
     received.append(buffer.data(), size);
+  }
   return received;
 }
 
 std::string Connection::Receive(size_t bytes) const {
   std::string received(bytes, '\0');
   size_t got = 0;
-  for (ssize_t size = 0; got < bytes && (size = recv(socket_, received.data() + got, bytes - got, 0)) > 0;) got += size;
+  for (ssize_t size = 0; got < bytes && (size = ReceiveSome(received.data() + got, bytes - got, got)) > 0;) {
+    got += size;
+  }
   received.resize(got);
   return received;
 }
@@ -120,7 +139,11 @@ Reply Fetch(const std::string& method, const std::string& url, const std::string
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.Body);
   if (!body.empty()) curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
-  if (curl_easy_perform(curl.get()) == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.Status);
+  const CURLcode outcome = curl_easy_perform(curl.get());
+  if (outcome == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.Status);
+  if (outcome == CURLE_OPERATION_TIMEDOUT) {
+    ADD_FAILURE() << "No whole reply came within " << timeout.count() << " s to " << method << " " << url;
+  }
   return reply;
 }
 

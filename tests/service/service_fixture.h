@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -18,7 +20,11 @@ struct Reply {
   std::string Body;
 };
 
-/// A connected loopback socket, which stops sending at the first failure.
+/// How long a test waits for a reply, or for the next bytes of one, before it fails.
+inline constexpr std::chrono::seconds kPatience{60};
+
+/// A connected loopback socket, which stops sending at the first failure. A read that waits `kPatience` for the next
+/// bytes fails the test, naming the request whose reply it waited for, and gives what came before.
 class Connection {
  public:
   /// With `receive_buffer`, the socket takes no more than about that many bytes ahead of the reads.
@@ -46,16 +52,21 @@ class Connection {
   bool HeardWithin(std::chrono::milliseconds wait) const;
 
  private:
+  /// What `recv` gives, but a failure of the test when nothing comes within `kPatience`.
+  ssize_t ReceiveSome(char* bytes, size_t size, size_t received_before) const;
+
   int socket_;
   bool ok_ = false;
+  std::string request_;  ///< The first line sent, for the failure's message.
 };
 
 /// The port of an address such as "http://127.0.0.1:8080".
 int PortOf(const std::string& address);
 
-/// One HTTP request, made without the library's client. With a `timeout`, status 0 if it has not ended by then.
+/// One HTTP request, made without the library's client. Status 0 when it has not ended within `timeout`, which also
+/// fails the test.
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
-            std::chrono::seconds timeout = {});
+            std::chrono::seconds timeout = kPatience);
 
 /// A POST, or another `method`, to a loopback address whose body, `head`, `filler` times 'x' and `tail`, is written as
 /// it goes, never held, and without waiting to be asked for it, as the library sends. Status 0 when the reply was lost.

@@ -72,6 +72,9 @@ Warmth WarmUp(EngineState& engine, const HistoryRun& run) {
   const Warmth warmth = RequestHistoryWarmup(engine, run);
   if (warmth == Warmth::NeedsSizing) {
     ValidateSizesToChoose(Preconditions::NotNull(run.Entry->Data()->GeneratedKey, "GeneratedKey"));
+    // Its sizes are chosen only once it starts, which may be long after this; until then its record is all that a
+    // later process could know of it.
+    engine.Publisher->Publish(run.Entry);
   }
   return warmth;
 }
