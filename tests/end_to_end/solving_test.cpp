@@ -147,18 +147,24 @@ TEST_F(SolvingTest, ASolutionAskedForAgainAfterItsFileWasDeletedIsSavedAgain) {
 }
 
 // A solve under way saves its file when it ends, so a deletion would not hold: it is refused until the solve is given
-// up. Paused or queued, a solve is still under way.
+// up. Paused or queued, a solve is still under way, and so is a queued entry that waits to be opened from its file,
+// which it would solve again once that is gone.
 TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {
+  CompoundTaskKeyDto filed_key = SmallKey();
+  filed_key.Task->Flop = "Kd8h3c";
+  const Guid filed = player_.Solve(filed_key).Id;
+  ASSERT_EQ(player_.Call("Cancel", {filed}), kTrue);
   const Guid running = BeginEndlessSolve();
   const Guid queued = player_.Begin("Queue", {SmallKey()});
   AwaitClientStatus(queued, "Enqueued");
-  EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
-  EXPECT_EQ(player_.Call("Delete", {queued}), kFalse);
+  ASSERT_EQ(player_.Call("QueueHistory", {filed}).StatusCode, 200);
+  ASSERT_EQ(player_.Entry(filed).HistoryStatus, "File");
+  for (const Guid& id : {running, queued, filed}) EXPECT_EQ(player_.Call("Delete", {id}), kFalse);
   ASSERT_EQ(player_.Call("Stop", {running}), kTrue);
   AwaitClientStatus(running, "Paused");
   EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
 
-  for (const Guid& id : {queued, running}) {
+  for (const Guid& id : {filed, queued, running}) {
     EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);
     EXPECT_EQ(player_.Call("Delete", {id}), kTrue);
     EXPECT_EQ(player_.Entry(id).ClientStatus, "Abandoned");
