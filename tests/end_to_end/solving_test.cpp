@@ -160,6 +160,7 @@ TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {
   ASSERT_EQ(player_.Call("QueueHistory", {filed}).StatusCode, 200);
   ASSERT_EQ(player_.Entry(filed).HistoryStatus, "File");
   for (const Guid& id : {running, queued, filed}) EXPECT_EQ(player_.Call("Delete", {id}), kFalse);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1)) << "the queued entry's file stays";
   ASSERT_EQ(player_.Call("Stop", {running}), kTrue);
   AwaitClientStatus(running, "Paused");
   EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
