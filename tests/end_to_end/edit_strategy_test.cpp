@@ -588,6 +588,26 @@ TEST_F(EditStrategyTest, TheSourceOfAnEditIsDeletedOnlyAfterTheEdit) {
   EXPECT_EQ(player.Call("Delete", {a.Id}), kTrue);
 }
 
+// An edit read back from its file through the solution that it was made in, and deleted then, is saved again once it
+// is asked for, as any solution is: what reads finished is on disk.
+TEST_F(EditStrategyTest, AnEditReadBackAndDeletedIsSavedAgainWhenAskedFor) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const SolutionReader a = SecondActionAt(top, {"F:c:c:T:c:c:R", "Qh3d"}, kOopPockets);
+  const Pair<double> evs = EvsOf(a);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 2);
+  own.Host.Restart();
+  player.Await(player.Begin("CalculateHistory", {a.Id, 0}));
+
+  ASSERT_EQ(player.Call("Delete", {a.Id}), kTrue);
+  ASSERT_EQ(own.Machine.SavedSolutions().size(), 1);
+  EXPECT_NE(AnsweredEntry(player.Call("CalculateHistory", {a.Id, 0})).HistoryStatus, "Finished");
+  EXPECT_NE(player.Await(a.Id).FileSize, std::nullopt);
+  EXPECT_EQ(own.Machine.SavedSolutions().size(), 2);
+  EXPECT_NEAR(EvsOf(a).IP, evs.IP, 1e-5);
+}
+
 // A process of the same user that shares the folder, and listed the history before the edit was made, learns of the
 // edit from the user's records, and so answers Delete of the source as the process that made the edit does.
 TEST_F(EditStrategyTest, AnotherProcessKeepsTheSourceOfAnEditMadeSinceItListedTheHistory) {

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "domain/api/solver_static.h"
 #include "domain/task/compound_task_key_dto.h"
 #include "harness/player.h"
 #include "support/spots.h"
@@ -37,6 +38,9 @@ inline CompoundTaskKeyDto EndlessKey() {
   key.TargetExploitability = "0.0000001%";
   return key;
 }
+
+/// The entry as the answer of an export that answers with a solution, such as Calculate, shows it.
+inline HistoryRecordDto AnsweredEntry(const Reply& reply) { return reply.As<SolverStaticDto>().HistoryRecord.value(); }
 
 /// Waits for iterations beyond those that the entry has had so far.
 inline void AwaitProgress(const Player& player, const Guid& id) {

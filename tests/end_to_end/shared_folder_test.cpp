@@ -123,14 +123,16 @@ TEST_F(SharedFolderTest, AHostLoadsTheSolutionThatAnotherHostSavedSinceItReadThe
 }
 
 // A host keeps in memory what it solved, or read back from a file, after another host deleted that file. Asked for the
-// solution again, it saves it anew rather than show it finished with the file that is gone.
+// solution again, it saves it anew rather than show it finished with the file that is gone, even in its answer.
 TEST_F(SharedFolderTest, AHostAskedAgainForASolutionWhoseFileAnotherHostDeletedSavesItAgain) {
   const HistoryRecordDto solved = player_.Solve(SmallKey());
   second_.Await(second_.Begin("CalculateHistory", {solved.Id, 0}));
   for (const auto& [deleting, asking] : {std::pair(&second_, &player_), {&player_, &second_}}) {
     ASSERT_EQ(deleting->Call("Delete", {solved.Id}), kTrue);
     ASSERT_THAT(machine_.SavedSolutions(), IsEmpty());
-    EXPECT_EQ(asking->Begin("Calculate", {SmallKey()}), solved.Id);
+    const HistoryRecordDto answered = AnsweredEntry(asking->Call("Calculate", {SmallKey()}));
+    EXPECT_EQ(answered.Id, solved.Id);
+    EXPECT_NE(answered.HistoryStatus, "Finished");
     EXPECT_EQ(AwaitOnlyFile(*asking, solved.Id).Time, solved.Time);
   }
 }

@@ -11,6 +11,8 @@
 namespace quandrel::harness {
 namespace {
 
+using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::Field;
 using testing::IsEmpty;
@@ -111,38 +113,60 @@ TEST_F(SolvingTest, ASolutionOutlivesAKilledHostUntilItIsDeleted) {
   EXPECT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
 }
 
-// A deleted solution stays readable in memory, and is saved again once it is asked for, however that is: what reads
-// finished is on disk, in this process and the next.
+// A deleted solution stays readable in memory, and is saved again once it is asked for, however that is, and also when
+// another solve keeps it waiting in the queue: what reads finished is on disk, from the answer to the asking on, in
+// this process and the next.
 TEST_F(SolvingTest, ASolutionAskedForAgainAfterItsFileWasDeletedIsSavedAgain) {
   const HistoryRecordDto solved = player_.Solve(SmallKey());
-  const std::pair<const char*, std::vector<Argument>> askings[] = {
-      {"Calculate", {SmallKey()}}, {"CalculateHistory", {solved.Id, 0}}, {"Queue", {SmallKey()}}};
-  for (const auto& [name, arguments] : askings) {
-    SCOPED_TRACE(name);
+  struct Asking {
+    const char* Name;
+    std::vector<Argument> Arguments;
+    bool IsBehindAnother = false;
+  };
+  const Asking askings[] = {{"Calculate", {SmallKey()}},
+                            {"CalculateHistory", {solved.Id, 0}},
+                            {"Queue", {SmallKey()}},
+                            {"Queue", {SmallKey()}, true}};
+  for (const auto& [name, arguments, is_behind_another] : askings) {
+    SCOPED_TRACE(std::string(name) + (is_behind_another ? " behind another" : ""));
     ASSERT_EQ(player_.Call("Delete", {solved.Id}), kTrue);
     ASSERT_THAT(machine_.SavedSolutions(), IsEmpty());
     EXPECT_EQ(player_.Entry(solved.Id).FileSize, std::nullopt);
-    EXPECT_EQ(player_.Begin(name, arguments), solved.Id);
+    const std::optional<Guid> other = is_behind_another ? std::optional(BeginEndlessSolve()) : std::nullopt;
+    const HistoryRecordDto answered = AnsweredEntry(player_.Call(name, arguments));
+    EXPECT_EQ(answered.Id, solved.Id);
+    EXPECT_NE(answered.HistoryStatus, "Finished") << "not on disk yet";
+    if (other) {
+      EXPECT_EQ(player_.Call("Cancel", {*other}), kTrue);
+    }
     EXPECT_EQ(AwaitOnlyFile(player_, solved.Id).Time, solved.Time) << "saved as it was, not solved again";
   }
 
   host_.Restart();
-  EXPECT_THAT(HistoryOf(player_), ElementsAre(Field(&HistoryRecordDto::HistoryStatus, "File")));
+  EXPECT_THAT(HistoryOf(player_), Contains(AllOf(Field(&HistoryRecordDto::Id, solved.Id),
+                                                 Field(&HistoryRecordDto::HistoryStatus, "File"))));
 }
 
 // A solve under way saves its file when it ends, so a deletion would not hold: it is refused until the solve is given
-// up. Paused or queued, a solve is still under way.
+// up. Paused or queued, a solve is still under way, and so is a queued entry that waits to be opened from its file,
+// which it would solve again once that is gone.
 TEST_F(SolvingTest, DeleteRefusesAnEntryWhoseSolveIsUnderWay) {
+  CompoundTaskKeyDto filed_key = SmallKey();
+  filed_key.Task->Flop = "Kd8h3c";
+  const Guid filed = player_.Solve(filed_key).Id;
+  ASSERT_EQ(player_.Call("Cancel", {filed}), kTrue);
   const Guid running = BeginEndlessSolve();
   const Guid queued = player_.Begin("Queue", {SmallKey()});
   AwaitClientStatus(queued, "Enqueued");
-  EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
-  EXPECT_EQ(player_.Call("Delete", {queued}), kFalse);
+  ASSERT_EQ(player_.Call("QueueHistory", {filed}).StatusCode, 200);
+  ASSERT_EQ(player_.Entry(filed).HistoryStatus, "File");
+  for (const Guid& id : {running, queued, filed}) EXPECT_EQ(player_.Call("Delete", {id}), kFalse);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(1)) << "the queued entry's file stays";
   ASSERT_EQ(player_.Call("Stop", {running}), kTrue);
   AwaitClientStatus(running, "Paused");
   EXPECT_EQ(player_.Call("Delete", {running}), kFalse);
 
-  for (const Guid& id : {queued, running}) {
+  for (const Guid& id : {filed, queued, running}) {
     EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);
     EXPECT_EQ(player_.Call("Delete", {id}), kTrue);
     EXPECT_EQ(player_.Entry(id).ClientStatus, "Abandoned");

@@ -245,7 +245,11 @@ bool UserSolutionEngine::Delete(const Guid& id) {
 
 bool UserSolutionEngine::HasSolveUnderWay(const Guid& id) const {
   const SessionHistory::Entry asked = state_->History.Get(id);
-  if (IsUnderWay(GetHistoryStatus(*state_, *asked))) return true;
+  const HistoryStatus status = GetHistoryStatus(*state_, *asked);
+  if (IsUnderWay(status)) return true;
+  // A queued entry that was solved before reads `File` while it waits, and is solved again in its turn if the file is
+  // gone by then.
+  if (status == HistoryStatus::File && asked->Read().InQueue) return true;
   // Entries of one key share its solution, and so its solve and its restore. The history, which may hold thousands of
   // entries, is not walked for another entry of the key that waits in the queue on its own.
   const std::optional<CompoundTaskKey> key = asked->Record()->NormalizedKey;

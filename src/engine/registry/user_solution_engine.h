@@ -91,9 +91,9 @@ class UserSolutionEngine {
   /// `QD08`, and then nothing has changed.
   bool Delete(const Guid& id);
 
-  /// Whether the entry is being prepared, solved, saved or read back, or waits in the queue, or the solution of its
-  /// key, which its saved solution is the file of, is being solved, saved or read back for another entry. A deletion
-  /// would not hold then: the solve saves its file when it ends.
+  /// Whether the entry is being prepared, solved, saved or read back, or waits in the queue, to be solved or to be
+  /// opened from its file, or the solution of its key, which its saved solution is the file of, is being solved, saved
+  /// or read back for another entry. A deletion would not hold then: the solve saves its file when it ends.
   bool HasSolveUnderWay(const Guid& id) const;
 
   /// Whether an edit made inside the entry's solution is being solved or queued here, or has its saved solution. Such

@@ -33,11 +33,12 @@ Solution TryRetarget(EngineState& engine, const CompoundTaskKey& key, const Solu
 
 /// Whether the finished solution was saved and has lost its file since, as another process sharing the folder, or a
 /// delete here, may have removed it.
-bool IsFileGone(const EngineState& engine, const PreparedRun& run, const CfrSolverActivity& activity) {
+bool IsFileGone(const EngineState& engine, const CompoundTaskKey& key, const CfrSolverActivity& activity,
+                const std::stop_token& stop) {
   const SolverPersistenceCache& cache = *engine.Services.PersistenceCache;
   const std::optional<Session>& session = engine.Context.Session;
-  return activity.Status() == HistoryStatus::Finished && cache.Keeps(run.Key(), session) &&
-         !cache.HasFile(run.Key(), session, run.StopToken());
+  return activity.Status() == HistoryStatus::Finished && cache.Keeps(key, session) &&
+         !cache.HasFile(key, session, stop);
 }
 
 std::shared_ptr<const CfrViewer> TryLoad(EngineState& engine, const PreparedRun& run) {
@@ -66,6 +67,12 @@ Solution MakeRoom(EngineState& engine, const PreparedRun& run) {
 
 }  // namespace
 
+void SaveAgainIfAskedFor(const EngineState& engine, const CompoundTaskKey& key, const std::stop_token& stop) {
+  const Solution live = engine.Solutions.Find(key);
+  const std::shared_ptr<CfrSolverActivity> activity = live ? live->Activity() : nullptr;
+  if (activity) activity->SaveAgain(IsFileGone(engine, key, *activity, stop));
+}
+
 Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Turn& turn,
                std::optional<SolverModes::Moment> resumption) {
   if (!turn.Come().WaitFor(kTurnTimeout, *engine.Services.Clock, run.StopToken())) {
@@ -79,12 +86,8 @@ Solution Force(EngineState& engine, const PreparedRun& run, const QueueLock::Tur
   };
   if (Solution live = engine.Solutions.Find(run.Key()); live && !IsDead(live->Status())) {
     resume_engine();
-    if (const auto activity = live->Activity()) {
-      engine.Modes.Align(*run.Entry, *activity);
-      // Asked for again, a solution that could not be saved is tried once more, and one whose file is gone is saved
-      // anew: what reads finished is on disk.
-      activity->SaveAgain(IsFileGone(engine, run, *activity));
-    }
+    if (const auto activity = live->Activity()) engine.Modes.Align(*run.Entry, *activity);
+    SaveAgainIfAskedFor(engine, run.Key(), run.StopToken());
     return live;
   }
   if (const auto restored = TryLoad(engine, run)) return GetOrStartSolution(engine, run, restored);

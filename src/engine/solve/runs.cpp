@@ -89,6 +89,11 @@ Warmth WarmUpOrFail(EngineState& engine, const HistoryRun& run) {
   }
 }
 
+/// What the answer to a request shows of a solution that is asked for again is on disk, or on its way there.
+void KeepAskedSolution(EngineState& engine, const HistoryRun& run) {
+  if (const auto& key = run.Entry->Record()->NormalizedKey) SaveAgainIfAskedFor(engine, *key, run.StopToken());
+}
+
 }  // namespace
 
 HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, const std::string& source,
@@ -104,6 +109,7 @@ HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, cons
     if (resumption) engine.Modes.Resume(*resumption);
     return GetHistoryMeta(engine, run.Entry);
   } else {
+    KeepAskedSolution(engine, run);
     // Taken here, not in the flow: of two requests in a row, the later must be the one left running.
     turn = std::make_unique<QueueLock::Turn>(engine.QueueLock);
   }
@@ -119,7 +125,8 @@ HistoryMeta StartCalculation(EngineState& engine, HistoryDescriptor& entry, cons
 }
 
 void PutIntoQueue(EngineState& engine, HistoryDescriptor& entry, const std::string& source) {
-  WarmUp(engine, BeginRequest(engine, entry, source));
+  const HistoryRun run = BeginRequest(engine, entry, source);
+  if (WarmUp(engine, run) != Warmth::NeedsSizing) KeepAskedSolution(engine, run);
 }
 
 void StartQueued(EngineState& engine, HistoryDescriptor& entry) {
