@@ -17,6 +17,7 @@
 #include "engine/storage/format/solver_file.h"
 #include "remote/backend_api_client.h"
 #include "remote/binary_reply.h"
+#include "solver/exploitability/exploitability.h"
 #include "static/work/solver_clarification.h"
 #include "utilities/guid.h"
 #include "utilities/preconditions.h"
@@ -29,12 +30,16 @@ constexpr char kExtension[] = ".slv";
 /// The name of a new file follows from its key and owner, so that processes that share the folder give one key one
 /// file: a second save of it takes the place of the first. The owner is the user's e-mail address; files that named
 /// none were named after the user's number, which is their own only within one database of the internal API.
-std::string NameOf(std::string_view owner, std::string_view compound_key_json) {
+Guid NameGuidOf(std::string_view owner, std::string_view compound_key_json) {
   // Any fixed identifier serves; changing it would give the keys of the files already saved a second name.
   constexpr boost::uuids::uuid kNamespace = {0x5b, 0x0e, 0x8a, 0x31, 0x6c, 0x42, 0x4d, 0x7f,
                                              0x9a, 0x13, 0x2e, 0xc4, 0x71, 0x58, 0xd0, 0x96};
   const std::string text = fmt::format("{}\n{}", owner, compound_key_json);
-  return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())}.ToString();
+  return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())};
+}
+
+std::string NameOf(std::string_view owner, std::string_view compound_key_json) {
+  return NameGuidOf(owner, compound_key_json).ToString();
 }
 
 /// How a user's e-mail address stands in the names of the user's files: as it is when it holds an '@', as every real
@@ -45,9 +50,12 @@ std::string AddressInNames(std::string_view user_email) {
                                                         : std::string(user_email);
 }
 
+std::string OwnerInNames(const std::string& user_email, int id_user) {
+  return user_email.empty() ? std::to_string(id_user) : AddressInNames(user_email);
+}
+
 std::string NameOf(const MetaDto& header) {
-  return NameOf(header.useremail().empty() ? std::to_string(header.iduser()) : AddressInNames(header.useremail()),
-                header.compoundkeyjson());
+  return NameOf(OwnerInNames(header.useremail(), header.iduser()), header.compoundkeyjson());
 }
 
 /// None for a file of a version or kind that this build does not read.
@@ -88,6 +96,31 @@ std::shared_ptr<const CfrViewer> Restore(const SolverFile& file, const SolutionM
 
 }  // namespace
 
+std::optional<ListedSolution> ListedSolution::Of(const SolutionMeta& meta) {
+  std::optional<CompoundTaskKey> key;
+  try {
+    key = ParseStoredKey(meta.CompoundKeyJson);
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+    return std::nullopt;  // The file stays, and is passed over at every listing.
+  }
+  if (!key->Pure.value_or(true)) return std::nullopt;  // Never looked up.
+  ListedSolution listed{.Meta = meta,
+                        .Digest = DigestOf(*key, meta.UserEmail, meta.IdUser),
+                        .SourceId = key->SourceId,
+                        .KeyTextHash = std::hash<std::string_view>()(meta.CompoundKeyJson)};
+  listed.Meta.CompoundKeyJson = std::string();
+  if (meta.Exploitability) {
+    listed.Meta.Exploitability = std::make_shared<const Exploitability>(meta.Exploitability->WithoutPockets());
+  }
+  return listed;
+}
+
+Guid DigestOf(const CompoundTaskKey& key, const std::string& user_email, int id_user) {
+  // Written from its members, as the record that it was read from may spell them otherwise.
+  return NameGuidOf(OwnerInNames(user_email, id_user), ToJsonText(key.DeepClone().ToDto()));
+}
+
 SolverDiskStorageService::SolverDiskStorageService(std::optional<std::string> storage_path,
                                                    std::shared_ptr<const IFileSystem> files,
                                                    std::shared_ptr<const Clock> clock)
@@ -102,6 +135,18 @@ SolverDiskStorageService::SolverDiskStorageService(std::optional<std::string> st
   }
 }
 
+SolverDiskStorageService::SolverDiskStorageService(const SolverDiskStorageService& other)
+    : folder_(other.folder_), files_(other.files_), clock_(other.clock_) {}
+
+SolverDiskStorageService& SolverDiskStorageService::operator=(const SolverDiskStorageService& other) {
+  if (this == &other) return *this;
+  folder_ = other.folder_;
+  files_ = other.files_;
+  clock_ = other.clock_;
+  readings_ = std::make_shared<Readings>();
+  return *this;
+}
+
 std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solution, const CompoundTaskKey& key,
                                                            const std::optional<SolutionMeta>& replaced) const {
   if (!folder_) return std::nullopt;
@@ -114,7 +159,15 @@ std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solu
   const uint64_t size = WriteSolverEntry(header, solution.GetData(), *file);
   file->Sync();
   file->Commit();
-  return ToSolutionMeta(header, path, size);
+  SolutionMeta meta = ToSolutionMeta(header, path, size);
+  // Known as it is, so that it is not read again. One that is gone already is found so by the next listing.
+  TryOpen(path, [&](const std::shared_ptr<const IInputFile>& saved) {
+    std::optional<ListedSolution> listed = ListedSolution::Of(meta);
+    const std::lock_guard lock(readings_->Mutex);
+    readings_->Known.insert_or_assign(
+        path, Reading{saved->Stamp(), listed ? std::make_shared<const ListedSolution>(*std::move(listed)) : nullptr});
+  });
+  return meta;
 }
 
 std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMeta& meta, const SolveContext& context,
@@ -135,43 +188,81 @@ std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMe
   }
 }
 
-std::vector<std::filesystem::path> SolverDiskStorageService::ListUnread() const {
-  if (!folder_) return {};
-  std::vector<std::filesystem::path> paths = files_->List(*folder_);
-  const std::lock_guard lock(readings_->Mutex);
-  std::erase_if(paths, [&](const std::filesystem::path& path) { return readings_->Known.contains(path); });
-  return paths;
-}
-
-std::vector<std::shared_ptr<const SolutionMeta>> SolverDiskStorageService::ListMetas() const {
+std::vector<std::shared_ptr<const ListedSolution>> SolverDiskStorageService::ListMetas() const {
   if (!folder_) return {};
   files_->RemoveAbandoned(*folder_);
-  const std::vector<std::filesystem::path> paths = files_->List(*folder_);
   const std::lock_guard lock(readings_->Mutex);
+  // Watched from before the folder is read, so that what arrives meanwhile is told by the next arrivals; what has
+  // arrived until now this listing reads.
+  if (readings_->Watch) {
+    if (!readings_->Watch->Arrivals()) readings_->Watch = nullptr;
+  }
+  if (!readings_->Watch) readings_->Watch = files_->Watch(*folder_);
+  const std::vector<ListedFile> files = files_->List(*folder_);
   // One header is held at a time, and only what the listing keeps of it stays: every file is read, however many there
   // are, so that a listing never answers for a part of the folder only.
   Readings::ByPath found;
-  for (const std::filesystem::path& path : paths) {
-    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
-      const auto known = readings_->Known.find(path);
-      if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) {
-        found.insert(*known);
-        return;
-      }
-      // The stamp first: a damaged file is then not read again before it changes.
-      Reading& reading = found[path] = {.Stamp = file->Stamp()};
-      if (std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path))
-        reading.Meta = std::make_shared<const SolutionMeta>(*std::move(meta));
-    });
+  std::vector<std::shared_ptr<const ListedSolution>> listed;
+  for (const ListedFile& listed_file : files) {
+    const auto known = readings_->Known.find(listed_file.Path);
+    if (known != readings_->Known.end() && known->second.Stamp == listed_file.Stamp) {
+      found.insert(*known);
+    } else {
+      TryOpen(listed_file.Path, [&](const std::shared_ptr<const IInputFile>& file) {
+        found.insert_or_assign(listed_file.Path, Read(listed_file.Path, file));
+      });
+    }
+    const auto reading = found.find(listed_file.Path);
+    if (reading != found.end() && reading->second.Listed) listed.push_back(reading->second.Listed);
   }
   readings_->Known = std::move(found);
+  return listed;
+}
 
-  std::vector<std::shared_ptr<const SolutionMeta>> metas;
-  for (const std::filesystem::path& path : paths) {
-    const auto reading = readings_->Known.find(path);
-    if (reading != readings_->Known.end() && reading->second.Meta) metas.push_back(reading->second.Meta);
+std::optional<std::vector<std::shared_ptr<const ListedSolution>>> SolverDiskStorageService::ReadArrivals() const {
+  if (!folder_) return std::vector<std::shared_ptr<const ListedSolution>>();
+  const std::lock_guard lock(readings_->Mutex);
+  std::vector<std::filesystem::path> arrived;
+  if (readings_->Watch) {
+    std::optional<std::vector<std::filesystem::path>> arrivals = readings_->Watch->Arrivals();
+    if (!arrivals) {
+      readings_->Watch = nullptr;  // The next listing watches anew.
+      return std::nullopt;
+    }
+    arrived = std::move(*arrivals);
+    std::ranges::sort(arrived);
+    arrived.erase(std::ranges::unique(arrived).begin(), arrived.end());
+  } else {
+    // Without a watch, the names tell what is new, and a file's stamp what changed.
+    for (const ListedFile& file : files_->List(*folder_)) {
+      const auto known = readings_->Known.find(file.Path);
+      if (known == readings_->Known.end() || known->second.Stamp != file.Stamp) arrived.push_back(file.Path);
+    }
   }
-  return metas;
+  std::vector<std::shared_ptr<const ListedSolution>> listed;
+  for (const std::filesystem::path& path : arrived) {
+    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
+      const auto known = readings_->Known.find(path);
+      if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) return;
+      const Reading& reading = readings_->Known.insert_or_assign(path, Read(path, file)).first->second;
+      if (reading.Listed) listed.push_back(reading.Listed);
+    });
+  }
+  return listed;
+}
+
+auto SolverDiskStorageService::Read(const std::filesystem::path& path, const std::shared_ptr<const IInputFile>& file)
+    -> Reading {
+  // The stamp first: a damaged file is then not read again before it changes.
+  Reading reading{.Stamp = file->Stamp()};
+  try {
+    const std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path);
+    std::optional<ListedSolution> listed = meta ? ListedSolution::Of(*meta) : std::nullopt;
+    if (listed) reading.Listed = std::make_shared<const ListedSolution>(*std::move(listed));
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+  }
+  return reading;
 }
 
 void SolverDiskStorageService::TryOpen(const std::filesystem::path& path,

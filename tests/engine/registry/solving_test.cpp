@@ -39,7 +39,8 @@ class HeldFiles final : public IFileSystem {
   using Path = std::filesystem::path;
 
   void CreateFolder(const Path& folder) const override { files_->CreateFolder(folder); }
-  std::vector<Path> List(const Path& folder) const override { return files_->List(folder); }
+  std::vector<ListedFile> List(const Path& folder) const override { return files_->List(folder); }
+  std::unique_ptr<IFolderWatch> Watch(const Path& folder) const override { return files_->Watch(folder); }
   void RemoveAbandoned(const Path& folder) const override { files_->RemoveAbandoned(folder); }
   std::unique_ptr<IInputFile> Open(const Path& path) const override {
     ++Opened;

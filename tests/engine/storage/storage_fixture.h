@@ -38,7 +38,8 @@ class HookedFiles final : public IFileSystem {
   mutable std::atomic<uint64_t> BytesRead = 0;
 
   void CreateFolder(const Path& folder) const override { At("CreateFolder").CreateFolder(folder); }
-  std::vector<Path> List(const Path& folder) const override { return At("List").List(folder); }
+  std::vector<ListedFile> List(const Path& folder) const override { return At("List").List(folder); }
+  std::unique_ptr<IFolderWatch> Watch(const Path& folder) const override { return real_->Watch(folder); }
   void RemoveAbandoned(const Path& folder) const override { real_->RemoveAbandoned(folder); }
   std::unique_ptr<IInputFile> Open(const Path& path) const override {
     BeforeOpen(path);
