@@ -59,9 +59,9 @@ std::string NameOf(const MetaDto& header) {
 }
 
 /// None for a file of a version or kind that this build does not read.
-std::optional<SolutionMeta> MetaOf(const SolverFile& file, const std::filesystem::path& path) {
+std::optional<SolutionMeta> MetaOf(const SolverFile& file, const std::filesystem::path& path, bool sums_only = false) {
   if (!IsSupportedFile(file.Header())) return std::nullopt;
-  return ToSolutionMeta(file.Header(), path, file.Size());
+  return ToSolutionMeta(file.Header(), path, file.Size(), sums_only);
 }
 
 /// The rows of a file are those of its own suit symmetry, whatever the settings say today.
@@ -256,7 +256,7 @@ auto SolverDiskStorageService::Read(const std::filesystem::path& path, const std
   // The stamp first: a damaged file is then not read again before it changes.
   Reading reading{.Stamp = file->Stamp()};
   try {
-    const std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path);
+    const std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path, /*sums_only=*/true);
     std::optional<ListedSolution> listed = meta ? ListedSolution::Of(*meta) : std::nullopt;
     if (listed) reading.Listed = std::make_shared<const ListedSolution>(*std::move(listed));
   } catch (...) {
