@@ -33,6 +33,7 @@
 #include "support/local_service.h"
 #include "support/manual_clock.h"
 #include "support/temporary_folder.h"
+#include "utilities/concurrency/flow.h"
 
 namespace quandrel::bench {
 namespace {
@@ -123,6 +124,8 @@ History FirstHistory(const LocalService& service, const fs::path& folder) {
     history.Held = HeapBytes() - before;
     api.Services().Engine->Dispose();
   }
+  // The flows of its engine, such as those that send the records brought back, end before the next baseline.
+  WaitForAllFlows();
   return history;
 }
 
@@ -156,6 +159,7 @@ Deletes TimeDeletes(const LocalService& service, const Folder& folder, int first
     best = std::min(best, took);
   }
   api.Services().Engine->Dispose();
+  WaitForAllFlows();
   return deletes;
 }
 

@@ -165,7 +165,9 @@ std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solu
     std::optional<ListedSolution> listed = ListedSolution::Of(meta);
     const std::lock_guard lock(readings_->Mutex);
     readings_->Known.insert_or_assign(
-        path, Reading{saved->Stamp(), listed ? std::make_shared<const ListedSolution>(*std::move(listed)) : nullptr});
+        path.native(),
+        Reading{saved->Stamp(), listed ? std::make_shared<const ListedSolution>(*std::move(listed)) : nullptr});
+    ++readings_->Changes;
   });
   return meta;
 }
@@ -201,22 +203,29 @@ std::vector<std::shared_ptr<const ListedSolution>> SolverDiskStorageService::Lis
   const std::vector<ListedFile> files = files_->List(*folder_);
   // One header is held at a time, and only what the listing keeps of it stays: every file is read, however many there
   // are, so that a listing never answers for a part of the folder only.
-  Readings::ByPath found;
+  Readings::ByPath& known = readings_->Known;
+  const uint64_t listing = ++readings_->Listings;
   std::vector<std::shared_ptr<const ListedSolution>> listed;
-  for (const ListedFile& listed_file : files) {
-    const auto known = readings_->Known.find(listed_file.Path);
-    if (known != readings_->Known.end() && known->second.Stamp == listed_file.Stamp) {
-      found.insert(*known);
-    } else {
-      TryOpen(listed_file.Path, [&](const std::shared_ptr<const IInputFile>& file) {
-        found.insert_or_assign(listed_file.Path, Read(listed_file.Path, file));
+  for (const ListedFile& file : files) {
+    auto reading = known.find(file.Path.native());
+    if (reading == known.end() || reading->second.Stamp != file.Stamp) {
+      reading = known.end();
+      TryOpen(file.Path, [&](const std::shared_ptr<const IInputFile>& opened) {
+        reading = known.insert_or_assign(file.Path.native(), Read(file.Path, opened)).first;
+        ++readings_->Changes;
       });
+      if (reading == known.end()) continue;
     }
-    const auto reading = found.find(listed_file.Path);
-    if (reading != found.end() && reading->second.Listed) listed.push_back(reading->second.Listed);
+    reading->second.Listing = listing;
+    if (reading->second.Listed) listed.push_back(reading->second.Listed);
   }
-  readings_->Known = std::move(found);
+  readings_->Changes += std::erase_if(known, [&](const auto& reading) { return reading.second.Listing != listing; });
   return listed;
+}
+
+uint64_t SolverDiskStorageService::ChangeCount() const {
+  const std::lock_guard lock(readings_->Mutex);
+  return readings_->Changes;
 }
 
 std::optional<std::vector<std::shared_ptr<const ListedSolution>>> SolverDiskStorageService::ReadArrivals() const {
@@ -235,16 +244,17 @@ std::optional<std::vector<std::shared_ptr<const ListedSolution>>> SolverDiskStor
   } else {
     // Without a watch, the names tell what is new, and a file's stamp what changed.
     for (const ListedFile& file : files_->List(*folder_)) {
-      const auto known = readings_->Known.find(file.Path);
+      const auto known = readings_->Known.find(file.Path.native());
       if (known == readings_->Known.end() || known->second.Stamp != file.Stamp) arrived.push_back(file.Path);
     }
   }
   std::vector<std::shared_ptr<const ListedSolution>> listed;
   for (const std::filesystem::path& path : arrived) {
     TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
-      const auto known = readings_->Known.find(path);
+      const auto known = readings_->Known.find(path.native());
       if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) return;
-      const Reading& reading = readings_->Known.insert_or_assign(path, Read(path, file)).first->second;
+      const Reading& reading = readings_->Known.insert_or_assign(path.native(), Read(path, file)).first->second;
+      ++readings_->Changes;
       if (reading.Listed) listed.push_back(reading.Listed);
     });
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,6 +80,10 @@ class SolverDiskStorageService {
   /// longer be told; then only a listing finds it. Where the folder is watched it reads no more than what has arrived.
   std::optional<std::vector<std::shared_ptr<const ListedSolution>>> ReadArrivals() const;
 
+  /// Counts the changes to what is known of the folder: each file that a listing, a reading of arrivals or a save has
+  /// read or found gone. While it stays the same, a listing gives what the one before gave.
+  uint64_t ChangeCount() const;
+
   /// The header of one file, as the listing reads it; none when the file is gone, damaged or of an unknown version.
   std::optional<SolutionMeta> ReadMeta(const std::filesystem::path& path) const;
 
@@ -99,12 +103,16 @@ class SolverDiskStorageService {
   struct Reading {
     FileStamp Stamp;
     std::shared_ptr<const ListedSolution> Listed;  ///< Null for a file that is no solution.
+    uint64_t Listing = 0;                          ///< The last that found it.
   };
   struct Readings {
-    using ByPath = std::map<std::filesystem::path, Reading>;
+    /// By the path's text, which is far quicker to compare than a path.
+    using ByPath = std::unordered_map<std::string, Reading>;
     std::mutex Mutex;
     ByPath Known;                         ///< As the last listing left it, with the files read or saved since.
     std::unique_ptr<IFolderWatch> Watch;  ///< Null before the first listing, and where the folder cannot be watched.
+    uint64_t Listings = 0;
+    uint64_t Changes = 0;
   };
 
   /// Passes over a file that cannot be opened or read; only a cancellation is raised.

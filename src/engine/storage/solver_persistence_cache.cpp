@@ -143,6 +143,7 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   // The file found gone gives way; one that a save or a listing put there meanwhile stays.
   if (!is_new && listed && place->second.Listed->Meta.Path == listed->Path) place->second.Listed = shared;
   if (shared->SourceId) edits_.insert(lookup->Own);
+  listed_changes_ = kRelist;  // Read past the listing, which may find the file gone without noticing a change.
   return meta;
 }
 
@@ -341,10 +342,14 @@ void SolverPersistenceCache::CatchUp() const {
 }
 
 void SolverPersistenceCache::Relist() const {
+  std::vector<std::shared_ptr<const ListedSolution>> files = storage_.ListMetas();
+  // What saves, deletes and lookups changed since is known to the listing too, so an unchanged one changes nothing.
+  const uint64_t changes = storage_.ChangeCount();
+  if (changes == listed_changes_) return;
   Entries listed;
   std::unordered_set<Guid, boost::hash<Guid>> edits;
   bool has_unnamed = false;
-  for (std::shared_ptr<const ListedSolution>& file : storage_.ListMetas()) {
+  for (std::shared_ptr<const ListedSolution>& file : files) {
     if (file->SourceId) edits.insert(file->Digest);
     has_unnamed |= file->Meta.UserEmail.empty();
     const auto [place, is_new] = listed.try_emplace(file->Digest, Files{file});
@@ -357,6 +362,7 @@ void SolverPersistenceCache::Relist() const {
   entries_.swap(listed);
   edits_.swap(edits);
   has_unnamed_ = has_unnamed;
+  listed_changes_ = changes;
 }
 
 void SolverPersistenceCache::Put(std::shared_ptr<const ListedSolution> listed) const {

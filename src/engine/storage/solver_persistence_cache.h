@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,6 +179,9 @@ class SolverPersistenceCache final : public ISolutionStore {
   uint64_t deleted_ = 0;  ///< Deletes ended. A lookup adds no file that one of these may have removed since.
   std::unordered_map<Guid, std::vector<Claimant>, boost::hash<Guid>> claims_;  ///< By the digest of unnamed files.
   mutable std::atomic<bool> has_unnamed_ = false;  ///< Whether any file listed names no address.
+  /// The storage's count when `entries_` was last listed; `kRelist` once they hold what the listing knows nothing of.
+  mutable std::atomic<uint64_t> listed_changes_ = kRelist;
+  static constexpr uint64_t kRelist = std::numeric_limits<uint64_t>::max();
 };
 
 }  // namespace quandrel

@@ -245,6 +245,40 @@ TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRea
   EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
 }
 
+/// A file renamed by hand while the process runs is found by its key, as a new process finds it, and is the one that a
+/// save writes over, whether or not the system watches the folder.
+TEST_F(PersistenceCache, FindsAFileRenamedSinceTheFolderWasReadByItsKey) {
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "listed");
+    files_->Watches = watched;
+    const auto cache = Start();
+    cache->Store(first_.Key, *first_.Viewer);
+    const auto files = [&] {
+      std::vector<fs::path> paths;
+      for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+      }
+      return paths;
+    };
+    const fs::path saved = cache->TryGetMeta(first_.Key, session_).value().Path;
+    // Into a folder made since the watch began too.
+    for (const fs::path& renamed : {folder_.Path() / "renamed.slv", folder_.Path() / "old" / "again.slv"}) {
+      SCOPED_TRACE(renamed);
+      fs::create_directories(renamed.parent_path());
+      fs::rename(files().at(0), renamed);
+      EXPECT_EQ(cache->WaitForMeta(first_.Key, session_).value().Path, renamed);
+      EXPECT_EQ(RestoredTime(*cache, first_), 1);
+    }
+    cache->Store(second_.Key, *second_.Viewer);
+    EXPECT_THAT(files(), testing::ElementsAre(folder_.Path() / "old" / "again.slv"));
+    EXPECT_EQ(RestoredTime(*Start(), first_), 2);
+    EXPECT_TRUE(cache->Delete(first_.Key, session_));
+    EXPECT_THAT(files(), testing::IsEmpty());
+    fs::remove(folder_.Path() / "old");
+    EXPECT_FALSE(fs::exists(saved));
+  }
+}
+
 TEST_F(PersistenceCache, ALookupDuringADeleteOfItsKeyKeepsNoEntryOfTheDeletedFile) {
   const auto cache = Start();
   Start()->Store(first_.Key, *first_.Viewer);
