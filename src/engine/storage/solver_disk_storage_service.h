@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/file_system.h"
