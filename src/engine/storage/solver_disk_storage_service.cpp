@@ -19,6 +19,7 @@
 #include "remote/binary_reply.h"
 #include "solver/exploitability/exploitability.h"
 #include "static/work/solver_clarification.h"
+#include "utilities/concurrency/flow.h"
 #include "utilities/guid.h"
 #include "utilities/preconditions.h"
 
@@ -201,26 +202,68 @@ std::vector<std::shared_ptr<const ListedSolution>> SolverDiskStorageService::Lis
   }
   if (!readings_->Watch) readings_->Watch = files_->Watch(*folder_);
   const std::vector<ListedFile> files = files_->List(*folder_);
-  // One header is held at a time, and only what the listing keeps of it stays: every file is read, however many there
-  // are, so that a listing never answers for a part of the folder only.
+  // Every file is read, however many there are, so that a listing never answers for a part of the folder only; and only
+  // what the listing keeps of a header stays.
   Readings::ByPath& known = readings_->Known;
   const uint64_t listing = ++readings_->Listings;
-  std::vector<std::shared_ptr<const ListedSolution>> listed;
+  std::vector<std::filesystem::path> unread;
   for (const ListedFile& file : files) {
-    auto reading = known.find(file.Path.native());
-    if (reading == known.end() || reading->second.Stamp != file.Stamp) {
-      reading = known.end();
-      TryOpen(file.Path, [&](const std::shared_ptr<const IInputFile>& opened) {
-        reading = known.insert_or_assign(file.Path.native(), Read(file.Path, opened)).first;
-        ++readings_->Changes;
-      });
-      if (reading == known.end()) continue;
+    const auto reading = known.find(file.Path.native());
+    if (reading != known.end() && reading->second.Stamp == file.Stamp) {
+      reading->second.Listing = listing;
+    } else {
+      unread.push_back(file.Path);
     }
-    reading->second.Listing = listing;
-    if (reading->second.Listed) listed.push_back(reading->second.Listed);
+  }
+  std::vector<std::optional<Reading>> read = ReadAll(files_, unread);
+  for (size_t index = 0; index < unread.size(); ++index) {
+    if (!read[index]) continue;
+    read[index]->Listing = listing;
+    known.insert_or_assign(unread[index].native(), *std::move(read[index]));
+    ++readings_->Changes;
   }
   readings_->Changes += std::erase_if(known, [&](const auto& reading) { return reading.second.Listing != listing; });
+
+  std::vector<std::shared_ptr<const ListedSolution>> listed;
+  for (const ListedFile& file : files) {
+    const auto reading = known.find(file.Path.native());
+    if (reading != known.end() && reading->second.Listed) listed.push_back(reading->second.Listed);
+  }
   return listed;
+}
+
+auto SolverDiskStorageService::ReadAll(const std::shared_ptr<const IFileSystem>& files,
+                                       const std::vector<std::filesystem::path>& paths)
+    -> std::vector<std::optional<Reading>> {
+  // Parsing headers is nearly all that a first listing does, so a large one shares them out among a few threads, each
+  // of which holds one header at a time.
+  constexpr size_t kLeastForAThread = 256;
+  constexpr size_t kMostThreads = 4;
+  const size_t threads = std::clamp<size_t>(paths.size() / kLeastForAThread, 1, kMostThreads);
+  // Each share co-owns what it reads, as a failure here would leave the others running.
+  const auto read_share = [files, shared = std::make_shared<const std::vector<std::filesystem::path>>(paths),
+                           threads](size_t share) {
+    std::vector<std::optional<Reading>> readings;
+    for (size_t index = share; index < shared->size(); index += threads) {
+      try {
+        readings.emplace_back(Read((*shared)[index], files->Open((*shared)[index])));
+      } catch (const IOException&) {
+        readings.emplace_back();  // Gone, or not ours to read.
+      }
+    }
+    return readings;
+  };
+  std::vector<Completion<std::vector<std::optional<Reading>>>> others;
+  for (size_t share = 1; share < threads; ++share) {
+    others.push_back(StartFlow([read_share, share] { return read_share(share); }));
+  }
+  std::vector<std::vector<std::optional<Reading>>> shares{read_share(0)};
+  for (const auto& other : others) shares.push_back(other.Get());
+  std::vector<std::optional<Reading>> readings(paths.size());
+  for (size_t index = 0; index < paths.size(); ++index) {
+    readings[index] = std::move(shares[index % threads][index / threads]);
+  }
+  return readings;
 }
 
 uint64_t SolverDiskStorageService::ChangeCount() const {

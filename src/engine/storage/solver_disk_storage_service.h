@@ -119,8 +119,12 @@ class SolverDiskStorageService {
   void TryOpen(const std::filesystem::path& path,
                FunctionRef<void(const std::shared_ptr<const IInputFile>&)> read) const;
 
-  /// The reading of an open file. Under `readings_->Mutex`.
+  /// The reading of an open file.
   static Reading Read(const std::filesystem::path& path, const std::shared_ptr<const IInputFile>& file);
+
+  /// The readings of the files, in their order; none for one that cannot be opened.
+  static std::vector<std::optional<Reading>> ReadAll(const std::shared_ptr<const IFileSystem>& files,
+                                                     const std::vector<std::filesystem::path>& paths);
 
   std::optional<std::filesystem::path> folder_;
   std::shared_ptr<const IFileSystem> files_;
