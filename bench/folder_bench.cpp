@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -33,7 +34,6 @@
 #include "support/local_service.h"
 #include "support/manual_clock.h"
 #include "support/temporary_folder.h"
-#include "utilities/concurrency/flow.h"
 
 namespace quandrel::bench {
 namespace {
@@ -60,6 +60,19 @@ double HeapBytes() {
   malloc_trim(0);
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+/// The same once what an earlier process left, such as the flows that send the records it brought back, has let go:
+/// once it has shrunk by less than a megabyte in a tenth of a second, for at most ten seconds.
+double SettledHeapBytes() {
+  double bytes = HeapBytes();
+  for (int wait = 0; wait < 100; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double now = HeapBytes();
+    if (bytes - now < 1e6) return now;
+    bytes = now;
+  }
+  return bytes;
 }
 
 /// A folder of `solved` solutions, `deletable` more that are deleted one by one, and links to the first up to `files`.
@@ -114,7 +127,7 @@ struct History {
 /// A new process's first GetHistory.
 History FirstHistory(const LocalService& service, const fs::path& folder) {
   History history;
-  const double before = HeapBytes();
+  const double before = SettledHeapBytes();
   {
     QuandrelApi api(SettingsOf(service, folder));
     const auto start = Steady::now();
@@ -124,8 +137,6 @@ History FirstHistory(const LocalService& service, const fs::path& folder) {
     history.Held = HeapBytes() - before;
     api.Services().Engine->Dispose();
   }
-  // The flows of its engine, such as those that send the records brought back, end before the next baseline.
-  WaitForAllFlows();
   return history;
 }
 
@@ -159,7 +170,6 @@ Deletes TimeDeletes(const LocalService& service, const Folder& folder, int first
     best = std::min(best, took);
   }
   api.Services().Engine->Dispose();
-  WaitForAllFlows();
   return deletes;
 }
 
