@@ -247,7 +247,9 @@ bool SolverPersistenceCache::HasFileStartingInside(FunctionRef<bool(const Guid&)
   std::vector<std::pair<Guid, SolutionMeta>> edits;
   std::unique_lock lock(mutex_);
   for (const Guid& digest : edits_) {
-    const ListedSolution& listed = *entries_.at(digest).Listed;
+    const auto entry = entries_.find(digest);
+    if (entry == entries_.end()) continue;
+    const ListedSolution& listed = *entry->second.Listed;
     if (listed.Meta.UserEmail == *email) edits.emplace_back(*listed.SourceId, listed.Meta);
   }
   lock.unlock();
