@@ -414,6 +414,26 @@ TEST_F(PersistenceCache, AListingReadsADamagedHeaderOnlyAsFarAsItsFirstBadBytesA
   EXPECT_EQ(read_by_listing(), 0);
 }
 
+/// A large first listing reads the headers on several threads, and gives what reading each file alone gives, in the
+/// folder's order.
+TEST_F(PersistenceCache, AListingOfManyFilesGivesWhatEachOfThemHoldsInTheFoldersOrder) {
+  constexpr int kCopies = 600;
+  const fs::path saved = storage_.Save(*first_.Viewer, first_.Key).value().Path;
+  for (int copy = 0; copy < kCopies; ++copy) fs::copy_file(saved, folder_.Path() / fmt::format("{}.slv", copy));
+  WriteBytes(folder_.Path() / "300.slv", "damaged");
+  const SolverDiskStorageService fresh(folder_.Path().string());
+  std::vector<SolutionMeta> alone;
+  for (const ListedFile& file : IFileSystem::System()->List(folder_.Path())) {
+    if (const std::optional<SolutionMeta> meta = fresh.ReadMeta(file.Path))
+      alone.push_back(ListedSolution::Of(*meta)->Meta);
+  }
+  std::vector<SolutionMeta> listed;
+  for (const std::shared_ptr<const ListedSolution>& file : fresh.ListMetas()) listed.push_back(file->Meta);
+  EXPECT_EQ(listed.size(), kCopies);
+  EXPECT_EQ(listed, alone);
+  EXPECT_THAT(Start()->ListFiles(session_), testing::ElementsAre(ListingOf(first_.Key, session_)));
+}
+
 /// A full-range key makes a header of some 80 kB, so a user's folder may hold far more headers than any one file may.
 TEST_F(PersistenceCache, FindsEveryFileAtTheFirstReadingHoweverLongTheirHeadersAreInAll) {
   constexpr int kFiles = 2;  // Of two users, for want of more.
