@@ -1,5 +1,5 @@
 // `folder_bench [FILES] [SOLVED]` measures a storage folder of FILES solution files (50,000 by default): SOLVED of them
-// (300) are saved solutions of distinct keys with wide ranges, whose headers are some 30 kB, and the rest are hard
+// (300) are saved solutions of distinct keys with wide ranges, whose headers are some 39 kB, and the rest are hard
 // links to them under other names, which the listing takes for copies. In one run it measures the memory that the
 // library holds at rest beside them against an empty folder, the first GetHistory of a new process against reading
 // the first 64 KiB of each file, the CPU of the minute's reading of the folder at rest, and Delete beside them against
@@ -41,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-/// Some 480 pockets a player on the board, as ordinary solutions have.
+/// Several hundred pockets a player on the board, as ordinary solutions have.
 constexpr char kWideRange[] = "22+,A2s+,K2s+,Q2s+,J2s+,T2s+,92s+,82s+,72s+,62s+,52s+,42s+,32s,A7o+,K9o+,QTo+";
 constexpr int kFew = 30;
 constexpr int kDeletes = 10;  ///< Of each kind, in each folder.
