@@ -17,11 +17,12 @@
 
 namespace quandrel::bench {
 
-void StoreSolutions(const LocalService& service, int user, const std::filesystem::path& folder, int count) {
+std::vector<SolutionMeta> StoreSolutions(const LocalService& service, int user, const std::filesystem::path& folder,
+                                         int count, const StoredSpot& spot) {
   const auto backend = std::make_shared<BackendApiClient>(std::make_shared<QuandrelInternalApiClient>(
       service.Address(), std::make_shared<CurlTransport>(), Clock::System()));
   const auto runner = std::make_shared<QdTask>(ThreadLimit{3});
-  SolverTask task = SmallBettingTask("2c7c9c", "AA,AKs", "KK,QQ");
+  SolverTask task = SmallBettingTask("2c7c9c", spot.IpRange, spot.OopRange);
   task.Roots = {.OutputId = "F:c:c:T:c:c:R", .Runouts = "Td3h"};
   const CompoundTaskKey asked{.Task = task, .TargetExploitability = "1%"};
   const SolveContext context{backend, service.SessionOf(user), runner, {}};
@@ -33,11 +34,13 @@ void StoreSolutions(const LocalService& service, int user, const std::filesystem
   const auto viewer = CfrViewer::Create(*solver, builder.Clarification);
 
   const SolverDiskStorageService storage(folder.string());
-  for (int index = 0; index < count; ++index) {
+  std::vector<SolutionMeta> metas;
+  for (int index = spot.First; index < spot.First + count; ++index) {
     CompoundTaskKey key = builder.ToCompoundTaskKey();
     key.TargetExploitability = fmt::format("{}%", 1 + index / 1000.0);
-    storage.Save(*viewer, key);
+    metas.push_back(storage.Save(*viewer, key).value());
   }
+  return metas;
 }
 
 }  // namespace quandrel::bench

@@ -50,13 +50,13 @@ std::string MemoryFiles::Get(const std::filesystem::path& path) const {
   return *found->second.Bytes;
 }
 
-std::vector<std::filesystem::path> MemoryFiles::List(const std::filesystem::path& folder) const {
+std::vector<ListedFile> MemoryFiles::List(const std::filesystem::path& folder) const {
   const std::lock_guard lock(mutex_);
-  std::vector<std::filesystem::path> paths;
+  std::vector<ListedFile> files;
   for (const auto& [path, stored] : files_) {
-    if (path.parent_path() == folder) paths.push_back(path);
+    if (path.parent_path() == folder) files.push_back({path, MemoryInput(stored.Bytes, stored.Number).Stamp()});
   }
-  return paths;
+  return files;
 }
 
 std::unique_ptr<IInputFile> MemoryFiles::Open(const std::filesystem::path& path) const {

@@ -16,7 +16,8 @@ class MemoryFiles final : public IFileSystem {
   std::string Get(const std::filesystem::path& path) const;
 
   void CreateFolder(const std::filesystem::path&) const override {}
-  std::vector<std::filesystem::path> List(const std::filesystem::path& folder) const override;
+  std::vector<ListedFile> List(const std::filesystem::path& folder) const override;
+  std::unique_ptr<IFolderWatch> Watch(const std::filesystem::path&) const override { return nullptr; }
   void RemoveAbandoned(const std::filesystem::path&) const override {}
   std::unique_ptr<IInputFile> Open(const std::filesystem::path& path) const override;
   std::unique_ptr<IOutputFile> Create(const std::filesystem::path& path) const override;

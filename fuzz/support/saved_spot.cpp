@@ -51,9 +51,11 @@ SavedSpot::SavedSpot()
 std::shared_ptr<const CfrViewer> SavedSpot::Load(std::string bytes) const {
   const std::filesystem::path path = std::filesystem::path(kFolder) / "input.slv";
   files_->Put(path, std::move(bytes));  // In place of the one before.
-  const std::vector<std::shared_ptr<const SolutionMeta>> metas = storage_.ListMetas();
-  if (metas.empty()) return nullptr;
-  return storage_.Load(*metas.front(), context_, static_, {});
+  const std::vector<std::shared_ptr<const ListedSolution>> listed = storage_.ListMetas();
+  // What a listing holds lacks the key's text, which a load compares with the file's.
+  const std::optional<SolutionMeta> meta = listed.empty() ? std::nullopt : storage_.ReadMeta(listed.front()->Meta.Path);
+  if (!meta) return nullptr;
+  return storage_.Load(*meta, context_, static_, {});
 }
 
 }  // namespace quandrel

@@ -137,6 +137,25 @@ TEST_F(SharedFolderTest, AHostAskedAgainForASolutionWhoseFileAnotherHostDeletedS
   }
 }
 
+/// A file renamed by hand while the host runs is opened by its key, as a new host would open it, and not solved again.
+TEST_F(SharedFolderTest, AHostOpensTheFileOfAnEntryThatWasRenamedByHandWhileItRan) {
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = kFlops[0];
+  const Guid id = player_.Solve(key).Id;
+  ASSERT_THAT(machine_.SavedSolutions(), SizeIs(1));
+  EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);  // Else the solution is still in memory.
+  const std::filesystem::path renamed = machine_.SavedSolutions().at(0).parent_path() / "kept by hand.slv";
+  std::filesystem::rename(machine_.SavedSolutions().at(0), renamed);
+  const auto before = Files();
+
+  player_.Await(player_.Begin("CalculateHistory", {id, 0}));
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(player_.Call("Cancel", {id}), kTrue);
+  EXPECT_EQ(ListingOf(player_).at(kFlops[0]).Status, "File");
+  EXPECT_EQ(player_.Call("Delete", {id}), kTrue);
+  EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+}
+
 /// The internal API numbers the users of each of its databases anew: the first user of another database has the number
 /// that the first user of this one had.
 TEST_F(SharedFolderTest, AUserOfAnotherDatabaseReachesNoneOfTheSolutionsOfTheUserWhoseNumberItHas) {

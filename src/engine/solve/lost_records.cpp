@@ -18,7 +18,8 @@
 namespace quandrel {
 namespace {
 
-using Keys = std::unordered_set<CompoundTaskKey, boost::hash<CompoundTaskKey>>;
+/// Of the keys that the history holds, as the listing of files knows them.
+using Digests = std::unordered_set<Guid, boost::hash<Guid>>;
 
 /// Of the texts of the listed items' normalised keys, which a file's header writes alike. Hashes are enough: they save
 /// reading and holding tens of thousands of keys again, and a collision costs one record that is not brought back.
@@ -73,7 +74,8 @@ bool GiveToUnsized(EngineState& engine, std::span<const SessionHistory::Entry> u
 }
 
 void Recover(EngineState& engine, const Texts& listed) {
-  Keys known;
+  const SolverPersistenceCache& cache = *engine.Services.PersistenceCache;
+  Digests known;
   std::vector<std::pair<CompoundTaskKey, DateTime>> asked;
   std::vector<SessionHistory::Entry> unsized;
   for (const SessionHistory::Entry& entry : engine.History.Entries()) {
@@ -83,7 +85,9 @@ void Recover(EngineState& engine, const Texts& listed) {
       if (record->Key && HasAutoSizing(record->Key->Task)) unsized.push_back(entry);
       continue;
     }
-    known.insert(*record->NormalizedKey);
+    if (const std::optional<Guid> digest = cache.DigestOf(*record->NormalizedKey, engine.Context.Session)) {
+      known.insert(*digest);
+    }
     // A record brought back from a file may have been brought back from another user's file by an earlier version: it
     // asks for nothing. The others asked when the internal API first stored them: their writer's own times may be set
     // back at will.
@@ -91,10 +95,12 @@ void Recover(EngineState& engine, const Texts& listed) {
   }
   // Those of this process's own requests, not yet listed, are too late to claim any file of an earlier version.
   engine.Services.PersistenceCache->Claim(engine.Context.Session, asked);
-  for (const auto& [key, meta] : engine.Services.PersistenceCache->ListMetas(engine.Context.Session)) {
-    if (known.contains(key) || listed.contains(std::hash<std::string_view>()(meta.CompoundKeyJson))) continue;
-    if (GiveToUnsized(engine, unsized, key, meta)) continue;
-    const std::optional<HistoryRecord> record = RecordOf(key, meta, engine);
+  for (const ListedSolution& file : cache.ListFiles(engine.Context.Session)) {
+    if (known.contains(file.Digest) || listed.contains(file.KeyTextHash)) continue;
+    // Only the files without a record are read again, for their keys.
+    const std::optional<CompoundTaskKey> key = cache.ReadKey(file);
+    if (!key || GiveToUnsized(engine, unsized, *key, file.Meta)) continue;
+    const std::optional<HistoryRecord> record = RecordOf(*key, file.Meta, engine);
     if (record) engine.Publisher->Publish(engine.History.RegisterLoadedRecord(*record));
   }
 }

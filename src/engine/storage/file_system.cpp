@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
+#include "utilities/function_ref.h"
 #include "utilities/guid.h"
 
 namespace quandrel {
@@ -132,16 +137,96 @@ class OutputFile final : public IOutputFile {
 
 bool IsTemporary(const fs::path& path) { return path.extension() == kTemporaryExtension; }
 
-void AddFiles(const fs::path& folder, std::vector<fs::path>& files) {
+/// Calls `found` for each entry of a folder that is not a folder itself (a link to a folder included), then goes into
+/// each sub-folder.
+void Walk(const fs::path& folder, FunctionRef<void(const fs::path&)> found) {
   std::vector<fs::path> subfolders;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     std::error_code unreadable;
-    if (entry->is_regular_file(unreadable)) files.push_back(entry->path());
-    if (fs::is_directory(entry->symlink_status(unreadable))) subfolders.push_back(entry->path());
+    if (fs::is_directory(entry->symlink_status(unreadable))) {
+      subfolders.push_back(entry->path());
+    } else {
+      found(entry->path());
+    }
   }
-  for (const fs::path& subfolder : subfolders) AddFiles(subfolder, files);
+  for (const fs::path& subfolder : subfolders) Walk(subfolder, found);
 }
+
+/// The events that may bring a file that a listing has not read.
+constexpr uint32_t kArrivals = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+
+class FolderWatch final : public IFolderWatch {
+ public:
+  /// Null where the system gives no watch, as when a user's limit of them is reached.
+  static std::unique_ptr<IFolderWatch> Create(const fs::path& folder) {
+    const int number = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (number < 0) return nullptr;
+    auto watch = std::make_unique<FolderWatch>(number);
+    return watch->Add(folder) ? std::move(watch) : nullptr;
+  }
+
+  explicit FolderWatch(int number) : number_(number) {}
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() override { close(number_); }
+
+  std::optional<std::vector<fs::path>> Arrivals() override {
+    std::vector<fs::path> paths;
+    bool is_whole = true;
+    alignas(inotify_event) std::array<char, 64 << 10> buffer{};
+    for (ssize_t count = 0; (count = Uninterrupted([&] { return read(number_, buffer.data(), buffer.size()); })) > 0;) {
+      for (size_t offset = 0; offset < static_cast<size_t>(count);) {
+        inotify_event event{};
+        std::memcpy(&event, buffer.data() + offset, sizeof(event));
+        const char* const name = buffer.data() + offset + sizeof(event);
+        offset += sizeof(event) + event.len;
+        is_whole &= Take(event, event.len > 0 ? name : "", paths);
+      }
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) is_whole = false;
+    if (is_whole) return paths;
+    return std::nullopt;
+  }
+
+ private:
+  /// Watches a folder and those below it; false if any could not be.
+  bool Add(const fs::path& folder) {
+    const int watch = inotify_add_watch(number_, folder.c_str(), kArrivals);
+    if (watch < 0) return false;
+    folders_.insert_or_assign(watch, folder);
+    bool added = true;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      std::error_code unreadable;
+      if (fs::is_directory(entry->symlink_status(unreadable))) added &= Add(entry->path());
+    }
+    return added && !error;
+  }
+
+  /// False when the event leaves unknown what arrived.
+  bool Take(const inotify_event& event, const char* name, std::vector<fs::path>& paths) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) return false;
+    const auto folder = folders_.find(event.wd);
+    if (folder == folders_.end()) return true;
+    if ((event.mask & IN_IGNORED) != 0) {
+      folders_.erase(folder);
+      return true;
+    }
+    if ((event.mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0) return false;
+    const fs::path path = folder->second / name;
+    // Files may have been put into a new folder before its watch began.
+    if ((event.mask & IN_ISDIR) != 0) {
+      Add(path);
+      return false;
+    }
+    if (!IsTemporary(path)) paths.push_back(path);
+    return true;
+  }
+
+  const int number_;
+  std::unordered_map<int, fs::path> folders_;  ///< By their watch.
+};
 
 void RemoveUnlessLocked(const fs::path& path) {
   try {
@@ -160,19 +245,22 @@ class SystemFiles final : public IFileSystem {
     if (error) Fail("create", folder, error.value());
   }
 
-  std::vector<fs::path> List(const fs::path& folder) const override {
-    std::vector<fs::path> files;
-    AddFiles(folder, files);
-    std::erase_if(files, IsTemporary);
+  std::vector<ListedFile> List(const fs::path& folder) const override {
+    std::vector<ListedFile> files;
+    Walk(folder, [&](const fs::path& path) {
+      struct stat status {};
+      if (IsTemporary(path) || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+      files.push_back({path, StampOf(status)});
+    });
     return files;
   }
 
+  std::unique_ptr<IFolderWatch> Watch(const fs::path& folder) const override { return FolderWatch::Create(folder); }
+
   void RemoveAbandoned(const fs::path& folder) const override {
-    std::vector<fs::path> files;
-    AddFiles(folder, files);
-    for (const fs::path& path : files) {
+    Walk(folder, [](const fs::path& path) {
       if (IsTemporary(path)) RemoveUnlessLocked(path);
-    }
+    });
   }
 
   std::unique_ptr<IInputFile> Open(const fs::path& path) const override { return std::make_unique<InputFile>(path); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,22 @@ struct FileStamp {
   uint64_t Inode = 0;
 
   bool operator==(const FileStamp&) const = default;
+};
+
+/// A file that a listing found, as it was then.
+struct ListedFile {
+  std::filesystem::path Path;
+  FileStamp Stamp;
+};
+
+/// Tells what has been put into a folder and its sub-folders since it was made, without reading the folder.
+class IFolderWatch {
+ public:
+  virtual ~IFolderWatch() = default;
+
+  /// The paths that a file has been created at, written at or moved to since the last call, any number of times each;
+  /// none when that can no longer be told, such as when more changed than the system kept count of. Never waits.
+  virtual std::optional<std::vector<std::filesystem::path>> Arrivals() = 0;
 };
 
 /// A file open for reading. It keeps its content when its name is removed or given to another file.
@@ -65,9 +82,12 @@ class IFileSystem {
   /// With any missing parents.
   virtual void CreateFolder(const std::filesystem::path& folder) const = 0;
 
-  /// The files of a folder, then those of each sub-folder. It passes over temporary files and links to folders. A
-  /// folder that cannot be read counts as empty.
-  virtual std::vector<std::filesystem::path> List(const std::filesystem::path& folder) const = 0;
+  /// The files of a folder, then those of each sub-folder. It passes over temporary files and links to folders, and
+  /// opens none of them. A folder that cannot be read counts as empty.
+  virtual std::vector<ListedFile> List(const std::filesystem::path& folder) const = 0;
+
+  /// Watches a folder and its sub-folders from now on; null where the system cannot.
+  virtual std::unique_ptr<IFolderWatch> Watch(const std::filesystem::path& folder) const = 0;
 
   /// Removes the temporary files, in and below a folder, whose writers have died. It never fails.
   virtual void RemoveAbandoned(const std::filesystem::path& folder) const = 0;

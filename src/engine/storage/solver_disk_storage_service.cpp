@@ -17,7 +17,9 @@
 #include "engine/storage/format/solver_file.h"
 #include "remote/backend_api_client.h"
 #include "remote/binary_reply.h"
+#include "solver/exploitability/exploitability.h"
 #include "static/work/solver_clarification.h"
+#include "utilities/concurrency/flow.h"
 #include "utilities/guid.h"
 #include "utilities/preconditions.h"
 
@@ -29,12 +31,16 @@ constexpr char kExtension[] = ".slv";
 /// The name of a new file follows from its key and owner, so that processes that share the folder give one key one
 /// file: a second save of it takes the place of the first. The owner is the user's e-mail address; files that named
 /// none were named after the user's number, which is their own only within one database of the internal API.
-std::string NameOf(std::string_view owner, std::string_view compound_key_json) {
+Guid NameGuidOf(std::string_view owner, std::string_view compound_key_json) {
   // Any fixed identifier serves; changing it would give the keys of the files already saved a second name.
   constexpr boost::uuids::uuid kNamespace = {0x5b, 0x0e, 0x8a, 0x31, 0x6c, 0x42, 0x4d, 0x7f,
                                              0x9a, 0x13, 0x2e, 0xc4, 0x71, 0x58, 0xd0, 0x96};
   const std::string text = fmt::format("{}\n{}", owner, compound_key_json);
-  return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())}.ToString();
+  return Guid{boost::uuids::name_generator_sha1(kNamespace)(text.data(), text.size())};
+}
+
+std::string NameOf(std::string_view owner, std::string_view compound_key_json) {
+  return NameGuidOf(owner, compound_key_json).ToString();
 }
 
 /// How a user's e-mail address stands in the names of the user's files: as it is when it holds an '@', as every real
@@ -45,15 +51,18 @@ std::string AddressInNames(std::string_view user_email) {
                                                         : std::string(user_email);
 }
 
+std::string OwnerInNames(const std::string& user_email, int id_user) {
+  return user_email.empty() ? std::to_string(id_user) : AddressInNames(user_email);
+}
+
 std::string NameOf(const MetaDto& header) {
-  return NameOf(header.useremail().empty() ? std::to_string(header.iduser()) : AddressInNames(header.useremail()),
-                header.compoundkeyjson());
+  return NameOf(OwnerInNames(header.useremail(), header.iduser()), header.compoundkeyjson());
 }
 
 /// None for a file of a version or kind that this build does not read.
-std::optional<SolutionMeta> MetaOf(const SolverFile& file, const std::filesystem::path& path) {
+std::optional<SolutionMeta> MetaOf(const SolverFile& file, const std::filesystem::path& path, bool sums_only = false) {
   if (!IsSupportedFile(file.Header())) return std::nullopt;
-  return ToSolutionMeta(file.Header(), path, file.Size());
+  return ToSolutionMeta(file.Header(), path, file.Size(), sums_only);
 }
 
 /// The rows of a file are those of its own suit symmetry, whatever the settings say today.
@@ -88,6 +97,31 @@ std::shared_ptr<const CfrViewer> Restore(const SolverFile& file, const SolutionM
 
 }  // namespace
 
+std::optional<ListedSolution> ListedSolution::Of(const SolutionMeta& meta) {
+  std::optional<CompoundTaskKey> key;
+  try {
+    key = ParseStoredKey(meta.CompoundKeyJson);
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+    return std::nullopt;  // The file stays, and is passed over at every listing.
+  }
+  if (!key->Pure.value_or(true)) return std::nullopt;  // Never looked up.
+  ListedSolution listed{.Meta = meta,
+                        .Digest = DigestOf(*key, meta.UserEmail, meta.IdUser),
+                        .SourceId = key->SourceId,
+                        .KeyTextHash = std::hash<std::string_view>()(meta.CompoundKeyJson)};
+  listed.Meta.CompoundKeyJson = std::string();
+  if (meta.Exploitability) {
+    listed.Meta.Exploitability = std::make_shared<const Exploitability>(meta.Exploitability->WithoutPockets());
+  }
+  return listed;
+}
+
+Guid DigestOf(const CompoundTaskKey& key, const std::string& user_email, int id_user) {
+  // Written from its members, as the record that it was read from may spell them otherwise.
+  return NameGuidOf(OwnerInNames(user_email, id_user), ToJsonText(key.DeepClone().ToDto()));
+}
+
 SolverDiskStorageService::SolverDiskStorageService(std::optional<std::string> storage_path,
                                                    std::shared_ptr<const IFileSystem> files,
                                                    std::shared_ptr<const Clock> clock)
@@ -102,6 +136,18 @@ SolverDiskStorageService::SolverDiskStorageService(std::optional<std::string> st
   }
 }
 
+SolverDiskStorageService::SolverDiskStorageService(const SolverDiskStorageService& other)
+    : folder_(other.folder_), files_(other.files_), clock_(other.clock_) {}
+
+SolverDiskStorageService& SolverDiskStorageService::operator=(const SolverDiskStorageService& other) {
+  if (this == &other) return *this;
+  folder_ = other.folder_;
+  files_ = other.files_;
+  clock_ = other.clock_;
+  readings_ = std::make_shared<Readings>();
+  return *this;
+}
+
 std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solution, const CompoundTaskKey& key,
                                                            const std::optional<SolutionMeta>& replaced) const {
   if (!folder_) return std::nullopt;
@@ -114,7 +160,17 @@ std::optional<SolutionMeta> SolverDiskStorageService::Save(const CfrViewer& solu
   const uint64_t size = WriteSolverEntry(header, solution.GetData(), *file);
   file->Sync();
   file->Commit();
-  return ToSolutionMeta(header, path, size);
+  SolutionMeta meta = ToSolutionMeta(header, path, size);
+  // Known as it is, so that it is not read again. One that is gone already is found so by the next listing.
+  TryOpen(path, [&](const std::shared_ptr<const IInputFile>& saved) {
+    std::optional<ListedSolution> listed = ListedSolution::Of(meta);
+    const std::lock_guard lock(readings_->Mutex);
+    readings_->Known.insert_or_assign(
+        path.native(),
+        Reading{saved->Stamp(), listed ? std::make_shared<const ListedSolution>(*std::move(listed)) : nullptr});
+    ++readings_->Changes;
+  });
+  return meta;
 }
 
 std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMeta& meta, const SolveContext& context,
@@ -135,43 +191,131 @@ std::shared_ptr<const CfrViewer> SolverDiskStorageService::Load(const SolutionMe
   }
 }
 
-std::vector<std::filesystem::path> SolverDiskStorageService::ListUnread() const {
-  if (!folder_) return {};
-  std::vector<std::filesystem::path> paths = files_->List(*folder_);
-  const std::lock_guard lock(readings_->Mutex);
-  std::erase_if(paths, [&](const std::filesystem::path& path) { return readings_->Known.contains(path); });
-  return paths;
-}
-
-std::vector<std::shared_ptr<const SolutionMeta>> SolverDiskStorageService::ListMetas() const {
+std::vector<std::shared_ptr<const ListedSolution>> SolverDiskStorageService::ListMetas() const {
   if (!folder_) return {};
   files_->RemoveAbandoned(*folder_);
-  const std::vector<std::filesystem::path> paths = files_->List(*folder_);
   const std::lock_guard lock(readings_->Mutex);
-  // One header is held at a time, and only what the listing keeps of it stays: every file is read, however many there
-  // are, so that a listing never answers for a part of the folder only.
-  Readings::ByPath found;
-  for (const std::filesystem::path& path : paths) {
-    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
-      const auto known = readings_->Known.find(path);
-      if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) {
-        found.insert(*known);
-        return;
+  // Watched from before the folder is read, so that what arrives meanwhile is told by the next arrivals; what has
+  // arrived until now this listing reads.
+  if (readings_->Watch) {
+    if (!readings_->Watch->Arrivals()) readings_->Watch = nullptr;
+  }
+  if (!readings_->Watch) readings_->Watch = files_->Watch(*folder_);
+  const std::vector<ListedFile> files = files_->List(*folder_);
+  // Every file is read, however many there are, so that a listing never answers for a part of the folder only; and only
+  // what the listing keeps of a header stays.
+  Readings::ByPath& known = readings_->Known;
+  const uint64_t listing = ++readings_->Listings;
+  std::vector<std::filesystem::path> unread;
+  for (const ListedFile& file : files) {
+    const auto reading = known.find(file.Path.native());
+    if (reading != known.end() && reading->second.Stamp == file.Stamp) {
+      reading->second.Listing = listing;
+    } else {
+      unread.push_back(file.Path);
+    }
+  }
+  std::vector<std::optional<Reading>> read = ReadAll(files_, unread);
+  for (size_t index = 0; index < unread.size(); ++index) {
+    if (!read[index]) continue;
+    read[index]->Listing = listing;
+    known.insert_or_assign(unread[index].native(), *std::move(read[index]));
+    ++readings_->Changes;
+  }
+  readings_->Changes += std::erase_if(known, [&](const auto& reading) { return reading.second.Listing != listing; });
+
+  std::vector<std::shared_ptr<const ListedSolution>> listed;
+  for (const ListedFile& file : files) {
+    const auto reading = known.find(file.Path.native());
+    if (reading != known.end() && reading->second.Listed) listed.push_back(reading->second.Listed);
+  }
+  return listed;
+}
+
+auto SolverDiskStorageService::ReadAll(const std::shared_ptr<const IFileSystem>& files,
+                                       const std::vector<std::filesystem::path>& paths)
+    -> std::vector<std::optional<Reading>> {
+  // Parsing headers is nearly all that a first listing does, so a large one shares them out among a few threads, each
+  // of which holds one header at a time.
+  constexpr size_t kLeastForAThread = 256;
+  constexpr size_t kMostThreads = 4;
+  const size_t threads = std::clamp<size_t>(paths.size() / kLeastForAThread, 1, kMostThreads);
+  // Each share co-owns what it reads, as a failure here would leave the others running.
+  const auto read_share = [files, shared = std::make_shared<const std::vector<std::filesystem::path>>(paths),
+                           threads](size_t share) {
+    std::vector<std::optional<Reading>> readings;
+    for (size_t index = share; index < shared->size(); index += threads) {
+      try {
+        readings.emplace_back(Read((*shared)[index], files->Open((*shared)[index])));
+      } catch (const IOException&) {
+        readings.emplace_back();  // Gone, or not ours to read.
       }
-      // The stamp first: a damaged file is then not read again before it changes.
-      Reading& reading = found[path] = {.Stamp = file->Stamp()};
-      if (std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path))
-        reading.Meta = std::make_shared<const SolutionMeta>(*std::move(meta));
+    }
+    return readings;
+  };
+  std::vector<Completion<std::vector<std::optional<Reading>>>> others;
+  for (size_t share = 1; share < threads; ++share) {
+    others.push_back(StartFlow([read_share, share] { return read_share(share); }));
+  }
+  std::vector<std::vector<std::optional<Reading>>> shares{read_share(0)};
+  for (const auto& other : others) shares.push_back(other.Get());
+  std::vector<std::optional<Reading>> readings(paths.size());
+  for (size_t index = 0; index < paths.size(); ++index) {
+    readings[index] = std::move(shares[index % threads][index / threads]);
+  }
+  return readings;
+}
+
+uint64_t SolverDiskStorageService::ChangeCount() const {
+  const std::lock_guard lock(readings_->Mutex);
+  return readings_->Changes;
+}
+
+std::optional<std::vector<std::shared_ptr<const ListedSolution>>> SolverDiskStorageService::ReadArrivals() const {
+  if (!folder_) return std::vector<std::shared_ptr<const ListedSolution>>();
+  const std::lock_guard lock(readings_->Mutex);
+  std::vector<std::filesystem::path> arrived;
+  if (readings_->Watch) {
+    std::optional<std::vector<std::filesystem::path>> arrivals = readings_->Watch->Arrivals();
+    if (!arrivals) {
+      readings_->Watch = nullptr;  // The next listing watches anew.
+      return std::nullopt;
+    }
+    arrived = std::move(*arrivals);
+    std::ranges::sort(arrived);
+    arrived.erase(std::ranges::unique(arrived).begin(), arrived.end());
+  } else {
+    // Without a watch, the names tell what is new, and a file's stamp what changed.
+    for (const ListedFile& file : files_->List(*folder_)) {
+      const auto known = readings_->Known.find(file.Path.native());
+      if (known == readings_->Known.end() || known->second.Stamp != file.Stamp) arrived.push_back(file.Path);
+    }
+  }
+  std::vector<std::shared_ptr<const ListedSolution>> listed;
+  for (const std::filesystem::path& path : arrived) {
+    TryOpen(path, [&](const std::shared_ptr<const IInputFile>& file) {
+      const auto known = readings_->Known.find(path.native());
+      if (known != readings_->Known.end() && known->second.Stamp == file->Stamp()) return;
+      const Reading& reading = readings_->Known.insert_or_assign(path.native(), Read(path, file)).first->second;
+      ++readings_->Changes;
+      if (reading.Listed) listed.push_back(reading.Listed);
     });
   }
-  readings_->Known = std::move(found);
+  return listed;
+}
 
-  std::vector<std::shared_ptr<const SolutionMeta>> metas;
-  for (const std::filesystem::path& path : paths) {
-    const auto reading = readings_->Known.find(path);
-    if (reading != readings_->Known.end() && reading->second.Meta) metas.push_back(reading->second.Meta);
+auto SolverDiskStorageService::Read(const std::filesystem::path& path, const std::shared_ptr<const IInputFile>& file)
+    -> Reading {
+  // The stamp first: a damaged file is then not read again before it changes.
+  Reading reading{.Stamp = file->Stamp()};
+  try {
+    const std::optional<SolutionMeta> meta = MetaOf(SolverFile(file), path, /*sums_only=*/true);
+    std::optional<ListedSolution> listed = meta ? ListedSolution::Of(*meta) : std::nullopt;
+    if (listed) reading.Listed = std::make_shared<const ListedSolution>(*std::move(listed));
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
   }
-  return metas;
+  return reading;
 }
 
 void SolverDiskStorageService::TryOpen(const std::filesystem::path& path,

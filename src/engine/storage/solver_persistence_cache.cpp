@@ -21,7 +21,7 @@ bool IsKept(const CompoundTaskKey& key) { return key.Pure.value_or(true); }
 /// Marks a key as being saved for as long as it lives.
 class SolverPersistenceCache::PendingSave {
  public:
-  PendingSave(SolverPersistenceCache& cache, const UserKey& key) : cache_(cache), key_(key) {
+  PendingSave(SolverPersistenceCache& cache, const Guid& key) : cache_(cache), key_(key) {
     const std::lock_guard lock(cache_.mutex_);
     cache_.saving_.insert(key_);
   }
@@ -35,7 +35,7 @@ class SolverPersistenceCache::PendingSave {
 
  private:
   SolverPersistenceCache& cache_;
-  const UserKey& key_;
+  const Guid& key_;
 };
 
 /// Marks a delete as under way for as long as it lives.
@@ -75,23 +75,33 @@ SolverPersistenceCache::SolverPersistenceCache(SolverDiskStorageService storage,
 void SolverPersistenceCache::Store(const CompoundTaskKey& key, const CfrViewer& solution) {
   if (!storage_.IsAvailable() || !IsKept(key)) return;
   const SolverWork& work = *solution.GetData().Static->Work();
-  const Lookup lookup{{key, OwnerOf(UserEmailOf(work), IdUserOf(work))}, {key, {"", IdUserOf(work)}}};
+  const std::string email = UserEmailOf(work);
+  const Lookup lookup{quandrel::DigestOf(key, email, IdUserOf(work)), quandrel::DigestOf(key, "", IdUserOf(work)),
+                      email};
   const PendingSave pending(*this, lookup.Own);
   Ready().Wait();  // Else the key might get a second file.
 
   const std::lock_guard turn(folder_gate_);
   std::unique_lock lock(mutex_);
   const Entries::value_type* found = Find(lookup);
-  Files earlier = found ? found->second : Files{};
-  const std::optional<UserKey> replaced = found ? std::optional(found->first) : std::nullopt;
+  const std::optional<SolutionMeta> earlier = found ? std::optional(found->second.Listed->Meta) : std::nullopt;
+  const std::optional<Guid> replaced = found ? std::optional(found->first) : std::nullopt;
   lock.unlock();
   // A file that another process has deleted is saved anew under the key's own name, as that process would. One that
   // names no address is written over, and names the user from then on.
-  earlier.Meta = std::make_shared<const SolutionMeta>(
-      storage_.Save(solution, key, OnDisk(found ? std::optional(*earlier.Meta) : std::nullopt)).value());
+  const bool is_there = earlier && storage_.Holds(*earlier);
+  const SolutionMeta saved = storage_.Save(solution, key, is_there ? earlier : std::nullopt).value();
+  std::optional<ListedSolution> listed = ListedSolution::Of(saved);
   lock.lock();
-  if (replaced) entries_.erase(*replaced);
-  entries_.insert_or_assign(lookup.Own, std::move(earlier));
+  std::vector<std::filesystem::path> duplicates;
+  if (const auto place = replaced ? entries_.find(*replaced) : entries_.end(); place != entries_.end()) {
+    duplicates = std::move(place->second.Duplicates);
+    if (place->second.Listed->Meta.Path != saved.Path) duplicates.push_back(place->second.Listed->Meta.Path);
+    Erase(*replaced);
+  }
+  if (!listed) return;
+  Put(std::make_shared<const ListedSolution>(*std::move(listed)));
+  std::ranges::copy(duplicates, std::back_inserter(entries_.at(lookup.Own).Duplicates));
 }
 
 std::optional<SolutionMeta> SolverPersistenceCache::TryGetMeta(const CompoundTaskKey& key,
@@ -109,24 +119,43 @@ std::optional<SolutionMeta> SolverPersistenceCache::WaitForMeta(const CompoundTa
   const std::optional<Lookup> lookup = ToLookup(key, session);
   if (!lookup) return std::nullopt;
   std::unique_lock lock = WaitForSave(lookup->Own, stop);
-  const std::optional<SolutionMeta> listed = FindMeta(*lookup);
+  const Entries::value_type* found = Find(*lookup);
+  const std::optional<SolutionMeta> listed = found ? std::optional(found->second.Listed->Meta) : std::nullopt;
+  const Guid listed_digest = found ? found->first : lookup->Own;
   const uint64_t deleted = deleted_;
   lock.unlock();
-  if (std::optional<SolutionMeta> meta = OnDisk(listed)) return meta;
+  if (listed) {
+    if (std::optional<SolutionMeta> meta = ReadHolding(listed->Path, listed_digest)) return meta;
+  }
 
   // Another process sharing the folder may have saved the key since the folder's last reading, under its own name.
-  const std::optional<std::filesystem::path> own = storage_.PathOf(key, lookup->Own.second.first);
+  const std::optional<std::filesystem::path> own = storage_.PathOf(key, lookup->UserEmail);
   std::optional<SolutionMeta> meta = own ? ReadHolding(*own, lookup->Own) : std::nullopt;
+  // Or the listed file may have been given another name since.
+  if (!meta && listed) return FindArrived(*lookup, *listed);
   if (!meta) return meta;
+  std::optional<ListedSolution> found_listed = ListedSolution::Of(*meta);
   lock.lock();
   // A delete that ran meanwhile may have removed the file once it was read, and the entry stays out.
-  if (saving_.contains(lookup->Own) || deleting_ > 0 || deleted_ != deleted) return meta;
-  const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{std::make_shared<const SolutionMeta>(*meta)});
+  if (!found_listed || saving_.contains(lookup->Own) || deleting_ > 0 || deleted_ != deleted) return meta;
+  auto shared = std::make_shared<const ListedSolution>(*std::move(found_listed));
+  const auto [place, is_new] = entries_.try_emplace(lookup->Own, Files{shared});
   // The file found gone gives way; one that a save or a listing put there meanwhile stays.
-  if (!is_new && listed && place->second.Meta->Path == listed->Path) {
-    place->second.Meta = std::make_shared<const SolutionMeta>(*meta);
-  }
+  if (!is_new && listed && place->second.Listed->Meta.Path == listed->Path) place->second.Listed = shared;
+  if (shared->SourceId) edits_.insert(lookup->Own);
+  listed_changes_ = kRelist;  // Read past the listing, which may find the file gone without noticing a change.
   return meta;
+}
+
+std::optional<SolutionMeta> SolverPersistenceCache::FindArrived(const Lookup& lookup, const SolutionMeta& gone) const {
+  CatchUp();
+  std::unique_lock lock(mutex_);
+  const Entries::value_type* found = Find(lookup);
+  if (!found || found->second.Listed->Meta.Path == gone.Path) return std::nullopt;
+  const SolutionMeta arrived = found->second.Listed->Meta;
+  const Guid digest = found->first;
+  lock.unlock();
+  return ReadHolding(arrived.Path, digest);
 }
 
 bool SolverPersistenceCache::HasFile(const CompoundTaskKey& key, const std::optional<Session>& session,
@@ -161,17 +190,27 @@ std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const Compou
   return TryRestore(*meta, {backend_, work.Session(), work.Runner(), work.Settings()}, std::move(cfr_static), control);
 }
 
-std::vector<std::pair<CompoundTaskKey, SolutionMeta>> SolverPersistenceCache::ListMetas(
-    const std::optional<Session>& session) const {
-  std::vector<std::pair<CompoundTaskKey, SolutionMeta>> metas;
+std::vector<ListedSolution> SolverPersistenceCache::ListFiles(const std::optional<Session>& session) const {
+  std::vector<ListedSolution> files;
   const std::optional<std::string> email = EmailOf(session);
-  if (!email) return metas;
-  const Owner own{*email, 0};
+  if (!email) return files;
   const std::lock_guard lock(mutex_);
-  for (const auto& [key, files] : entries_) {
-    if (key.second == own && IsKept(key.first) && !saving_.contains(key)) metas.emplace_back(key.first, *files.Meta);
+  for (const auto& [digest, entry] : entries_) {
+    if (entry.Listed->Meta.UserEmail == *email && !saving_.contains(digest)) files.push_back(*entry.Listed);
   }
-  return metas;
+  return files;
+}
+
+std::optional<Guid> SolverPersistenceCache::DigestOf(const CompoundTaskKey& key,
+                                                     const std::optional<Session>& session) {
+  const std::optional<std::string> email = EmailOf(session);
+  if (!IsKept(key) || !email) return std::nullopt;
+  return quandrel::DigestOf(key, *email, 0);
+}
+
+std::optional<CompoundTaskKey> SolverPersistenceCache::ReadKey(const ListedSolution& listed) const {
+  const std::optional<SolutionMeta> meta = ReadHolding(listed.Meta.Path, listed.Digest);
+  return meta ? std::optional(ParseStoredKey(meta->CompoundKeyJson)) : std::nullopt;
 }
 
 bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optional<Session>& session) {
@@ -183,17 +222,21 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   std::unique_lock lock(mutex_);
   // Files saved before each key had a name of its own, and copies, may hold the key more than once.
   std::vector<std::filesystem::path> paths;
-  std::optional<UserKey> doomed = lookup->Own;
+  std::optional<Guid> doomed = lookup->Own;
   std::vector<Entries::node_type> taken;
   for (const Entries::value_type* found = Find(*lookup); found; found = Find(*lookup)) {
-    paths.push_back(found->second.Meta->Path);
+    paths.push_back(found->second.Listed->Meta.Path);
     std::ranges::copy(found->second.Duplicates, std::back_inserter(paths));
     if (found->first != lookup->Own) doomed = found->first;
-    taken.push_back(entries_.extract(found->first));
+    const Guid digest = found->first;
+    edits_.erase(digest);
+    taken.push_back(entries_.extract(digest));
   }
   lock.unlock();
   // Another process sharing the folder may have saved the key since the last reading, under its own name.
-  if (auto own = storage_.PathOf(key, lookup->Own.second.first)) paths.push_back(*std::move(own));
+  if (auto own = storage_.PathOf(key, lookup->UserEmail)) paths.push_back(*std::move(own));
+  std::ranges::sort(paths);
+  paths.erase(std::ranges::unique(paths).begin(), paths.end());
 
   bool removed = false;
   try {
@@ -208,7 +251,10 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
     // before is found gone when it is opened, or at the folder's next reading. Nothing else has changed the entries
     // since: saves and readings of the folder wait for the gate, and lookups add nothing during a delete.
     lock.lock();
-    for (Entries::node_type& node : taken) entries_.insert(std::move(node));
+    for (Entries::node_type& node : taken) {
+      if (node.mapped().Listed->SourceId) edits_.insert(node.key());
+      entries_.insert(std::move(node));
+    }
     throw;
   }
   return removed;
@@ -219,12 +265,14 @@ bool SolverPersistenceCache::HasFileStartingInside(FunctionRef<bool(const Guid&)
   const std::optional<std::string> email = EmailOf(session);
   if (!email) return false;
   Ready().Wait(stop);
-  if (HasUnreadFile()) Refresh();
-  const Owner own{*email, 0};
+  CatchUp();
   std::vector<std::pair<Guid, SolutionMeta>> edits;
   std::unique_lock lock(mutex_);
-  for (const auto& [key, files] : entries_) {
-    if (key.second == own && key.first.SourceId) edits.emplace_back(*key.first.SourceId, *files.Meta);
+  for (const Guid& digest : edits_) {
+    const auto entry = entries_.find(digest);
+    if (entry == entries_.end()) continue;
+    const ListedSolution& listed = *entry->second.Listed;
+    if (listed.Meta.UserEmail == *email) edits.emplace_back(*listed.SourceId, listed.Meta);
   }
   lock.unlock();
   return std::ranges::any_of(edits,
@@ -233,15 +281,16 @@ bool SolverPersistenceCache::HasFileStartingInside(FunctionRef<bool(const Guid&)
 
 void SolverPersistenceCache::Claim(const std::optional<Session>& session,
                                    std::span<const std::pair<CompoundTaskKey, DateTime>> asked) {
+  // Earlier versions write no more files, so a claim to one that the folder does not hold now would stay idle.
+  if (!has_unnamed_) return;
   const std::lock_guard lock(mutex_);
   for (const auto& [key, moment] : asked) {
     const std::optional<Lookup> lookup = ToLookup(key, session);
-    // Earlier versions write no more files, so a claim to one that the folder does not hold now would stay idle.
     if (!lookup || !entries_.contains(lookup->Unnamed)) continue;
     std::vector<Claimant>& claimants = claims_[lookup->Unnamed];
-    const auto own = std::ranges::find(claimants, lookup->Own.second.first, &Claimant::UserEmail);
+    const auto own = std::ranges::find(claimants, lookup->UserEmail, &Claimant::UserEmail);
     if (own == claimants.end()) {
-      claimants.push_back({lookup->Own.second.first, moment});
+      claimants.push_back({lookup->UserEmail, moment});
     } else {
       own->Since = std::min(own->Since, moment);
     }
@@ -252,56 +301,51 @@ std::string SolverPersistenceCache::ToString() const {
   return ToStringHelper("SolverPersistenceCache").Add(storage_).ToString();
 }
 
-auto SolverPersistenceCache::OwnerOf(std::string user_email, int id_user) -> Owner {
-  return user_email.empty() ? Owner{"", id_user} : Owner{std::move(user_email), 0};
-}
-
 std::optional<std::string> SolverPersistenceCache::EmailOf(const std::optional<Session>& session) {
   if (!session || !session->User || !session->User->Email) return std::nullopt;
   // An address is never empty; else the user's files would be taken for files that name no address.
   return session->User->Email->empty() ? std::nullopt : session->User->Email;
 }
 
-auto SolverPersistenceCache::ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session)
+auto SolverPersistenceCache::ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session) const
     -> std::optional<Lookup> {
   const std::optional<std::string> email = EmailOf(session);
   if (!IsKept(key) || !email) return std::nullopt;
-  return Lookup{{key, {*email, 0}}, {key, {"", session->User->IdUser}}};
+  const int id_user = session->User->IdUser;
+  // Only files of earlier versions name no address, and a folder without them spares each lookup a second digest.
+  const Guid unnamed = has_unnamed_ ? quandrel::DigestOf(key, "", id_user) : Guid();
+  return Lookup{quandrel::DigestOf(key, *email, 0), unnamed, *email};
 }
 
 auto SolverPersistenceCache::Find(const Lookup& lookup) const -> const Entries::value_type* {
   if (const auto own = entries_.find(lookup.Own); own != entries_.end()) return &*own;
   const auto unnamed = entries_.find(lookup.Unnamed);
   const auto claims = claims_.find(lookup.Unnamed);
-  if (unnamed == entries_.end() || claims == claims_.end() || !unnamed->second.Meta->Created) return nullptr;
+  if (unnamed == entries_.end() || claims == claims_.end() || !unnamed->second.Listed->Meta.Created) return nullptr;
   const Claimant* first = nullptr;
   for (const Claimant& claimant : claims->second) {
-    if (claimant.Since > *unnamed->second.Meta->Created) continue;
+    if (claimant.Since > *unnamed->second.Listed->Meta.Created) continue;
     if (!first || claimant.Since < first->Since) first = &claimant;
   }
-  return first && first->UserEmail == lookup.Own.second.first ? &*unnamed : nullptr;
+  return first && first->UserEmail == lookup.UserEmail ? &*unnamed : nullptr;
 }
 
 std::optional<SolutionMeta> SolverPersistenceCache::FindMeta(const Lookup& lookup) const {
   const Entries::value_type* found = Find(lookup);
-  return found ? std::optional(*found->second.Meta) : std::nullopt;
+  return found ? std::optional(found->second.Listed->Meta) : std::nullopt;
 }
 
-std::unique_lock<std::mutex> SolverPersistenceCache::WaitForSave(const UserKey& key,
-                                                                 const std::stop_token& stop) const {
+std::unique_lock<std::mutex> SolverPersistenceCache::WaitForSave(const Guid& key, const std::stop_token& stop) const {
   Ready().Wait(stop);
   std::unique_lock lock(mutex_);
   if (!save_ended_.wait(lock, stop, [&] { return !saving_.contains(key); })) throw OperationCanceledException();
   return lock;
 }
 
-std::optional<SolutionMeta> SolverPersistenceCache::OnDisk(std::optional<SolutionMeta> meta) const {
-  return meta && storage_.Holds(*meta) ? std::move(meta) : std::nullopt;
-}
-
-void SolverPersistenceCache::Refresh() {
+void SolverPersistenceCache::Refresh() const {
   try {
     const std::lock_guard turn(folder_gate_);
+    const std::lock_guard reading(reading_gate_);
     Relist();
   } catch (...) {
     // What was known stays in force until the next run.
@@ -309,47 +353,63 @@ void SolverPersistenceCache::Refresh() {
   Ready().TrySetResult();
 }
 
-bool SolverPersistenceCache::HasUnreadFile() const {
-  const std::vector<std::filesystem::path> unread = storage_.ListUnread();
-  if (unread.empty()) return false;
-  std::unordered_set<std::filesystem::path> saved;
+void SolverPersistenceCache::CatchUp() const {
+  std::unique_lock reading(reading_gate_);
+  const std::optional<std::vector<std::shared_ptr<const ListedSolution>>> arrivals = storage_.ReadArrivals();
+  if (!arrivals) {
+    reading.unlock();
+    Refresh();
+    return;
+  }
   const std::lock_guard lock(mutex_);
-  for (const auto& [key, files] : entries_) saved.insert(files.Meta->Path);
-  return std::ranges::any_of(unread, [&](const std::filesystem::path& path) { return !saved.contains(path); });
+  for (const std::shared_ptr<const ListedSolution>& listed : *arrivals) Put(listed);
 }
 
-void SolverPersistenceCache::Relist() {
+void SolverPersistenceCache::Relist() const {
+  std::vector<std::shared_ptr<const ListedSolution>> files = storage_.ListMetas();
+  // What saves, deletes and lookups changed since is known to the listing too, so an unchanged one changes nothing.
+  const uint64_t changes = storage_.ChangeCount();
+  if (changes == listed_changes_) return;
   Entries listed;
-  for (std::shared_ptr<const SolutionMeta>& meta : storage_.ListMetas()) {
-    std::optional<UserKey> key = KeyOf(*meta);
-    if (!key) continue;
-    const auto place = listed.find(*key);
-    if (place == listed.end()) {
-      listed.emplace(std::move(*key), Files{std::move(meta)});
-      continue;
-    }
+  std::unordered_set<Guid, boost::hash<Guid>> edits;
+  bool has_unnamed = false;
+  for (std::shared_ptr<const ListedSolution>& file : files) {
+    if (file->SourceId) edits.insert(file->Digest);
+    has_unnamed |= file->Meta.UserEmail.empty();
+    const auto [place, is_new] = listed.try_emplace(file->Digest, Files{file});
+    if (is_new) continue;
     // The one listed later is used.
-    place->second.Duplicates.push_back(place->second.Meta->Path);
-    place->second.Meta = std::move(meta);
+    place->second.Duplicates.push_back(place->second.Listed->Meta.Path);
+    place->second.Listed = std::move(file);
   }
   const std::lock_guard lock(mutex_);
   entries_.swap(listed);
+  edits_.swap(edits);
+  has_unnamed_ = has_unnamed;
+  listed_changes_ = changes;
 }
 
-auto SolverPersistenceCache::KeyOf(const SolutionMeta& meta) -> std::optional<UserKey> {
-  try {
-    return UserKey{ParseStoredKey(meta.CompoundKeyJson), OwnerOf(meta.UserEmail, meta.IdUser)};
-  } catch (...) {
-    if (IsCancellation(std::current_exception())) throw;
-    return std::nullopt;  // The file stays, and is passed over at every listing.
-  }
+void SolverPersistenceCache::Put(std::shared_ptr<const ListedSolution> listed) const {
+  if (listed->SourceId) edits_.insert(listed->Digest);
+  if (listed->Meta.UserEmail.empty()) has_unnamed_ = true;
+  const auto [place, is_new] = entries_.try_emplace(listed->Digest, Files{listed});
+  if (is_new) return;
+  Files& files = place->second;
+  if (files.Listed->Meta.Path != listed->Meta.Path) files.Duplicates.push_back(files.Listed->Meta.Path);
+  std::erase(files.Duplicates, listed->Meta.Path);
+  files.Listed = std::move(listed);
 }
 
-std::optional<SolutionMeta> SolverPersistenceCache::ReadHolding(const std::filesystem::path& path, const UserKey& key,
-                                                                const std::optional<UserKey>& other) const {
+void SolverPersistenceCache::Erase(const Guid& digest) const {
+  entries_.erase(digest);
+  edits_.erase(digest);
+}
+
+std::optional<SolutionMeta> SolverPersistenceCache::ReadHolding(const std::filesystem::path& path, const Guid& digest,
+                                                                const std::optional<Guid>& other) const {
   std::optional<SolutionMeta> meta = storage_.ReadMeta(path);
-  const std::optional<UserKey> held = meta ? KeyOf(*meta) : std::nullopt;
-  return held && (*held == key || held == other) ? meta : std::nullopt;
+  const std::optional<ListedSolution> held = meta ? ListedSolution::Of(*meta) : std::nullopt;
+  return held && (held->Digest == digest || held->Digest == other) ? meta : std::nullopt;
 }
 
 }  // namespace quandrel

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,15 +51,24 @@ class SolverPersistenceCache final : public ISolutionStore {
   void Store(const CompoundTaskKey& key, const CfrViewer& solution) override;
 
   /// Never waits, and opens no file: none also before `Ready`, and while the key is being saved. A file that another
-  /// process has deleted is found gone when it is opened, or at the folder's next reading.
+  /// process has deleted is found gone when it is opened, or at the folder's next reading. The meta is what the listing
+  /// holds (`ListedSolution::Meta`): it has no `CompoundKeyJson`, and of its exploitability only the sums.
   std::optional<SolutionMeta> TryGetMeta(const CompoundTaskKey& key, const std::optional<Session>& session) const;
 
-  /// The kept files of the session's user, by key, as `TryGetMeta` finds them. Never waits.
-  std::vector<std::pair<CompoundTaskKey, SolutionMeta>> ListMetas(const std::optional<Session>& session) const;
+  /// The kept files of the session's user, as `TryGetMeta` finds them. Never waits.
+  std::vector<ListedSolution> ListFiles(const std::optional<Session>& session) const;
+
+  /// The digest under which the session's user's file of the key is listed; none where nothing is ever found.
+  static std::optional<Guid> DigestOf(const CompoundTaskKey& key, const std::optional<Session>& session);
+
+  /// The key that a listed file holds, read from it; none when it no longer holds the one listed.
+  std::optional<CompoundTaskKey> ReadKey(const ListedSolution& listed) const;
 
   /// Waits for `Ready`, and for a save of the key. The file that the folder's last reading found, if it is still there;
-  /// else the one under the key's own name, which another process sharing the folder may have saved since, and which
-  /// is known from then on unless a delete ran meanwhile. It opens no more than these, and does not read the folder.
+  /// else the one under the key's own name, which another process sharing the folder may have saved since; else one
+  /// that has arrived in the folder since its last reading and holds the key, such as the file renamed by hand. A file
+  /// found so is known from then on unless a delete ran meanwhile. It reads the whole header of the file that it gives,
+  /// and does not read the folder.
   std::optional<SolutionMeta> WaitForMeta(const CompoundTaskKey& key, const std::optional<Session>& session,
                                           const std::stop_token& stop = {}) const;
 
@@ -71,8 +82,8 @@ class SolverPersistenceCache final : public ISolutionStore {
                const std::stop_token& stop = {}) const;
 
   /// Whether the session's user has a file of a key whose `SourceId` names a source: one that starts inside the
-  /// solution of that entry. The folder is read again first if it holds a file that its last reading has not read,
-  /// which another process sharing it may have saved since; else no file is opened but those found.
+  /// solution of that entry. The files that have arrived in the folder since its last reading, which another process
+  /// sharing it may have saved, are read first; else no file is opened but those found.
   bool HasFileStartingInside(FunctionRef<bool(const Guid&)> is_source, const std::optional<Session>& session,
                              const std::stop_token& stop = {});
 
@@ -91,7 +102,7 @@ class SolverPersistenceCache final : public ISolutionStore {
 
   /// Deletes the files of the key of the session's user that the folder's last reading found, and the one under the
   /// key's own name, which another process may have saved since, after waiting like `WaitForMeta`. It does not read the
-  /// folder. False when there is none.
+  /// folder, and opens no file but these. False when there is none.
   bool Delete(const CompoundTaskKey& key, const std::optional<Session>& session);
 
   /// Gives the session's user those files that name no address, bear the user's number and hold one of the keys, and
@@ -105,17 +116,15 @@ class SolverPersistenceCache final : public ISolutionStore {
  private:
   class PendingSave;
   class PendingDelete;
-  /// A file's owner: the user's e-mail address and 0, or, for a file that names no address, "" and the user's number.
-  using Owner = std::pair<std::string, int>;
-  using UserKey = std::pair<CompoundTaskKey, Owner>;
 
-  /// The file of a key that the folder's last reading chose, and the others that hold the key too. The meta is never
-  /// null, and is the one that the folder's reading keeps, so that a header's text is held once.
+  /// The file of a key and owner that the folder's last reading chose, and the others that hold them too. The listing
+  /// is never null, and is the one that the folder's reading keeps, so that it is held once.
   struct Files {
-    std::shared_ptr<const SolutionMeta> Meta;
+    std::shared_ptr<const ListedSolution> Listed;
     std::vector<std::filesystem::path> Duplicates;
   };
-  using Entries = std::unordered_map<UserKey, Files, boost::hash<UserKey>>;
+  /// By the digest of their key and owner.
+  using Entries = std::unordered_map<Guid, Files, boost::hash<Guid>>;
 
   /// Who may be given a file that names no address, if it was saved at or after `Since`.
   struct Claimant {
@@ -123,59 +132,65 @@ class SolverPersistenceCache final : public ISolutionStore {
     DateTime Since;
   };
 
-  /// The keys under which a user's files are found: the user's own, and that of files that name no address.
+  /// The digests under which a user's files are found: the user's own, and that of files that name no address.
   struct Lookup {
-    UserKey Own;
-    UserKey Unnamed;
+    Guid Own;
+    Guid Unnamed;
+    std::string UserEmail;
   };
-
-  /// The owner that a file with these names has: the address, else the number.
-  static Owner OwnerOf(std::string user_email, int id_user);
 
   /// None for a session that finds nothing.
   static std::optional<std::string> EmailOf(const std::optional<Session>& session);
 
   /// None where nothing is ever found.
-  static std::optional<Lookup> ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session);
+  std::optional<Lookup> ToLookup(const CompoundTaskKey& key, const std::optional<Session>& session) const;
 
   /// Under `mutex_`. The entry of the user's own files, else that of the user's claimed ones; null for none.
   const Entries::value_type* Find(const Lookup& lookup) const;
   std::optional<SolutionMeta> FindMeta(const Lookup& lookup) const;
 
   /// Waits for `Ready` and for a save of the key; gives `mutex_` held.
-  std::unique_lock<std::mutex> WaitForSave(const UserKey& key, const std::stop_token& stop) const;
+  std::unique_lock<std::mutex> WaitForSave(const Guid& key, const std::stop_token& stop) const;
 
-  /// None when the file can no longer be opened.
-  std::optional<SolutionMeta> OnDisk(std::optional<SolutionMeta> meta) const;
+  /// The file of the lookup among those that have arrived since the folder's last reading, if it is not `gone`.
+  std::optional<SolutionMeta> FindArrived(const Lookup& lookup, const SolutionMeta& gone) const;
 
-  void Refresh();
+  void Refresh() const;
 
-  /// Whether the folder holds a file that neither its last reading nor a save since has met.
-  bool HasUnreadFile() const;
+  /// Adds the files that have arrived in the folder since its last reading, or reads it again when those cannot be
+  /// told.
+  void CatchUp() const;
 
   /// Reads the folder into `entries_`. Under `folder_gate_`.
-  void Relist();
+  void Relist() const;
 
-  /// None when the header's key cannot be read.
-  static std::optional<UserKey> KeyOf(const SolutionMeta& meta);
+  /// Under `mutex_`: the file is the one chosen for its key and owner, any other that it was is a duplicate.
+  void Put(std::shared_ptr<const ListedSolution> listed) const;
+  void Erase(const Guid& digest) const;
 
-  /// The meta of the file at `path`, if it can be read and holds `key` or `other`.
-  std::optional<SolutionMeta> ReadHolding(const std::filesystem::path& path, const UserKey& key,
-                                          const std::optional<UserKey>& other = std::nullopt) const;
+  /// The full meta of the file at `path`, if it can be read and holds `digest` or `other`.
+  std::optional<SolutionMeta> ReadHolding(const std::filesystem::path& path, const Guid& digest,
+                                          const std::optional<Guid>& other = std::nullopt) const;
 
   const SolverDiskStorageService storage_;
   const std::shared_ptr<const BackendApiClient> backend_;
   const DisposableCompletion<> ready_;
   std::stop_source refresh_stop_;
-  FairMutex folder_gate_;  ///< Saves and refreshes take turns, so that a listing never undoes a save's entry.
+  mutable FairMutex folder_gate_;    ///< Saves, deletes and listings take turns, so that a listing never undoes a save.
+  mutable std::mutex reading_gate_;  ///< Listings and the reading of arrivals take turns, without waiting for a save.
 
   mutable std::mutex mutex_;
   mutable std::condition_variable_any save_ended_;
-  mutable Entries entries_;  ///< A lookup adds a file that it finds under the key's own name.
-  std::unordered_multiset<UserKey, boost::hash<UserKey>> saving_;  ///< Those that wait for their turn included.
-  int deleting_ = 0;                                               ///< Deletes under way.
+  mutable Entries entries_;  ///< A lookup adds a file that it finds under the key's own name or among arrivals.
+  mutable std::unordered_set<Guid, boost::hash<Guid>> edits_;  ///< Those of `entries_` whose key has a `SourceId`.
+  std::unordered_multiset<Guid, boost::hash<Guid>> saving_;    ///< Those that wait for their turn included.
+  int deleting_ = 0;                                           ///< Deletes under way.
   uint64_t deleted_ = 0;  ///< Deletes ended. A lookup adds no file that one of these may have removed since.
-  std::unordered_map<UserKey, std::vector<Claimant>, boost::hash<UserKey>> claims_;  ///< By the key of unnamed files.
+  std::unordered_map<Guid, std::vector<Claimant>, boost::hash<Guid>> claims_;  ///< By the digest of unnamed files.
+  mutable std::atomic<bool> has_unnamed_ = false;  ///< Whether any file listed names no address.
+  /// The storage's count when `entries_` was last listed; `kRelist` once they hold what the listing knows nothing of.
+  mutable std::atomic<uint64_t> listed_changes_ = kRelist;
+  static constexpr uint64_t kRelist = std::numeric_limits<uint64_t>::max();
 };
 
 }  // namespace quandrel

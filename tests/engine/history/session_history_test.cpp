@@ -437,7 +437,7 @@ class UnnamedFile : public EngineHistory {
   std::vector<SolutionMeta> Files() const {
     std::vector<SolutionMeta> metas;
     for (const auto& meta : SolverDiskStorageService(storage_.Path().string(), files_).ListMetas())
-      metas.push_back(*meta);
+      metas.push_back(meta->Meta);
     return metas;
   }
   const QuandrelInternalApiClient& Client() const { return backend_->Client(); }

@@ -8,6 +8,7 @@
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/activity/cfr_viewer.h"
 #include "engine/storage/format/solution_frames.h"
+#include "engine/storage/solver_disk_storage_service.h"
 #include "solver/accessor/solver_accessor.h"
 #include "support/engine_fixture.h"
 #include "support/spots.h"
@@ -39,7 +40,8 @@ class HeldFiles final : public IFileSystem {
   using Path = std::filesystem::path;
 
   void CreateFolder(const Path& folder) const override { files_->CreateFolder(folder); }
-  std::vector<Path> List(const Path& folder) const override { return files_->List(folder); }
+  std::vector<ListedFile> List(const Path& folder) const override { return files_->List(folder); }
+  std::unique_ptr<IFolderWatch> Watch(const Path& folder) const override { return files_->Watch(folder); }
   void RemoveAbandoned(const Path& folder) const override { files_->RemoveAbandoned(folder); }
   std::unique_ptr<IInputFile> Open(const Path& path) const override {
     ++Opened;
@@ -137,6 +139,36 @@ TEST_F(EngineSolving, ANewEngineAnswersFromTheFile) {
   const std::vector<float> on_river = Strategy(id, river, "2cJc");
   ASSERT_FALSE(on_river.empty());
   EXPECT_GT(std::ranges::max(on_river), 0.9) << "a river that was not solved again is uniform";
+}
+
+/// A process holds only the sums of a stored exploitability: an entry of a file shows what the whole header would show,
+/// and its figures stay once the file is opened.
+TEST_F(EngineSolving, AnEntryOfAFileShowsWhatItsWholeHeaderShowsBeforeAndAfterItIsOpened) {
+  const CompoundTaskKey key = SmallKey();
+  const Guid id = Solve(key);
+  Shutdown();
+
+  HistoryMeta listed = Meta(id);
+  ASSERT_EQ(listed.Status, File);
+  ASSERT_TRUE(listed.FileMeta && listed.FileMeta->Exploitability);
+  EXPECT_THAT(listed.FileMeta->Exploitability->PlayerPoints().value().IP.Content, testing::IsEmpty());
+  HistoryMeta whole = listed;
+  whole.FileMeta = SolverDiskStorageService(storage_.Path().string()).ReadMeta(listed.FileMeta->Path);
+  ASSERT_TRUE(whole.FileMeta && whole.FileMeta->Exploitability);
+  ASSERT_THAT(whole.FileMeta->Exploitability->PlayerPoints().value().IP.Content, Not(testing::IsEmpty()));
+  const auto figures = [](const HistoryRecordDto& dto) {
+    return std::tuple(dto.Exploitability, dto.ExploitabilityRelative, dto.Time, dto.MemoryRequired, dto.TreeSize,
+                      dto.FileSize);
+  };
+  const HistoryRecordDto shown = listed.ToLightDto();
+  const HistoryRecordDto from_whole = whole.ToLightDto();
+  ASSERT_TRUE(shown.Exploitability && shown.IpEv && shown.FileSize);
+  EXPECT_EQ(figures(shown), figures(from_whole));
+  EXPECT_EQ(std::pair(shown.IpEv, shown.OopEv), std::pair(from_whole.IpEv, from_whole.OopEv));
+  listed = whole = HistoryMeta();
+
+  EXPECT_EQ(Solve(key), id);
+  EXPECT_EQ(figures(Dto(id)), figures(shown));
 }
 
 TEST_F(EngineSolving, AnEntryShowsThatItsFileIsReadAndCountsItsFrames) {

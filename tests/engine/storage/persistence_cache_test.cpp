@@ -31,6 +31,11 @@ class PersistenceCache : public StorageFixture {
     return viewer ? std::optional(viewer->GetData().Time) : std::nullopt;
   }
 
+  /// Matches the listing of the key's file of the session's user.
+  static auto ListingOf(const CompoundTaskKey& key, const Session& session) {
+    return testing::Field(&ListedSolution::Digest, SolverPersistenceCache::DigestOf(key, session).value());
+  }
+
   const Session& session_ = service_.SessionOf();
   const Solved first_ = Solve(TinyKey(), 1);
   const Solved second_ = Solve(TinyKey(), 2);
@@ -134,7 +139,7 @@ TEST_F(PersistenceCache, AFileIsItsOwnersWhateverNumberTheOwnerHasNow) {
   cache = Start();
   EXPECT_FALSE(cache->TryGetMeta(first_.Key, stranger));
   EXPECT_FALSE(cache->WaitForMeta(first_.Key, stranger));
-  EXPECT_THAT(cache->ListMetas(stranger), testing::IsEmpty());
+  EXPECT_THAT(cache->ListFiles(stranger), testing::IsEmpty());
   EXPECT_FALSE(cache->Delete(first_.Key, stranger));
   EXPECT_EQ(FileCount(), 1);
 
@@ -143,7 +148,7 @@ TEST_F(PersistenceCache, AFileIsItsOwnersWhateverNumberTheOwnerHasNow) {
   EXPECT_EQ(FileCount(), 2);
   EXPECT_EQ(RestoredTime(*cache, first_), 1);
   EXPECT_EQ(RestoredTime(*cache, strangers), 4);
-  EXPECT_THAT(cache->ListMetas(moved), testing::ElementsAre(testing::Key(first_.Key)));
+  EXPECT_THAT(cache->ListFiles(moved), testing::ElementsAre(ListingOf(first_.Key, moved)));
   EXPECT_TRUE(cache->Delete(first_.Key, moved));
   EXPECT_EQ(RestoredTime(*Start(), strangers), 4);
 }
@@ -158,7 +163,7 @@ TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItB
   elsewhere.User->IdUser += 10;
   const Solved old = Solve(TinyKey(), 5, unnamed);
   Start()->Store(old.Key, *old.Viewer);
-  const SolutionMeta file = *storage_.ListMetas().at(0);
+  const SolutionMeta file = storage_.ListMetas().at(0)->Meta;
   ASSERT_EQ(file.UserEmail, "");
   const auto claim = [&](SolverPersistenceCache& cache, const Session& session, Duration before_saving) {
     const std::pair asked{old.Key, DateTime::FromUtc(file.Created.value().Utc() - before_saving)};
@@ -174,14 +179,14 @@ TEST_F(PersistenceCache, AFileThatNamesNoOwnerIsFoundOnlyByTheUserWhoAskedForItB
   EXPECT_FALSE(cache->TryGetMeta(old.Key, stranger));
   EXPECT_FALSE(cache->Delete(old.Key, stranger));
   EXPECT_FALSE(cache->TryGetMeta(old.Key, elsewhere));
-  EXPECT_THAT(cache->ListMetas(session_), testing::IsEmpty());  // Nothing of it tells what its record was.
+  EXPECT_THAT(cache->ListFiles(session_), testing::IsEmpty());  // Nothing of it tells what its record was.
   EXPECT_EQ(cache->TryGetMeta(old.Key, session_), file);
   EXPECT_EQ(RestoredTime(*cache, first_), 5);
 
   // A save names the owner, in another process too.
   cache->Store(first_.Key, *first_.Viewer);
   EXPECT_EQ(FileCount(), 1);
-  EXPECT_EQ(storage_.ListMetas().at(0)->UserEmail, *session_.User->Email);
+  EXPECT_EQ(storage_.ListMetas().at(0)->Meta.UserEmail, *session_.User->Email);
   EXPECT_EQ(RestoredTime(*Start(), first_), 1);
   EXPECT_TRUE(cache->Delete(first_.Key, session_));
   EXPECT_EQ(FileCount(), 0);
@@ -195,17 +200,18 @@ TEST_F(PersistenceCache, AFileOfAnAddressThatReadsAsANumberNeverTakesTheNameOfAF
   numeral.User->Email = std::to_string(session_.User->IdUser);
   const Solved old = Solve(TinyKey(), 5, unnamed);
   Start()->Store(old.Key, *old.Viewer);
-  const SolutionMeta file = *storage_.ListMetas().at(0);
+  const SolutionMeta file = storage_.ListMetas().at(0)->Meta;
 
   const Solved numerals = Solve(TinyKey(), 6, numeral);
   const auto cache = Start();
   EXPECT_FALSE(cache->HasFile(numerals.Key, numeral));
   cache->Store(numerals.Key, *numerals.Viewer);
   EXPECT_EQ(FileCount(), 2);
-  EXPECT_EQ(storage_.ReadMeta(file.Path), file);
+  EXPECT_EQ(ListedSolution::Of(storage_.ReadMeta(file.Path).value())->Meta, file);
   EXPECT_EQ(RestoredTime(*Start(), numerals), 6);
   EXPECT_TRUE(cache->Delete(numerals.Key, numeral));
-  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(file)));
+  EXPECT_THAT(storage_.ListMetas(),
+              testing::ElementsAre(testing::Pointee(testing::Field(&ListedSolution::Meta, file))));
 
   // The user who asked for the old file before it was saved still has it.
   const std::pair asked{old.Key, DateTime::FromUtc(file.Created.value().Utc() - std::chrono::hours(1))};
@@ -256,12 +262,46 @@ TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRea
   const auto other = Start();
   saving->Store(second_.Key, *second_.Viewer);
   EXPECT_FALSE(other->TryGetMeta(second_.Key, session_));
-  EXPECT_THAT(other->ListMetas(session_), testing::IsEmpty());
+  EXPECT_THAT(other->ListFiles(session_), testing::IsEmpty());
 
   EXPECT_EQ(RestoredTime(*other, second_), 2);
   EXPECT_EQ(other->TryGetMeta(second_.Key, session_), saving->TryGetMeta(second_.Key, session_));
-  EXPECT_THAT(other->ListMetas(session_), testing::ElementsAre(testing::Key(second_.Key)));
+  EXPECT_THAT(other->ListFiles(session_), testing::ElementsAre(ListingOf(second_.Key, session_)));
   EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
+}
+
+/// A file renamed by hand while the process runs is found by its key, as a new process finds it, and is the one that a
+/// save writes over, whether or not the system watches the folder.
+TEST_F(PersistenceCache, FindsAFileRenamedSinceTheFolderWasReadByItsKey) {
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "listed");
+    files_->Watches = watched;
+    const auto cache = Start();
+    cache->Store(first_.Key, *first_.Viewer);
+    const auto files = [&] {
+      std::vector<fs::path> paths;
+      for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+      }
+      return paths;
+    };
+    const fs::path saved = cache->TryGetMeta(first_.Key, session_).value().Path;
+    // Into a folder made since the watch began too.
+    for (const fs::path& renamed : {folder_.Path() / "renamed.slv", folder_.Path() / "old" / "again.slv"}) {
+      SCOPED_TRACE(renamed);
+      fs::create_directories(renamed.parent_path());
+      fs::rename(files().at(0), renamed);
+      EXPECT_EQ(cache->WaitForMeta(first_.Key, session_).value().Path, renamed);
+      EXPECT_EQ(RestoredTime(*cache, first_), 1);
+    }
+    cache->Store(second_.Key, *second_.Viewer);
+    EXPECT_THAT(files(), testing::ElementsAre(folder_.Path() / "old" / "again.slv"));
+    EXPECT_EQ(RestoredTime(*Start(), first_), 2);
+    EXPECT_TRUE(cache->Delete(first_.Key, session_));
+    EXPECT_THAT(files(), testing::IsEmpty());
+    fs::remove(folder_.Path() / "old");
+    EXPECT_FALSE(fs::exists(saved));
+  }
 }
 
 TEST_F(PersistenceCache, ALookupDuringADeleteOfItsKeyKeepsNoEntryOfTheDeletedFile) {
@@ -280,7 +320,7 @@ TEST_F(PersistenceCache, ALookupDuringADeleteOfItsKeyKeepsNoEntryOfTheDeletedFil
 
   EXPECT_EQ(FileCount(), 0);
   EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
-  EXPECT_THAT(cache->ListMetas(session_), testing::IsEmpty());
+  EXPECT_THAT(cache->ListFiles(session_), testing::IsEmpty());
   // Once the delete has ended, what the own name holds is found again.
   Start()->Store(first_.Key, *first_.Viewer);
   EXPECT_TRUE(cache->WaitForMeta(first_.Key, session_));
@@ -331,7 +371,8 @@ TEST_F(PersistenceCache, ALookupWaitsForTheSaveOfItsKey) {
     fs::copy_file(file, folder_.Path() / fs::path("killed").replace_extension(file.path().extension()));
   }
   EXPECT_EQ(FileCount(), 3);
-  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(testing::Field(&SolutionMeta::Time, 1))));
+  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(testing::Field(
+                                        &ListedSolution::Meta, testing::Field(&SolutionMeta::Time, 1)))));
   EXPECT_EQ(FileCount(), 2);
 
   released.TrySetResult();
@@ -382,8 +423,8 @@ TEST_F(PersistenceCache, AListingReadsADamagedHeaderOnlyAsFarAsItsFirstBadBytesA
   for (int i = 0; i < kClaiming; ++i) WriteClaiming(folder_.Path() / fmt::format("{}.slv", i), kClaimed, 64 << 20);
   const auto read_by_listing = [&] {
     files_->BytesRead = 0;
-    EXPECT_THAT(storage_.ListMetas(),
-                testing::ElementsAre(testing::Pointee(testing::Field(&SolutionMeta::Path, real))));
+    EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(testing::Field(
+                                          &ListedSolution::Meta, testing::Field(&SolutionMeta::Path, real)))));
     return files_->BytesRead.load();
   };
 
@@ -391,11 +432,31 @@ TEST_F(PersistenceCache, AListingReadsADamagedHeaderOnlyAsFarAsItsFirstBadBytesA
   EXPECT_THAT(read_by_listing(), testing::AllOf(testing::Gt(0), testing::Lt(kClaiming << 20)));
   EXPECT_EQ(read_by_listing(), 0);
   // What the listing keeps of a file is handed out as it is, not copied, so that a cache holds no second header.
-  const std::shared_ptr<const SolutionMeta> kept = storage_.ListMetas().at(0);
+  const std::shared_ptr<const ListedSolution> kept = storage_.ListMetas().at(0);
   EXPECT_EQ(storage_.ListMetas().at(0), kept);
   WriteBytes(real, ReadBytes(real));
   EXPECT_THAT(read_by_listing(), testing::AllOf(testing::Gt(0), testing::Lt(1 << 20)));
   EXPECT_EQ(read_by_listing(), 0);
+}
+
+/// A large first listing reads the headers on several threads, and gives what reading each file alone gives, in the
+/// folder's order.
+TEST_F(PersistenceCache, AListingOfManyFilesGivesWhatEachOfThemHoldsInTheFoldersOrder) {
+  constexpr int kCopies = 600;
+  const fs::path saved = storage_.Save(*first_.Viewer, first_.Key).value().Path;
+  for (int copy = 0; copy < kCopies; ++copy) fs::copy_file(saved, folder_.Path() / fmt::format("{}.slv", copy));
+  WriteBytes(folder_.Path() / "300.slv", "damaged");
+  const SolverDiskStorageService fresh(folder_.Path().string());
+  std::vector<SolutionMeta> alone;
+  for (const ListedFile& file : IFileSystem::System()->List(folder_.Path())) {
+    if (const std::optional<SolutionMeta> meta = fresh.ReadMeta(file.Path))
+      alone.push_back(ListedSolution::Of(*meta)->Meta);
+  }
+  std::vector<SolutionMeta> listed;
+  for (const std::shared_ptr<const ListedSolution>& file : fresh.ListMetas()) listed.push_back(file->Meta);
+  EXPECT_EQ(listed.size(), kCopies);
+  EXPECT_EQ(listed, alone);
+  EXPECT_THAT(Start()->ListFiles(session_), testing::ElementsAre(ListingOf(first_.Key, session_)));
 }
 
 /// A full-range key makes a header of some 80 kB, so a user's folder may hold far more headers than any one file may.
@@ -412,7 +473,7 @@ TEST_F(PersistenceCache, FindsEveryFileAtTheFirstReadingHoweverLongTheirHeadersA
     for (int user = 0; user < kFiles; ++user) {
       SCOPED_TRACE(user);
       EXPECT_TRUE(cache.TryGetMeta(solved[user].Key, service_.SessionOf(user)));
-      EXPECT_THAT(cache.ListMetas(service_.SessionOf(user)), testing::SizeIs(1));
+      EXPECT_THAT(cache.ListFiles(service_.SessionOf(user)), testing::SizeIs(1));
     }
   };
 

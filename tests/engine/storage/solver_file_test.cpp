@@ -132,7 +132,9 @@ TEST_F(SolutionFile, HasItsHeaderThenOneZipEntryOfFrames) {
   const Solved solved = Solve(TinyKey());
   clock_->Advance(std::chrono::milliseconds(1500));
   const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
-  EXPECT_THAT(storage_.ListMetas(), testing::ElementsAre(testing::Pointee(meta)));
+  EXPECT_THAT(
+      storage_.ListMetas(),
+      testing::ElementsAre(testing::Pointee(testing::Field(&ListedSolution::Meta, ListedSolution::Of(meta)->Meta))));
   EXPECT_EQ(meta.Path, folder_.Path() / (Guid::Parse(meta.Name).ToString() + ".slv"));
   EXPECT_EQ(meta.Created, clock_->UtcNow());
   EXPECT_EQ(meta.IdUser, service_.SessionOf().User->IdUser);
@@ -279,14 +281,15 @@ class DamagedFile : public SolutionFile {
   Outcome Expect(std::string_view bytes, const std::string& damage) {
     SCOPED_TRACE(damage);
     WriteBytes(intact_.Path, bytes);
-    const std::vector<std::shared_ptr<const SolutionMeta>> listed = storage_.ListMetas();
+    const std::vector<std::shared_ptr<const ListedSolution>> listed = storage_.ListMetas();
     EXPECT_LE(listed.size(), 1u);
     std::vector<SolutionMeta> metas{intact_};
     if (!listed.empty()) {
-      SolutionMeta known = *listed[0];
+      SolutionMeta known = listed[0]->Meta;
       known.FileSize = intact_.FileSize;  // Only a cut changes it, and then rightly.
-      EXPECT_TRUE(known == intact_) << known.ToString();
-      metas.push_back(*listed[0]);
+      EXPECT_TRUE(known == ListedSolution::Of(intact_)->Meta) << known.ToString();
+      // The listing holds no key text, so the load takes the header as the file gives it again.
+      if (std::optional<SolutionMeta> read = storage_.ReadMeta(listed[0]->Meta.Path)) metas.push_back(*std::move(read));
     }
     Outcome outcome{.IsListed = !listed.empty()};
     for (const SolutionMeta& meta : metas) {

@@ -35,10 +35,14 @@ class HookedFiles final : public IFileSystem {
  public:
   std::function<void(std::string_view operation)> Before = [](std::string_view) {};
   std::function<void(const Path& path)> BeforeOpen = [](const Path&) {};
+  std::atomic<bool> Watches = true;  ///< Else the folder cannot be watched, as where the system refuses a watch.
   mutable std::atomic<uint64_t> BytesRead = 0;
 
   void CreateFolder(const Path& folder) const override { At("CreateFolder").CreateFolder(folder); }
-  std::vector<Path> List(const Path& folder) const override { return At("List").List(folder); }
+  std::vector<ListedFile> List(const Path& folder) const override { return At("List").List(folder); }
+  std::unique_ptr<IFolderWatch> Watch(const Path& folder) const override {
+    return Watches ? real_->Watch(folder) : nullptr;
+  }
   void RemoveAbandoned(const Path& folder) const override { real_->RemoveAbandoned(folder); }
   std::unique_ptr<IInputFile> Open(const Path& path) const override {
     BeforeOpen(path);

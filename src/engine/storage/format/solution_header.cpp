@@ -79,7 +79,7 @@ MetaDto BuildHeader(const CfrViewer::Data& solution, const CompoundTaskKey& key,
 
 bool IsSupportedFile(const MetaDto& header) { return !header.halfprecision() && IsReadableVersion(header.version()); }
 
-SolutionMeta ToSolutionMeta(const MetaDto& header, std::filesystem::path path, uint64_t file_size) {
+SolutionMeta ToSolutionMeta(const MetaDto& header, std::filesystem::path path, uint64_t file_size, bool sums_only) {
   return {
       .Version = header.version(),
       .Intro = header.intro(),
@@ -93,9 +93,9 @@ SolutionMeta ToSolutionMeta(const MetaDto& header, std::filesystem::path path, u
       .Created = header.has_created() ? FromTimestamp(header.created()) : std::nullopt,
       .MemoryRequired = header.memoryrequired(),
       .TreeSize = header.treesize(),
-      .Exploitability = header.has_exploitability()
-                            ? std::make_shared<const Exploitability>(FromExploitabilityDto(header.exploitability()))
-                            : nullptr,
+      .Exploitability = header.has_exploitability() ? std::make_shared<const Exploitability>(
+                                                          FromExploitabilityDto(header.exploitability(), sums_only))
+                                                    : nullptr,
       .FileSize = static_cast<int64_t>(file_size),
       .IdUser = header.iduser(),
       .UserEmail = header.useremail(),

@@ -27,7 +27,9 @@ MetaDto BuildHeader(const CfrViewer::Data& solution, const CompoundTaskKey& key,
 /// Whether the payload can be read: it is of version 1.6 or 1.7, and in full precision.
 bool IsSupportedFile(const MetaDto& header);
 
-SolutionMeta ToSolutionMeta(const MetaDto& header, std::filesystem::path path, uint64_t file_size);
+/// With `sums_only`, the exploitability keeps its sums alone, as a listing holds it.
+SolutionMeta ToSolutionMeta(const MetaDto& header, std::filesystem::path path, uint64_t file_size,
+                            bool sums_only = false);
 
 /// Reads a header's `CompoundKeyJson`.
 CompoundTaskKey ParseStoredKey(std::string_view json);

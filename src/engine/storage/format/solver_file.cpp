@@ -118,14 +118,14 @@ SolverFile::SolverFile(std::shared_ptr<const IInputFile> file) : file_(std::move
   std::string length_in_front(source.Offset(), '\0');
   file_->ReadAt(0, length_in_front);
   HeaderBytes bytes(source, length, Crc32(length_in_front));
-  bytes.Parse(header_);
+  bytes.Parse(*header_);
   payload_offset_ = source.Offset();
-  VerifyFile(*file_, bytes.Crc(), header_.compressed());
+  VerifyFile(*file_, bytes.Crc(), header_->compressed());
 }
 
 std::unique_ptr<IByteSource> SolverFile::OpenPayload() const {
-  return header_.compressed() ? OpenZipEntry(file_, payload_offset_)
-                              : std::make_unique<FileSource>(file_, payload_offset_);
+  return header_->compressed() ? OpenZipEntry(file_, payload_offset_)
+                               : std::make_unique<FileSource>(file_, payload_offset_);
 }
 
 FrameReader::FrameReader(std::unique_ptr<IByteSource> payload) : payload_(std::move(payload)), next_(StartBatch()) {}

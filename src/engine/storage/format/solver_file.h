@@ -32,7 +32,7 @@ class SolverFile {
   /// damaged or another file's.
   explicit SolverFile(std::shared_ptr<const IInputFile> file);
 
-  const MetaDto& Header() const { return header_; }
+  const MetaDto& Header() const { return *header_; }
   uint64_t Size() const { return file_->Size(); }
 
   /// From its first frame on.
@@ -40,7 +40,9 @@ class SolverFile {
 
  private:
   std::shared_ptr<const IInputFile> file_;
-  MetaDto header_;
+  /// A header holds a message for each pocket of each range: one arena allocates them all at once.
+  std::unique_ptr<google::protobuf::Arena> arena_ = std::make_unique<google::protobuf::Arena>();
+  MetaDto* header_ = google::protobuf::Arena::CreateMessage<MetaDto>(arena_.get());
   uint64_t payload_offset_ = 0;
 };
 

@@ -237,23 +237,71 @@ uint64_t ZipWriter::Finish(std::string_view comment) {
   return stream_->Size();
 }
 
-std::optional<std::string> ReadArchiveComment(const IInputFile& file, size_t max_length) {
-  const uint64_t size = file.Size();
-  std::string tail(std::min<uint64_t>(size, kEndRecordSize + std::min(max_length, kMaxCommentLength)), '\0');
-  file.ReadAt(size - tail.size(), tail);
-  // The last record whose comment reaches exactly to the end of the file.
+namespace {
+
+/// Where in `tail`, the end of a file, the record that ends its archive starts: the last one whose comment reaches
+/// exactly to the end.
+std::optional<size_t> FindEndRecord(std::string_view tail) {
   for (size_t length = 0; kEndRecordSize + length <= tail.size(); ++length) {
     const size_t at = tail.size() - kEndRecordSize - length;
     const auto* const record = reinterpret_cast<const unsigned char*>(tail.data() + at);
-    if (tail.compare(at, kEndSignature.size(), kEndSignature) == 0 &&
+    if (tail.substr(at, kEndSignature.size()) == kEndSignature &&
         boost::endian::load_little_u16(record + 20) == length) {
-      return tail.substr(at + kEndRecordSize);
+      return at;
     }
   }
   return std::nullopt;
 }
 
-uint32_t ReadEntryCrc(const IInputFile& file) { return static_cast<uint32_t>(FindEntry(file).crc); }
+std::string ReadTail(const IInputFile& file, size_t max_comment_length) {
+  const uint64_t size = file.Size();
+  std::string tail(std::min<uint64_t>(size, kEndRecordSize + std::min(max_comment_length, kMaxCommentLength)), '\0');
+  file.ReadAt(size - tail.size(), tail);
+  return tail;
+}
+
+/// The checksum of the archive's one entry, read straight from its central directory where that has the plain form
+/// that every archive of less than 4 GiB has; none otherwise.
+std::optional<uint32_t> ReadPlainEntryCrc(const IInputFile& file) {
+  constexpr size_t kCentralHeaderSize = 46;
+  constexpr uint32_t kCentralSignature = 0x02014b50;
+  constexpr size_t kLongestCommentLooked = 1 << 10;  // Far more than the check that this program writes.
+  const std::string tail = ReadTail(file, kLongestCommentLooked);
+  const std::optional<size_t> end = FindEndRecord(tail);
+  if (!end) return std::nullopt;
+  const auto* const record = reinterpret_cast<const unsigned char*>(tail.data() + *end);
+  const uint16_t entries = boost::endian::load_little_u16(record + 10);
+  const uint32_t directory_size = boost::endian::load_little_u32(record + 12);
+  const uint32_t directory_offset = boost::endian::load_little_u32(record + 16);
+  const std::string_view name = kArchiveFileName;
+  if (entries != 1 || directory_offset == kLongSize || directory_size != kCentralHeaderSize + name.size() ||
+      uint64_t{directory_offset} + directory_size > file.Size()) {
+    return std::nullopt;
+  }
+  std::string directory(directory_size, '\0');
+  file.ReadAt(directory_offset, directory);
+  const auto* const header = reinterpret_cast<const unsigned char*>(directory.data());
+  if (boost::endian::load_little_u32(header) != kCentralSignature ||
+      boost::endian::load_little_u16(header + 28) != name.size() || boost::endian::load_little_u16(header + 30) != 0 ||
+      boost::endian::load_little_u16(header + 32) != 0 || directory.substr(kCentralHeaderSize) != name) {
+    return std::nullopt;
+  }
+  return boost::endian::load_little_u32(header + 16);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadArchiveComment(const IInputFile& file, size_t max_length) {
+  const std::string tail = ReadTail(file, max_length);
+  const std::optional<size_t> end = FindEndRecord(tail);
+  return end ? std::optional(tail.substr(*end + kEndRecordSize)) : std::nullopt;
+}
+
+uint32_t ReadEntryCrc(const IInputFile& file) {
+  // Minizip reads the end of a file a kilobyte at a time: a listing of many files would spend most of its time there.
+  if (const std::optional<uint32_t> crc = ReadPlainEntryCrc(file)) return *crc;
+  return static_cast<uint32_t>(FindEntry(file).crc);
+}
 
 std::unique_ptr<IByteSource> OpenZipEntry(const std::shared_ptr<const IInputFile>& file, uint64_t offset) {
   return std::make_unique<ZipEntry>(file, offset);
