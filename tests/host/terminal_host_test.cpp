@@ -367,6 +367,15 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
        [&](auto& key) { task(key)["rules"].as_array()[1].as_object()["actions"] = {"Auto"}; }},
       {R"(a lock's "pockets" gives "OverPair" the value [0,1], where an object is wanted)",
        [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": [0, 1]}}])"); }},
+      {R"(: "locks" must be a list in [ ])", [&](auto& key) { key["locks"] = 5; }},
+      {R"(: each item of "locks" must be an object in { })", [&](auto& key) { key["locks"] = {5}; }},
+      {R"(: each item of "rules" must be an object in { })", [&](auto& key) { task(key)["rules"].as_array()[0] = 5; }},
+      {R"(: "deadPot" must be a number, a text, true or false)", [&](auto& key) { task(key)["deadPot"] = {100}; }},
+      {R"(: each item of "stacksArray" must be a number, a text, true or false)",
+       [&](auto& key) {
+         task(key)["stacksArray"] = {{9000}, 3000};
+       }},
+      {R"(: "task" must be an object in { })", [&](auto& key) { key["task"] = boost::json::array(); }},
   };
   for (size_t i = 0; i < refused.size(); ++i) {
     SCOPED_TRACE(refused[i].first);
@@ -392,10 +401,31 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
               FailedWith(R"("runouts", "zz", has no card that the library reads)"));
   EXPECT_THAT(Quandrel({"call", "GetBuckets", fmt::format(R"({{"guid":"{}","nodeId":"F"}})", solved.Id)}),
               FailedWith(R"(the request of GetBuckets has no "player")"));
+  EXPECT_THAT(Quandrel({"call", "GetBuckets", fmt::format(R"({{"guid":"{}","nodeId":"F","player":"XX"}})", solved.Id)}),
+              FailedWith(R"("player", "XX", is not IP or OOP)"));
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"Qs7d2c9h3s","handIp":"AhQx","handOop":"7s7c"})"}),
               FailedWith(R"("handIp", "AhQx", is not cards)"));
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"Qs7d2c9h3s","handIp":"AhQh","handOop":"Qs7c"})"}),
               FailedWith(R"(the hand of OOP, "Qs7c", and "community", "Qs7d2c9h3s", are not 7 different cards)"));
+  // A member of the request itself is named as the request writes it, not as a key's member of the same name.
+  std::ifstream spot(QUANDREL_SOURCE_FOLDER "/examples/three_bet_pot.json");
+  boost::json::value batch_key = boost::json::parse(std::string(std::istreambuf_iterator<char>(spot), {}));
+  batch_key.at("task").as_object().erase("flop");
+  const auto batch = [&](const std::string& members) {
+    return Quandrel(
+        {"call", "CalculateBatch", fmt::format(R"({{"key":{}{}}})", boost::json::serialize(batch_key), members)});
+  };
+  EXPECT_THAT(Quandrel({"call", "CalculateBatch", "{}"}), FailedWith(R"(the request of CalculateBatch has no "key")"));
+  EXPECT_THAT(batch(""), FailedWith(R"(the request of CalculateBatch has no "flops")"));
+  EXPECT_THAT(batch(R"(,"flops":5)"), FailedWith(R"("flops", 5, is not cards: write a text of flops)"));
+  EXPECT_THAT(batch(R"(,"flops":["AsKsQs"])"), FailedWith(R"("flops" must be a number, a text, true or false, such)"));
+  EXPECT_THAT(Quandrel({"call", "UpsertTournament", R"({"id":"zz"})"}), FailedWith(R"(: "id", zz, is not a GUID)"));
+  EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":5,"handIp":"AhQh","handOop":"7s7c"})"}),
+              FailedWith(R"("community", 5, is not cards)"));
+  // A check of the library's inner values is its own, after the host's words.
+  EXPECT_THAT(node_info(R"("nodeId":"F","runouts":5)"),
+              FailedWith("the library refused GetAggregatedNodeInfo for a reason that this host cannot tell in other "
+                         "words, in its own: "));
   EXPECT_THAT(Quandrel({"solve", "--session", "x", file}),
               FailedWith("The session given with --session or QUANDREL_SESSION is none that the library reads"));
 
