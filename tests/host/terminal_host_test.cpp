@@ -371,6 +371,10 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {R"(: each item of "locks" must be an object in { })", [&](auto& key) { key["locks"] = {5}; }},
       {R"(: each item of "rules" must be an object in { })", [&](auto& key) { task(key)["rules"].as_array()[0] = 5; }},
       {R"(: "deadPot" must be a number, a text, true or false)", [&](auto& key) { task(key)["deadPot"] = {100}; }},
+      {R"(: "payouts"."places" must be a number, a text, true or false, such as "500;300;200")",
+       [&](auto& key) {
+         payouts(key)["places"] = {500, 300, 200};
+       }},
       {R"(: each item of "stacksArray" must be a number, a text, true or false)",
        [&](auto& key) {
          task(key)["stacksArray"] = {{9000}, 3000};

@@ -391,7 +391,8 @@ std::string NodeKindWords(const std::string& kind, const std::string& path, cons
     return R"(a lock's "pockets" must give each hand an object, such as "AA": {"strategy": [0, 1]})";
   }
   const Named named = NameIn(path, request);
-  const std::string example = named.Member.ends_with(".actions") ? R"(, such as ["33%", "75%"])"
+  const std::string example = named.Member.ends_with(".actions")      ? R"(, such as ["33%", "75%"])"
+                              : named.Member == "task.payouts.places" ? R"(, such as "500;300;200")"
                               : IsRequestsOwn(path, request) && IsSameName(path, "flops")
                                   ? R"(, such as "AsKd7c, 2h3h4h")"
                                   : "";
