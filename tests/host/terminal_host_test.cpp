@@ -368,6 +368,13 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {R"(a lock's "pockets" gives "OverPair" the value [0,1], where an object is wanted)",
        [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": [0, 1]}}])"); }},
       {R"(: "locks" must be a list in [ ])", [&](auto& key) { key["locks"] = 5; }},
+      {R"(Invalid request: a lock's "nodeId": The tree has no node Q (QD3000))",
+       [&](auto& key) {
+         key["locks"] = boost::json::parse(R"([{"nodeId": "Q", "pockets": {"AA": {"strategy": [0, 1]}}}])");
+       }},
+      {R"(: the lock at F, "runouts": "5" names no runout: write cards such as Kh, Kh|2c or ?|2c)"
+       "\n",
+       [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "runouts": "5", "pockets": {}}])"); }},
       {R"(: each item of "locks" must be an object in { })", [&](auto& key) { key["locks"] = {5}; }},
       {R"(: each item of "rules" must be an object in { })", [&](auto& key) { task(key)["rules"].as_array()[0] = 5; }},
       {R"(: "deadPot" must be a number, a text, true or false)", [&](auto& key) { task(key)["deadPot"] = {100}; }},

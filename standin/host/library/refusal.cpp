@@ -545,6 +545,16 @@ const std::vector<Form>& Forms() {
          text.append(last, match[1].second);
          return fmt::format("{}: {}", numbered(match[2].str()), text);
        }},
+      {std::regex(R"((.+): locks(?:\[([^\]]*)\])?\.(\w+))"),
+       [](const std::smatch& match, const Request&) {
+         // A lock as the host's warnings name it: by its node, where the library gives one.
+         constexpr std::string_view kRefused = "Invalid request: ";
+         std::string text = match[1];
+         const std::string lead = text.starts_with(kRefused) ? std::string(kRefused) : "";
+         text.erase(0, lead.size());
+         const std::string lock = match[2].matched ? fmt::format("the lock at {},", match[2].str()) : "a lock's";
+         return fmt::format("{}{} \"{}\": {}", lead, lock, match[3].str(), text);
+       }},
       {std::regex(R"(Unmatched value was (.*))"),
        [](const std::smatch& match, const Request& request) {
          // A player that the request names, which is the one value of the user's that the library reads so.
