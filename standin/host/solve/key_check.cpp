@@ -281,12 +281,10 @@ void CheckModel(const Json& payouts, std::string_view member, std::span<const st
   std::string text =
       fmt::format("\"payouts\".\"{}\", {}, is not \"{}\" or \"{}\", so the library takes \"Auto\"", member,
                   ToText(value), fmt::join(names.first(names.size() - 1), "\", \""), names.back());
-  const auto closest =
-      std::ranges::min_element(names, {}, [&](std::string_view known) { return Distance(known, name); });
-  if (EqualsIgnoringCase(*closest, name)) {
-    text += fmt::format(": write \"{}\"", *closest);
-  } else if (Distance(*closest, name) <= std::max<size_t>(1, name.size() / 3)) {
-    text += fmt::format(" (did you mean \"{}\"?)", *closest);
+  if (const std::optional<Near> closest = Nearest(name, names, std::max<size_t>(1, name.size() / 3))) {
+    // Names differ from one another in more than their letter case.
+    text += closest->Distance == 0 ? fmt::format(": write \"{}\"", closest->Name)
+                                   : fmt::format(" (did you mean \"{}\"?)", closest->Name);
   }
   oversights.push_back(std::move(text));
 }
