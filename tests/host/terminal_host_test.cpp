@@ -680,6 +680,14 @@ TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOf
     EXPECT_THAT(Quandrel({"solve", key}), FailedWith(finding));
   }
 
+  // A text in place of a list of numbers is no list, which the library refuses as such, and not a number of its own.
+  for (const auto& [member, words] : std::vector<std::pair<std::string, std::string>>{
+           {"task.stacksArray", R"("stacksArray" must be a list in [ ])"},
+           {"task.payouts.betsOnTheTable", R"("payouts"."betsOnTheTable" must be a list in [ ])"}}) {
+    EXPECT_THAT(Quandrel({"solve", file("tournament_bubble.json", {{member, "0,500,100,500"}})}),
+                FieldsAre(1, "", "quandrel: " + words + "\n"));
+  }
+
   // A comma that can separate thousands may be meant so, and the solve goes on.
   const std::string thousands =
       file("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
