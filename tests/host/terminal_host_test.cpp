@@ -350,6 +350,7 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {R"("payouts"."positions"."oop", 7, is above 3)",
        [&](auto& key) { payouts(key)["positions"].as_object()["oop"] = 7; }},
       {R"("payouts" gives no prize: give its "places")", [&](auto& key) { payouts(key).erase("places"); }},
+      {R"("payouts" gives no prize: give its "places")", [&](auto& key) { payouts(key)["places"] = "500*0"; }},
       {R"("payouts"."knockout", -5, is not above 0)", [&](auto& key) { payouts(key)["knockout"] = -5; }},
       {R"("payouts"."positions" gives IP and OOP the same seat, 1)",
        [&](auto& key) { payouts(key)["positions"].as_object()["oop"] = 1; }},

@@ -491,9 +491,9 @@ const std::vector<Form>& Forms() {
          const Named named = Name(match[1].str());
          return fmt::format("{} may not be given here{}", named.Text(), OnlyWith(named));
        }},
-      {std::regex(R"(IsEmpty\(\))"),
+      {std::regex(R"(IsEmpty\(\)|WithPlaces\(\) \|\| IsKnockout\(\) \|\| IsProgressiveKnockouts\(\))"),
        [](const std::smatch&, const Request&) {
-         // The one check of a record as a whole: the payouts' test that they give something to win.
+         // The checks of a record as a whole: the payouts' tests that they give something to win, with a prize or not.
          return std::string(R"("payouts" gives no prize: give its "places", such as "500;300;200", or a "knockout" or )"
                             R"("progressiveKnockouts")");
        }},
