@@ -369,6 +369,10 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {R"(a lock's "pockets" gives "OverPair" the value [0,1], where an object is wanted)",
        [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": [0, 1]}}])"); }},
       {R"(: "locks" must be a list in [ ])", [&](auto& key) { key["locks"] = 5; }},
+      {R"(Invalid request: a modification has no "nodeId" (QD3000))",
+       [&](auto& key) {
+         task(key)["modifications"] = boost::json::parse(R"([{"action": "50%", "operation": "Add"}])");
+       }},
       {R"(Invalid request: a lock's "nodeId": The tree has no node Q (QD3000))",
        [&](auto& key) {
          key["locks"] = boost::json::parse(R"([{"nodeId": "Q", "pockets": {"AA": {"strategy": [0, 1]}}}])");

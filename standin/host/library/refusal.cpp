@@ -157,6 +157,8 @@ struct Named {
     const std::string leaf = fmt::format("\"{}\"", parts.back());
     if (parts.size() == 1) return "the key has no " + leaf;
     if (parts.front() == "locks") return "a lock has no " + leaf;
+    if (parts.size() == 3 && parts[1] == "modifications") return "a modification has no " + leaf;
+    if (parts.size() == 3 && parts[1] == "rules") return "a rule has no " + leaf;
     if (parts.size() == 2 && parts.front() == "task") return "the task has no " + leaf;
     Named owner = *this;
     owner.Member = Member.substr(0, Member.rfind('.'));
@@ -193,7 +195,15 @@ Named Name(std::string_view raw) {
     if (!MemberNamed(parts)) parts.pop_back();
   }
   if (parts.size() > 1 && IsSameName(parts.front(), "key")) parts.erase(parts.begin());
-  if (const std::optional<std::string_view> member = MemberNamed(parts)) {
+  std::optional<std::string_view> member = MemberNamed(parts);
+  // A check of an item of a list may name the item, such as "modification.NodeId" for one of "modifications".
+  const std::string plural = std::string(parts.front()) + "s";
+  if (!member && parts.size() > 1) {
+    std::vector<std::string_view> listed = parts;
+    listed.front() = plural;
+    member = MemberNamed(listed);
+  }
+  if (member) {
     named.Member = *member;
     // A member of its own for each player, such as "positions"."oop", names the player already.
     if (IsSameName(PartsOf(*member).back(), named.Player)) named.Player.clear();
