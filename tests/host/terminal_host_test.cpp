@@ -74,6 +74,10 @@ class TerminalHost : public testing::Test {
     return FromJsonText<Result>(outcome.Output).value();
   }
 
+  /// The file of an example's key with these changes, each a member's path and its value, or null to take it away.
+  std::string ExampleFile(const std::string& example,
+                          const std::vector<std::pair<std::string, boost::json::value>>& changes);
+
   const Spot spot_ = ReferenceSpot("suits-weighted-apart");
   Workstation station_;
   int keys_ = 0;
@@ -543,6 +547,10 @@ std::string Example(const std::string& name, const std::string& path, const boos
   return Example(name, {{path, value}});
 }
 
+std::string TerminalHost::ExampleFile(const std::string& example, const std::vector<Change>& changes) {
+  return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
+}
+
 TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember) {
   const boost::json::value none;
   const auto solve = [&](const std::string& example, const std::string& path, const boost::json::value& value) {
@@ -649,35 +657,34 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
 }
 
 TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOfOneThatCan) {
-  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
-    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
-  };
   const std::string read = "which the library reads as ";
   const std::vector<std::pair<std::string, std::string>> refused{
-      {file("tournament_bubble.json", {{"task.payouts.places", "500,300,200"}}),
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.places", "500,300,200"}}),
        "\"payouts\".\"places\" has \"500,300,200\", " + read +
            "one prize of 500300200, since it drops a comma as a thousands separator; prizes are apart by \";\": write "
            "\"500;300;200\", or \"500300200\" for one prize"},
-      {file("tournament_bubble.json", {{"task.payouts.places", "2,000;1,5*2"}}),
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.places", "2,000;1,5*2"}}),
        "\"payouts\".\"places\" has \"2,000;1,5*2\", " + read +
            "the prizes 2000 and 15*2, since it drops a comma as "
            "a thousands separator: write \"2000;1.5*2\""},
-      {file("tournament_bubble.json", {{"targetExploitability", "0,5%"}}),
+      {ExampleFile("tournament_bubble.json", {{"targetExploitability", "0,5%"}}),
        "\"targetExploitability\" has \"0,5%\", " + read +
            "5%, since it drops a comma as a thousands separator: "
            "write \"0.5%\""},
-      {file("tournament_bubble.json", {{"targetExploitability", "2,5%"}}), read + "25%"},
-      {file("tournament_bubble.json", {{"targetExploitability", "1,5"}}), read + "15, since"},
-      {file("tournament_bubble.json", {{"task.preflopBet", "1,10"}}), "\"preflopBet\" has \"1,10\", " + read + "110"},
-      {file("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
-      {file("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
+      {ExampleFile("tournament_bubble.json", {{"targetExploitability", "2,5%"}}), read + "25%"},
+      {ExampleFile("tournament_bubble.json", {{"targetExploitability", "1,5"}}), read + "15, since"},
+      {ExampleFile("tournament_bubble.json", {{"task.preflopBet", "1,10"}}),
+       "\"preflopBet\" has \"1,10\", " + read + "110"},
+      {ExampleFile("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
+      {ExampleFile("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
        "\"rake\".\"amount\" has \"0,05\", " + read +
            "5, since it drops a comma as a thousands separator: write "
            "\"0.05\""},
-      {file("locked_strategy.json",
-            {{"locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": ["0,5", 1]}}}])")}}),
+      {ExampleFile(
+           "locked_strategy.json",
+           {{"locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": ["0,5", 1]}}}])")}}),
        "\"locks\".\"pockets\".\"OverPair\".\"strategy\" has \"0,5\", " + read + "5"},
-      {file("three_bet_pot.json", {{"task.stacks", "1,5,5"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.stacks", "1,5,5"}}),
        read + "155, since it drops a comma as a thousands separator: write it without commas"},
   };
   for (const auto& [key, finding] : refused) {
@@ -689,13 +696,13 @@ TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOf
   for (const auto& [member, words] : std::vector<std::pair<std::string, std::string>>{
            {"task.stacksArray", R"("stacksArray" must be a list in [ ])"},
            {"task.payouts.betsOnTheTable", R"("payouts"."betsOnTheTable" must be a list in [ ])"}}) {
-    EXPECT_THAT(Quandrel({"solve", file("tournament_bubble.json", {{member, "0,500,100,500"}})}),
+    EXPECT_THAT(Quandrel({"solve", ExampleFile("tournament_bubble.json", {{member, "0,500,100,500"}})}),
                 FieldsAre(1, "", "quandrel: " + words + "\n"));
   }
 
   // A comma that can separate thousands may be meant so, and the solve goes on.
   const std::string thousands =
-      file("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
+      ExampleFile("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
   const std::string warning =
       "\"stacksArray\" has \"9,000\", " + read +
       "9000, since it drops a comma as a thousands separator: write \"9000\", or \"9.000\" where the comma is a "
@@ -706,39 +713,36 @@ TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOf
 }
 
 TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryReplacesWithoutAWordAndRefusesThemWhenStrict) {
-  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
-    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
-  };
   const Change knockout{"task.payouts.knockout", 10};
   const std::vector<std::pair<std::string, std::string>> cases{
-      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "proportional"}}),
+      {ExampleFile("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "proportional"}}),
        "\"payouts\".\"knockoutsModel\", \"proportional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the "
        "library takes \"Auto\": write \"Proportional\""},
-      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "Propotional"}}),
+      {ExampleFile("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "Propotional"}}),
        "\"knockoutsModel\", \"Propotional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the library takes "
        "\"Auto\" (did you mean \"Proportional\"?)"},
-      {file("tournament_bubble.json", {{"task.payouts.progressiveKnockouts", boost::json::parse("[5, 5, 5, 5]")},
-                                       {"task.payouts.progressiveKnockoutsModel", "truebounty"}}),
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.progressiveKnockouts", boost::json::parse("[5, 5, 5, 5]")},
+                                              {"task.payouts.progressiveKnockoutsModel", "truebounty"}}),
        "\"progressiveKnockoutsModel\", \"truebounty\", is not \"Auto\", \"TrueBounty\" or \"Proportional\", so the "
        "library takes \"Auto\": write \"TrueBounty\""},
-      {file("tournament_bubble.json",
-            {knockout, {"task.payouts.knockoutsPlacesFrom", 5}, {"task.payouts.knockoutsPlacesTo", 2}}),
+      {ExampleFile("tournament_bubble.json",
+                   {knockout, {"task.payouts.knockoutsPlacesFrom", 5}, {"task.payouts.knockoutsPlacesTo", 2}}),
        "\"payouts\".\"knockoutsPlacesFrom\", 5, is above \"knockoutsPlacesTo\", 2, and the library takes them the "
        "other way round"},
-      {file("cash_with_rake.json", {{"task.rake.cap", 0}}), "\"rake\".\"cap\", 0, takes no rake at all"},
-      {file("three_bet_pot.json", {{"task.rules", nullptr}}),
+      {ExampleFile("cash_with_rake.json", {{"task.rake.cap", 0}}), "\"rake\".\"cap\", 0, takes no rake at all"},
+      {ExampleFile("three_bet_pot.json", {{"task.rules", nullptr}}),
        "the task has no \"rules\", so neither player may bet and the hand is checked down"},
-      {file("three_bet_pot.json", {{"task.rules", boost::json::array()}}), "the task has no \"rules\""},
-      {file("tournament_bubble.json", {{"task.stacks", 500}}),
+      {ExampleFile("three_bet_pot.json", {{"task.rules", boost::json::array()}}), "the task has no \"rules\""},
+      {ExampleFile("tournament_bubble.json", {{"task.stacks", 500}}),
        "the task has both \"stacks\", 500, and \"stacksArray\", [9000,3000], and the library reads only "
        "\"stacksArray\""},
-      {file("three_bet_pot.json", {{"task.oopRange", "0.5:AA,KK"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.oopRange", "0.5:AA,KK"}}),
        "OOP's range has \"0.5:AA\", whose weight before the item is a percentage, so AA is at 0.5 % of a hand: write "
        "\"50:AA\" for 50 %, or \"AA:0.005\" to keep it"},
-      {file("three_bet_pot.json", {{"task.ipRange", "AKs:1,QQ"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.ipRange", "AKs:1,QQ"}}),
        "IP's range stops before \"AKs:1\", which is no range item (a fraction behind the item has a point: write "
        "\"AKs:1.0\"), so"},
-      {file("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
        "IP's range stops before \"AA:50\", which is no range item (a percentage stands before the item: write "
        "\"50:AA\"), so"},
   };
