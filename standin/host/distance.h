@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +23,23 @@ inline size_t Distance(std::string_view one, std::string_view other) {
     }
   }
   return row.back();
+}
+
+/// A known word, and how far another is from it.
+struct Near {
+  std::string Name;
+  size_t Distance = 0;
+};
+
+/// The known word nearest to `word`, the first of those as near, if one is within `farthest` changes of it.
+template <class Names>
+std::optional<Near> Nearest(std::string_view word, const Names& known, size_t farthest) {
+  std::optional<Near> nearest;
+  for (const auto& name : known) {
+    const size_t distance = Distance(word, name);
+    if (distance <= farthest && (!nearest || distance < nearest->Distance)) nearest = Near{std::string(name), distance};
+  }
+  return nearest;
 }
 
 }  // namespace quandrel::host

@@ -24,25 +24,14 @@ int Complain(std::string reason, int exit_code) {
   return exit_code;
 }
 
-struct Near {
-  std::string Name;
-  size_t Distance = 0;
-};
-
 /// The known word nearest to `word`, if one is near enough to be meant.
-std::optional<Near> Nearest(std::string_view word, const std::vector<std::string>& known) {
-  std::optional<Near> nearest;
+std::optional<Near> NearestMeant(std::string_view word, const std::vector<std::string>& known) {
   // Half the letters, so that two swapped letters of a short word are still near.
-  const size_t farthest = std::max<size_t>(word.size() / 2, 1);
-  for (const std::string& name : known) {
-    const size_t distance = Distance(word, name);
-    if (distance <= farthest && (!nearest || distance < nearest->Distance)) nearest = Near{name, distance};
-  }
-  return nearest;
+  return Nearest(word, known, std::max<size_t>(word.size() / 2, 1));
 }
 
 std::string Unknown(std::string_view kind, std::string_view word, const std::vector<std::string>& known) {
-  const std::optional<Near> nearest = Nearest(word, known);
+  const std::optional<Near> nearest = NearestMeant(word, known);
   return fmt::format("unknown {} {}{}", kind, word, nearest ? fmt::format("; did you mean {}?", nearest->Name) : "");
 }
 
@@ -62,10 +51,10 @@ std::vector<std::string> OptionsOf(const CLI::App* command) {
 /// An option that the command does not have, told with the nearest that it has, or else the other command that has
 /// that option or one near it.
 std::string UnknownOption(const CLI::App& app, const CLI::App* command, const std::string& name) {
-  const std::optional<Near> own = Nearest(name, OptionsOf(command));
+  const std::optional<Near> own = NearestMeant(name, OptionsOf(command));
   for (const CLI::App* other : app.get_subcommands({})) {
     if (other == command || other->get_name() == "call") continue;
-    const std::optional<Near> nearest = Nearest(name, OptionsOf(other));
+    const std::optional<Near> nearest = NearestMeant(name, OptionsOf(other));
     if (nearest && (!own || nearest->Distance < own->Distance)) {
       return fmt::format("{} is no option of {}; {} is one of {}", name,
                          command == &app ? std::string("quandrel") : command->get_name(), nearest->Name,

@@ -1,5 +1,7 @@
 #include "host/solve/key_members.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -13,10 +15,11 @@
 namespace quandrel {
 namespace {
 
-/// The paths of all members, and of those that the library reads as numbers, alone or in a list.
+/// The paths of all members, of those that the library reads as numbers, alone or in a list, and of the lists.
 struct Paths {
   std::set<std::string> All;
   std::set<std::string> Numbers;
+  std::set<std::string> Lists;
 };
 
 template <class T>
@@ -24,7 +27,10 @@ void CollectMembers(const std::string& path, Paths& paths) {
   if constexpr (json_value::kIsMap<T>) {
     paths.All.insert(path + ".*");
     CollectMembers<typename T::value_type::second_type>(path + ".*", paths);
-  } else if constexpr (json_value::kIsOptional<T> || json_value::kIsList<T>) {
+  } else if constexpr (json_value::kIsList<T>) {
+    paths.Lists.insert(path);
+    CollectMembers<typename T::value_type>(path, paths);
+  } else if constexpr (json_value::kIsOptional<T>) {
     CollectMembers<typename T::value_type>(path, paths);
   } else if constexpr (std::is_floating_point_v<T>) {
     paths.Numbers.insert(path);
@@ -58,15 +64,19 @@ TEST(KeyMembers, AreThoseThatTheLibraryReads) {
   EXPECT_EQ(listed, read.All) << "Not listed:\n" << NotListed(read.All, listed);
 
   // The texts of numbers in their own forms are texts to the record, and members of the key.
-  std::set<std::string> numbers;
-  for (const auto& [path, form] : host::kNumberMembers) {
+  std::set<std::string> numbers, lists, read_lists;
+  for (const auto& [path, form, is_list] : host::kNumberMembers) {
     if (form == host::NumberForm::Number) {
       numbers.emplace(path);
     } else {
       EXPECT_TRUE(listed.contains(std::string(path))) << path;
     }
+    if (is_list) lists.emplace(path);
   }
   EXPECT_EQ(numbers, read.Numbers) << "Not listed:\n" << NotListed(read.Numbers, numbers);
+  std::ranges::copy_if(read.Numbers, std::inserter(read_lists, read_lists.end()),
+                       [&](const std::string& path) { return read.Lists.contains(path); });
+  EXPECT_EQ(lists, read_lists) << "Not marked as lists:\n" << NotListed(read_lists, lists);
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ TEST(HostRangeNotation, NamesThePocketsThatTheLibraryReads) {
 }
 
 TEST(HostRangeNotation, ReadsANumberAsTheLibraryDoes) {
-  for (const std::string_view text : {"0.5", " 1,000 ", "0,5", "1,10", "+1,5e3", "-2,000.5", "500,300,200", ",5", "5,",
-                                      "0.5,5", "1e,3", "nan", "-Infinity", "", "x", "1 000"}) {
+  for (const std::string_view text :
+       {"0.5", " 1,000 ", "0,5", "1,10", "+1,5e3", "-2,000.5", "500,300,200", ",5", "5,", "0.5,5", "1e,3", "nan",
+        "-Infinity", "", "x", "1 000", "1e400", "-1,000e400", "1e-400"}) {
     const std::optional<double> host = host::ReadNumber(text), library = ParseDouble(text);
     ASSERT_EQ(host.has_value(), library.has_value()) << text;
     if (host) {

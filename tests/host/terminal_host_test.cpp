@@ -74,6 +74,10 @@ class TerminalHost : public testing::Test {
     return FromJsonText<Result>(outcome.Output).value();
   }
 
+  /// The file of an example's key with these changes, each a member's path and its value, or null to take it away.
+  std::string ExampleFile(const std::string& example,
+                          const std::vector<std::pair<std::string, boost::json::value>>& changes);
+
   const Spot spot_ = ReferenceSpot("suits-weighted-apart");
   Workstation station_;
   int keys_ = 0;
@@ -350,6 +354,7 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {R"("payouts"."positions"."oop", 7, is above 3)",
        [&](auto& key) { payouts(key)["positions"].as_object()["oop"] = 7; }},
       {R"("payouts" gives no prize: give its "places")", [&](auto& key) { payouts(key).erase("places"); }},
+      {R"("payouts" gives no prize: give its "places")", [&](auto& key) { payouts(key)["places"] = "500*0"; }},
       {R"("payouts"."knockout", -5, is not above 0)", [&](auto& key) { payouts(key)["knockout"] = -5; }},
       {R"("payouts"."positions" gives IP and OOP the same seat, 1)",
        [&](auto& key) { payouts(key)["positions"].as_object()["oop"] = 1; }},
@@ -367,6 +372,30 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
        [&](auto& key) { task(key)["rules"].as_array()[1].as_object()["actions"] = {"Auto"}; }},
       {R"(a lock's "pockets" gives "OverPair" the value [0,1], where an object is wanted)",
        [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": [0, 1]}}])"); }},
+      {R"(: "locks" must be a list in [ ])", [&](auto& key) { key["locks"] = 5; }},
+      {R"(Invalid request: a modification has no "nodeId" (QD3000))",
+       [&](auto& key) {
+         task(key)["modifications"] = boost::json::parse(R"([{"action": "50%", "operation": "Add"}])");
+       }},
+      {R"(Invalid request: a lock's "nodeId": The tree has no node Q (QD3000))",
+       [&](auto& key) {
+         key["locks"] = boost::json::parse(R"([{"nodeId": "Q", "pockets": {"AA": {"strategy": [0, 1]}}}])");
+       }},
+      {R"(: the lock at F, "runouts": "5" names no runout: write cards such as Kh, Kh|2c or ?|2c)"
+       "\n",
+       [&](auto& key) { key["locks"] = boost::json::parse(R"([{"nodeId": "F", "runouts": "5", "pockets": {}}])"); }},
+      {R"(: each item of "locks" must be an object in { })", [&](auto& key) { key["locks"] = {5}; }},
+      {R"(: each item of "rules" must be an object in { })", [&](auto& key) { task(key)["rules"].as_array()[0] = 5; }},
+      {R"(: "deadPot" must be a number, a text, true or false)", [&](auto& key) { task(key)["deadPot"] = {100}; }},
+      {R"(: "payouts"."places" must be a number, a text, true or false, such as "500;300;200")",
+       [&](auto& key) {
+         payouts(key)["places"] = {500, 300, 200};
+       }},
+      {R"(: each item of "stacksArray" must be a number, a text, true or false)",
+       [&](auto& key) {
+         task(key)["stacksArray"] = {{9000}, 3000};
+       }},
+      {R"(: "task" must be an object in { })", [&](auto& key) { key["task"] = boost::json::array(); }},
   };
   for (size_t i = 0; i < refused.size(); ++i) {
     SCOPED_TRACE(refused[i].first);
@@ -392,10 +421,31 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
               FailedWith(R"("runouts", "zz", has no card that the library reads)"));
   EXPECT_THAT(Quandrel({"call", "GetBuckets", fmt::format(R"({{"guid":"{}","nodeId":"F"}})", solved.Id)}),
               FailedWith(R"(the request of GetBuckets has no "player")"));
+  EXPECT_THAT(Quandrel({"call", "GetBuckets", fmt::format(R"({{"guid":"{}","nodeId":"F","player":"XX"}})", solved.Id)}),
+              FailedWith(R"("player", "XX", is not IP or OOP)"));
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"Qs7d2c9h3s","handIp":"AhQx","handOop":"7s7c"})"}),
               FailedWith(R"("handIp", "AhQx", is not cards)"));
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":"Qs7d2c9h3s","handIp":"AhQh","handOop":"Qs7c"})"}),
               FailedWith(R"(the hand of OOP, "Qs7c", and "community", "Qs7d2c9h3s", are not 7 different cards)"));
+  // A member of the request itself is named as the request writes it, not as a key's member of the same name.
+  std::ifstream spot(QUANDREL_SOURCE_FOLDER "/examples/three_bet_pot.json");
+  boost::json::value batch_key = boost::json::parse(std::string(std::istreambuf_iterator<char>(spot), {}));
+  batch_key.at("task").as_object().erase("flop");
+  const auto batch = [&](const std::string& members) {
+    return Quandrel(
+        {"call", "CalculateBatch", fmt::format(R"({{"key":{}{}}})", boost::json::serialize(batch_key), members)});
+  };
+  EXPECT_THAT(Quandrel({"call", "CalculateBatch", "{}"}), FailedWith(R"(the request of CalculateBatch has no "key")"));
+  EXPECT_THAT(batch(""), FailedWith(R"(the request of CalculateBatch has no "flops")"));
+  EXPECT_THAT(batch(R"(,"flops":5)"), FailedWith(R"("flops", 5, is not cards: write a text of flops)"));
+  EXPECT_THAT(batch(R"(,"flops":["AsKsQs"])"), FailedWith(R"("flops" must be a number, a text, true or false, such)"));
+  EXPECT_THAT(Quandrel({"call", "UpsertTournament", R"({"id":"zz"})"}), FailedWith(R"(: "id", zz, is not a GUID)"));
+  EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":5,"handIp":"AhQh","handOop":"7s7c"})"}),
+              FailedWith(R"("community", 5, is not cards)"));
+  // A check of the library's inner values is its own, after the host's words.
+  EXPECT_THAT(node_info(R"("nodeId":"F","runouts":5)"),
+              FailedWith("the library refused GetAggregatedNodeInfo for a reason that this host cannot tell in other "
+                         "words, in its own: "));
   EXPECT_THAT(Quandrel({"solve", "--session", "x", file}),
               FailedWith("The session given with --session or QUANDREL_SESSION is none that the library reads"));
 
@@ -495,6 +545,10 @@ std::string Example(const std::string& name, const std::vector<Change>& changes)
 
 std::string Example(const std::string& name, const std::string& path, const boost::json::value& value) {
   return Example(name, {{path, value}});
+}
+
+std::string TerminalHost::ExampleFile(const std::string& example, const std::vector<Change>& changes) {
+  return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
 }
 
 TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember) {
@@ -603,35 +657,34 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
 }
 
 TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOfOneThatCan) {
-  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
-    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
-  };
   const std::string read = "which the library reads as ";
   const std::vector<std::pair<std::string, std::string>> refused{
-      {file("tournament_bubble.json", {{"task.payouts.places", "500,300,200"}}),
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.places", "500,300,200"}}),
        "\"payouts\".\"places\" has \"500,300,200\", " + read +
            "one prize of 500300200, since it drops a comma as a thousands separator; prizes are apart by \";\": write "
            "\"500;300;200\", or \"500300200\" for one prize"},
-      {file("tournament_bubble.json", {{"task.payouts.places", "2,000;1,5*2"}}),
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.places", "2,000;1,5*2"}}),
        "\"payouts\".\"places\" has \"2,000;1,5*2\", " + read +
            "the prizes 2000 and 15*2, since it drops a comma as "
            "a thousands separator: write \"2000;1.5*2\""},
-      {file("tournament_bubble.json", {{"targetExploitability", "0,5%"}}),
+      {ExampleFile("tournament_bubble.json", {{"targetExploitability", "0,5%"}}),
        "\"targetExploitability\" has \"0,5%\", " + read +
            "5%, since it drops a comma as a thousands separator: "
            "write \"0.5%\""},
-      {file("tournament_bubble.json", {{"targetExploitability", "2,5%"}}), read + "25%"},
-      {file("tournament_bubble.json", {{"targetExploitability", "1,5"}}), read + "15, since"},
-      {file("tournament_bubble.json", {{"task.preflopBet", "1,10"}}), "\"preflopBet\" has \"1,10\", " + read + "110"},
-      {file("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
-      {file("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
+      {ExampleFile("tournament_bubble.json", {{"targetExploitability", "2,5%"}}), read + "25%"},
+      {ExampleFile("tournament_bubble.json", {{"targetExploitability", "1,5"}}), read + "15, since"},
+      {ExampleFile("tournament_bubble.json", {{"task.preflopBet", "1,10"}}),
+       "\"preflopBet\" has \"1,10\", " + read + "110"},
+      {ExampleFile("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
+      {ExampleFile("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
        "\"rake\".\"amount\" has \"0,05\", " + read +
            "5, since it drops a comma as a thousands separator: write "
            "\"0.05\""},
-      {file("locked_strategy.json",
-            {{"locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": ["0,5", 1]}}}])")}}),
+      {ExampleFile(
+           "locked_strategy.json",
+           {{"locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"OverPair": {"strategy": ["0,5", 1]}}}])")}}),
        "\"locks\".\"pockets\".\"OverPair\".\"strategy\" has \"0,5\", " + read + "5"},
-      {file("three_bet_pot.json", {{"task.stacks", "1,5,5"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.stacks", "1,5,5"}}),
        read + "155, since it drops a comma as a thousands separator: write it without commas"},
   };
   for (const auto& [key, finding] : refused) {
@@ -639,9 +692,17 @@ TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOf
     EXPECT_THAT(Quandrel({"solve", key}), FailedWith(finding));
   }
 
+  // A text in place of a list of numbers is no list, which the library refuses as such, and not a number of its own.
+  for (const auto& [member, words] : std::vector<std::pair<std::string, std::string>>{
+           {"task.stacksArray", R"("stacksArray" must be a list in [ ])"},
+           {"task.payouts.betsOnTheTable", R"("payouts"."betsOnTheTable" must be a list in [ ])"}}) {
+    EXPECT_THAT(Quandrel({"solve", ExampleFile("tournament_bubble.json", {{member, "0,500,100,500"}})}),
+                FieldsAre(1, "", "quandrel: " + words + "\n"));
+  }
+
   // A comma that can separate thousands may be meant so, and the solve goes on.
   const std::string thousands =
-      file("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
+      ExampleFile("tournament_bubble.json", {{"task.stacksArray", boost::json::parse(R"(["9,000", 3000])")}});
   const std::string warning =
       "\"stacksArray\" has \"9,000\", " + read +
       "9000, since it drops a comma as a thousands separator: write \"9000\", or \"9.000\" where the comma is a "
@@ -652,39 +713,36 @@ TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOf
 }
 
 TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryReplacesWithoutAWordAndRefusesThemWhenStrict) {
-  const auto file = [&](const std::string& example, const std::vector<Change>& changes) {
-    return station_.Write("case" + std::to_string(++keys_) + ".json", Example(example, changes));
-  };
   const Change knockout{"task.payouts.knockout", 10};
   const std::vector<std::pair<std::string, std::string>> cases{
-      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "proportional"}}),
+      {ExampleFile("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "proportional"}}),
        "\"payouts\".\"knockoutsModel\", \"proportional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the "
        "library takes \"Auto\": write \"Proportional\""},
-      {file("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "Propotional"}}),
+      {ExampleFile("tournament_bubble.json", {knockout, {"task.payouts.knockoutsModel", "Propotional"}}),
        "\"knockoutsModel\", \"Propotional\", is not \"Auto\", \"Flat\" or \"Proportional\", so the library takes "
        "\"Auto\" (did you mean \"Proportional\"?)"},
-      {file("tournament_bubble.json", {{"task.payouts.progressiveKnockouts", boost::json::parse("[5, 5, 5, 5]")},
-                                       {"task.payouts.progressiveKnockoutsModel", "truebounty"}}),
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.progressiveKnockouts", boost::json::parse("[5, 5, 5, 5]")},
+                                              {"task.payouts.progressiveKnockoutsModel", "truebounty"}}),
        "\"progressiveKnockoutsModel\", \"truebounty\", is not \"Auto\", \"TrueBounty\" or \"Proportional\", so the "
        "library takes \"Auto\": write \"TrueBounty\""},
-      {file("tournament_bubble.json",
-            {knockout, {"task.payouts.knockoutsPlacesFrom", 5}, {"task.payouts.knockoutsPlacesTo", 2}}),
+      {ExampleFile("tournament_bubble.json",
+                   {knockout, {"task.payouts.knockoutsPlacesFrom", 5}, {"task.payouts.knockoutsPlacesTo", 2}}),
        "\"payouts\".\"knockoutsPlacesFrom\", 5, is above \"knockoutsPlacesTo\", 2, and the library takes them the "
        "other way round"},
-      {file("cash_with_rake.json", {{"task.rake.cap", 0}}), "\"rake\".\"cap\", 0, takes no rake at all"},
-      {file("three_bet_pot.json", {{"task.rules", nullptr}}),
+      {ExampleFile("cash_with_rake.json", {{"task.rake.cap", 0}}), "\"rake\".\"cap\", 0, takes no rake at all"},
+      {ExampleFile("three_bet_pot.json", {{"task.rules", nullptr}}),
        "the task has no \"rules\", so neither player may bet and the hand is checked down"},
-      {file("three_bet_pot.json", {{"task.rules", boost::json::array()}}), "the task has no \"rules\""},
-      {file("tournament_bubble.json", {{"task.stacks", 500}}),
+      {ExampleFile("three_bet_pot.json", {{"task.rules", boost::json::array()}}), "the task has no \"rules\""},
+      {ExampleFile("tournament_bubble.json", {{"task.stacks", 500}}),
        "the task has both \"stacks\", 500, and \"stacksArray\", [9000,3000], and the library reads only "
        "\"stacksArray\""},
-      {file("three_bet_pot.json", {{"task.oopRange", "0.5:AA,KK"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.oopRange", "0.5:AA,KK"}}),
        "OOP's range has \"0.5:AA\", whose weight before the item is a percentage, so AA is at 0.5 % of a hand: write "
        "\"50:AA\" for 50 %, or \"AA:0.005\" to keep it"},
-      {file("three_bet_pot.json", {{"task.ipRange", "AKs:1,QQ"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.ipRange", "AKs:1,QQ"}}),
        "IP's range stops before \"AKs:1\", which is no range item (a fraction behind the item has a point: write "
        "\"AKs:1.0\"), so"},
-      {file("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
+      {ExampleFile("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
        "IP's range stops before \"AA:50\", which is no range item (a percentage stands before the item: write "
        "\"50:AA\"), so"},
   };

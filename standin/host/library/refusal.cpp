@@ -65,6 +65,42 @@ std::vector<std::string_view> PartsOf(std::string_view path) {
   }
 }
 
+/// The call that the library refused: the function, and its first argument where that is JSON, else null.
+struct Request {
+  std::string_view Function;
+  Json Input;
+};
+
+/// Whether the function's first argument is a key, or holds one, whose members the library's names are of.
+bool TakesKey(std::string_view function) {
+  constexpr std::string_view kKeyTakers[] = {"BuildStructureTree",  "Calculate",   "Queue",
+                                             "CalculateBatch",      "QueueBatch",  "CalculateExternal",
+                                             "ApplyFolderSettings", "EditStrategy"};
+  return std::ranges::count(kKeyTakers, function) > 0;
+}
+
+/// Whether the library's name, of one word, is of a member of the request itself rather than of a key: the "key" and
+/// "flops" of a batch, or any member that the request of a function that takes no key gives.
+bool IsRequestsOwn(std::string_view raw, const Request& request) {
+  if (raw.find('.') != raw.npos) return false;
+  if (request.Function == "CalculateBatch" || request.Function == "QueueBatch") {
+    return IsSameName(raw, "key") || IsSameName(raw, "flops");
+  }
+  return !TakesKey(request.Function) && !Find(request.Input, raw).is_null();
+}
+
+/// The member of a request as its JSON writes it, from the library's name, such as "nodeId" for "NodeId".
+std::string RequestMember(std::string_view name, const Request& request) {
+  if (request.Input.is_object()) {
+    for (const auto& [key, value] : request.Input.get_object()) {
+      if (IsSameName(key, name)) return std::string(key);
+    }
+  }
+  std::string text(name);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 /// The member of a key that the library's name for it ends like, such as "task.rake.amount" for "Rake.Amount": of
 /// those that do, the one at the key itself, or else in the task, or else the shortest.
 std::optional<std::string_view> MemberNamed(const std::vector<std::string_view>& name) {
@@ -98,7 +134,7 @@ struct Named {
     std::vector<std::string_view> parts = PartsOf(Member);
     const std::string leaf = fmt::format("\"{}\"", parts.back());
     std::string text;
-    if (parts.front() == "locks") {
+    if (parts.front() == "locks" && parts.size() > 1) {
       text = "a lock's " + leaf;
     } else if (parts.size() > 2 && parts[1] == "rules") {
       text = "a rule's " + leaf;
@@ -121,6 +157,8 @@ struct Named {
     const std::string leaf = fmt::format("\"{}\"", parts.back());
     if (parts.size() == 1) return "the key has no " + leaf;
     if (parts.front() == "locks") return "a lock has no " + leaf;
+    if (parts.size() == 3 && parts[1] == "modifications") return "a modification has no " + leaf;
+    if (parts.size() == 3 && parts[1] == "rules") return "a rule has no " + leaf;
     if (parts.size() == 2 && parts.front() == "task") return "the task has no " + leaf;
     Named owner = *this;
     owner.Member = Member.substr(0, Member.rfind('.'));
@@ -157,7 +195,15 @@ Named Name(std::string_view raw) {
     if (!MemberNamed(parts)) parts.pop_back();
   }
   if (parts.size() > 1 && IsSameName(parts.front(), "key")) parts.erase(parts.begin());
-  if (const std::optional<std::string_view> member = MemberNamed(parts)) {
+  std::optional<std::string_view> member = MemberNamed(parts);
+  // A check of an item of a list may name the item, such as "modification.NodeId" for one of "modifications".
+  const std::string plural = std::string(parts.front()) + "s";
+  if (!member && parts.size() > 1) {
+    std::vector<std::string_view> listed = parts;
+    listed.front() = plural;
+    member = MemberNamed(listed);
+  }
+  if (member) {
     named.Member = *member;
     // A member of its own for each player, such as "positions"."oop", names the player already.
     if (IsSameName(PartsOf(*member).back(), named.Player)) named.Player.clear();
@@ -165,6 +211,12 @@ Named Name(std::string_view raw) {
     named.Player.clear();
   }
   return named;
+}
+
+/// A member that the library names in a request: one of the request's own as the request writes it, else as `Name`.
+Named NameIn(std::string_view raw, const Request& request) {
+  if (!IsRequestsOwn(raw, request)) return Name(raw);
+  return Named{.Raw = fmt::format("\"{}\"", RequestMember(raw, request))};
 }
 
 /// An expression such as "2 * PreflopBet + DeadPot", with each member named as the key writes it.
@@ -237,8 +289,6 @@ std::string TypeWords(const std::string& type) {
   return "a " + type;
 }
 
-struct Request;
-
 /// Why a member of the payouts may not be given: what it goes with.
 std::string OnlyWith(const Named& named) {
   if (named.Member == "task.payouts.progressiveKnockoutsModel") return R"(: it is only for "progressiveKnockouts")";
@@ -246,9 +296,11 @@ std::string OnlyWith(const Named& named) {
   return "";
 }
 
-std::string Comparison(const std::smatch& match, const Request&) {
+std::string Comparison(const std::smatch& match, const Request& request) {
   const std::string value = match[1], form = match[2], bound = match[3], raw = match[4];
-  const Named named = Name(raw);
+  const Named named = NameIn(raw, request);
+  // A check of the library's inner values, such as "parsed.Length", which no member of the request names.
+  if (named.Member.empty() && !IsExpression(raw) && !IsRequestsOwn(raw, request)) return "";
   if (raw.ends_with(".HasValue") && named.Member == "task.payouts.knockoutsPlacesFrom" && form == "<>") {
     // Whether the first bound is given, against whether the second is.
     return value == "True"
@@ -285,12 +337,6 @@ std::string Comparison(const std::smatch& match, const Request&) {
   return fmt::format("{}, {}, {} {}{}", who, value, relation, bound, Remedy(named, form, value));
 }
 
-/// The call that the library refused: the function, and its first argument where that is JSON, else null.
-struct Request {
-  std::string_view Function;
-  Json Input;
-};
-
 /// The value at a member's path in the request, such as "task.betsRounding", in any letter case; null for none.
 const Json& ValueAt(const Json& input, std::string_view member) {
   static const Json absent;
@@ -300,26 +346,6 @@ const Json& ValueAt(const Json& input, std::string_view member) {
   return *value;
 }
 
-/// Whether the function's first argument is a key, or holds one, whose members the library's names are of.
-bool TakesKey(std::string_view function) {
-  constexpr std::string_view kKeyTakers[] = {"BuildStructureTree",  "Calculate",   "Queue",
-                                             "CalculateBatch",      "QueueBatch",  "CalculateExternal",
-                                             "ApplyFolderSettings", "EditStrategy"};
-  return std::ranges::count(kKeyTakers, function) > 0;
-}
-
-/// The member of a request as its JSON writes it, from the library's name, such as "nodeId" for "NodeId".
-std::string RequestMember(std::string_view name, const Request& request) {
-  if (request.Input.is_object()) {
-    for (const auto& [key, value] : request.Input.get_object()) {
-      if (IsSameName(key, name)) return std::string(key);
-    }
-  }
-  std::string text(name);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 /// What is missing where the library found no value.
 std::string MissingWords(const std::string& raw, const Request& request) {
   if (raw == "node") {
@@ -327,11 +353,16 @@ std::string MissingWords(const std::string& raw, const Request& request) {
         R"(the entry has no node {}: write a node's code, such as "F:c", as quandrel show lists them with its actions)",
         ToText(Find(request.Input, "nodeId")));
   }
-  if (raw.starts_with("PokerPockets.ParseCards")) {
+  if (raw.starts_with("PokerPockets.ParseCards") && IsRequestsOwn("flops", request)) {
+    return fmt::format(R"("flops", {}, is not cards: write a text of flops, such as "AsKd7c, 2h3h4h")",
+                       ToText(Find(request.Input, "flops")));
+  }
+  if (raw.starts_with("PokerPockets.ParseCards") && request.Function == "EvaluateOutcome") {
     // The library reads the board and the hands alike, and names none of them.
     for (const std::string_view member : {"community", "handIp", "handOop"}) {
       const Json& cards = Find(request.Input, member);
-      if (!cards.is_string()) return fmt::format(R"(the request of {} has no "{}")", request.Function, member);
+      if (cards.is_null()) return fmt::format(R"(the request of {} has no "{}")", request.Function, member);
+      if (!cards.is_string()) return fmt::format(R"("{}", {}, is not cards, such as "AhKd")", member, ToText(cards));
       const std::string text = CardsOf(std::string(cards.get_string()));
       bool is_cards = text.size() % kCardLength == 0;
       for (size_t at = 0; is_cards && at < text.size(); at += kCardLength)
@@ -340,11 +371,13 @@ std::string MissingWords(const std::string& raw, const Request& request) {
     }
     return "a hand or the board is not cards, such as \"AhKd\"";
   }
-  if (!TakesKey(request.Function) && raw.find('.') == raw.npos) {
+  if (IsRequestsOwn(raw, request) || (!TakesKey(request.Function) && raw.find('.') == raw.npos)) {
     return fmt::format(R"(the request of {} has no "{}"{})", request.Function, RequestMember(raw, request),
                        ParametersOf(request.Function));
   }
-  return Name(raw).Missing();
+  // A value of the library's own, such as "PokerPockets.ParseCards(cardsString)", which no member names.
+  const Named named = Name(raw);
+  return named.Member.empty() ? "" : named.Missing();
 }
 
 /// A member of the JSON that is not of the kind that the library reads, such as a text for a list.
@@ -367,9 +400,19 @@ std::string NodeKindWords(const std::string& kind, const std::string& path, cons
     }
     return R"(a lock's "pockets" must give each hand an object, such as "AA": {"strategy": [0, 1]})";
   }
-  const Named named = Name(path);
-  const std::string example = named.Member.ends_with(".actions") ? R"(, such as ["33%", "75%"])" : "";
-  return fmt::format("{} must be {}{}", named.Text(), wanted, example);
+  const Named named = NameIn(path, request);
+  const std::string example = named.Member.ends_with(".actions")      ? R"(, such as ["33%", "75%"])"
+                              : named.Member == "task.payouts.places" ? R"(, such as "500;300;200")"
+                              : IsRequestsOwn(path, request) && IsSameName(path, "flops")
+                                  ? R"(, such as "AsKd7c, 2h3h4h")"
+                                  : "";
+  // The library names a list where one of its items is of the wrong kind, and the member where it is itself.
+  const auto is_of_kind = [&](const Json& value) {
+    return kind == "an array" ? value.is_array() : kind == "an object" ? value.is_object() : value.is_primitive();
+  };
+  const Json& given = ValueAt(request.Input, named.Member);
+  const bool is_item = given.is_array() && !std::ranges::all_of(given.get_array(), is_of_kind);
+  return fmt::format("{}{} must be {}{}", is_item ? "each item of " : "", named.Text(), wanted, example);
 }
 
 /// A form of the library's checks, and the words for it. The first group of each pattern is what precedes the check.
@@ -392,24 +435,24 @@ const std::vector<Form>& Forms() {
          return MissingWords(match[1].str(), request);
        }},
       {std::regex(R"(([\w.]+) must have a value)"),
-       [](const std::smatch& match, const Request&) { return Name(match[1].str()).Missing(); }},
+       [](const std::smatch& match, const Request& request) { return MissingWords(match[1].str(), request); }},
       {std::regex(kValue + R"( is not finite: (.+))"),
-       [](const std::smatch& match, const Request&) {
-         const Named named = Name(match[2].str());
+       [](const std::smatch& match, const Request& request) {
+         const Named named = NameIn(match[2].str(), request);
          return fmt::format("{}, {}, is not a finite number{}", named.Text(), match[1].str(),
                             Remedy(named, "", match[1].str()));
        }},
       {std::regex(R"('([^']*)' is not a finite positive number: (.+))"),
-       [](const std::smatch& match, const Request&) {
-         const Named named = Name(match[2].str());
+       [](const std::smatch& match, const Request& request) {
+         const Named named = NameIn(match[2].str(), request);
          return fmt::format("{}, \"{}\", is not a number above 0{}", named.Text(), match[1].str(),
                             Remedy(named, "", match[1].str()));
        }},
       {std::regex(R"(Could not parse (\w+) from (.*?)(?: \(at ([^)]*)\))?$)"),
-       [](const std::smatch& match, const Request&) {
+       [](const std::smatch& match, const Request& request) {
          const std::string value = match[2], words = TypeWords(match[1]);
          if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(Named{}, value));
-         const Named named = Name(match[3].str());
+         const Named named = NameIn(match[3].str(), request);
          return fmt::format("{}, {}, is not {}{}", named.Text(), value, words, AsShare(named, value));
        }},
       {std::regex(R"(([A-Z][\w.]*)\.All\(v => v (>=|>|<=|<) ([-+]?[\d.]+)\))"),
@@ -458,9 +501,9 @@ const std::vector<Form>& Forms() {
          const Named named = Name(match[1].str());
          return fmt::format("{} may not be given here{}", named.Text(), OnlyWith(named));
        }},
-      {std::regex(R"(IsEmpty\(\))"),
+      {std::regex(R"(IsEmpty\(\)|WithPlaces\(\) \|\| IsKnockout\(\) \|\| IsProgressiveKnockouts\(\))"),
        [](const std::smatch&, const Request&) {
-         // The one check of a record as a whole: the payouts' test that they give something to win.
+         // The checks of a record as a whole: the payouts' tests that they give something to win, with a prize or not.
          return std::string(R"("payouts" gives no prize: give its "places", such as "500;300;200", or a "knockout" or )"
                             R"("progressiveKnockouts")");
        }},
@@ -512,6 +555,23 @@ const std::vector<Form>& Forms() {
          text.append(last, match[1].second);
          return fmt::format("{}: {}", numbered(match[2].str()), text);
        }},
+      {std::regex(R"((.+): locks(?:\[([^\]]*)\])?\.(\w+))"),
+       [](const std::smatch& match, const Request&) {
+         // A lock as the host's warnings name it: by its node, where the library gives one.
+         constexpr std::string_view kRefused = "Invalid request: ";
+         std::string text = match[1];
+         const std::string lead = text.starts_with(kRefused) ? std::string(kRefused) : "";
+         text.erase(0, lead.size());
+         const std::string lock = match[2].matched ? fmt::format("the lock at {},", match[2].str()) : "a lock's";
+         return fmt::format("{}{} \"{}\": {}", lead, lock, match[3].str(), text);
+       }},
+      {std::regex(R"(Unmatched value was (.*))"),
+       [](const std::smatch& match, const Request& request) {
+         // A player that the request names, which is the one value of the user's that the library reads so.
+         const Json& player = Find(request.Input, "player");
+         if (!player.is_string() || player.get_string() != match[1].str()) return std::string();
+         return fmt::format(R"("{}", {}, is not IP or OOP)", RequestMember("player", request), ToText(player));
+       }},
       {std::regex(R"(Unrecognized Guid format\.)"),
        [](const std::smatch&, const Request& request) {
          return fmt::format("{} takes an entry's id, as quandrel call GetHistory lists them", request.Function);
@@ -539,6 +599,12 @@ std::string JsonFault(std::string_view function, const std::vector<std::string>&
   return match.prefix().str() + words;
 }
 
+/// A check of the library's that the host has no words for, told in the library's own after the host's.
+std::string Untold(std::string_view function, const std::string& reason) {
+  return fmt::format("the library refused {} for a reason that this host cannot tell in other words, in its own: {}",
+                     function, reason);
+}
+
 }  // namespace
 
 std::string InPlayersWords(std::string_view function, const std::vector<std::string>& arguments,
@@ -559,15 +625,14 @@ std::string InPlayersWords(std::string_view function, const std::vector<std::str
     // A check is the whole reason, or follows what the library put before it, such as "Invalid request: ".
     if (!std::regex_search(check, match, form.Pattern) || match.suffix().length() > 0) continue;
     if (match.prefix().length() > 0 && !match.prefix().str().ends_with(": ")) continue;
-    std::string words = match.prefix().str() + form.Words(match, request);
+    const std::string told = form.Words(match, request);
+    if (told.empty()) return Untold(function, reason);
+    std::string words = match.prefix().str() + told;
     return code.empty() ? words : words + code[0].str();
   }
   // Such as "Items.Count() == 2" or "Payload is not null": a check of the library's that no form above tells.
   static const std::regex kCodeLike(R"(==|!=|&&|\|\||=>|::|\(\)|\b[A-Z]\w*\.[A-Z]\w*|\bis (?:not )?null\b)");
-  if (std::regex_search(check, kCodeLike)) {
-    return fmt::format("the library refused {} for a reason that this host cannot tell in other words, in its own: {}",
-                       function, reason);
-  }
+  if (std::regex_search(check, kCodeLike)) return Untold(function, reason);
   return reason;
 }
 

@@ -281,12 +281,10 @@ void CheckModel(const Json& payouts, std::string_view member, std::span<const st
   std::string text =
       fmt::format("\"payouts\".\"{}\", {}, is not \"{}\" or \"{}\", so the library takes \"Auto\"", member,
                   ToText(value), fmt::join(names.first(names.size() - 1), "\", \""), names.back());
-  const auto closest =
-      std::ranges::min_element(names, {}, [&](std::string_view known) { return Distance(known, name); });
-  if (EqualsIgnoringCase(*closest, name)) {
-    text += fmt::format(": write \"{}\"", *closest);
-  } else if (Distance(*closest, name) <= std::max<size_t>(1, name.size() / 3)) {
-    text += fmt::format(" (did you mean \"{}\"?)", *closest);
+  if (const std::optional<Near> closest = Nearest(name, names, std::max<size_t>(1, name.size() / 3))) {
+    // Names differ from one another in more than their letter case.
+    text += closest->Distance == 0 ? fmt::format(": write \"{}\"", closest->Name)
+                                   : fmt::format(" (did you mean \"{}\"?)", closest->Name);
   }
   oversights.push_back(std::move(text));
 }
@@ -476,16 +474,22 @@ void CheckNumberText(const std::string& name, std::string_view text, NumberForm 
   }
 }
 
-/// Calls `check` with each text at `path` below `value` and its name as the key writes it, such as "rake"."amount": a
-/// list's elements share its path, and "*" stands for each name of a map.
+/// Calls `check` with each text at `member`'s path below `value` and its name as the key writes it, such as
+/// "rake"."amount": a list's elements share its path, and "*" stands for each name of a map.
 template <class Check>
-void ForEachText(const Json& value, std::string_view path, const std::string& name, const Check& check) {
-  if (value.is_array()) {
-    for (const Json& item : value.get_array()) ForEachText(item, path, name, check);
+void ForEachText(const Json& value, const NumberMember& member, std::string_view path, const std::string& name,
+                 const Check& check) {
+  if (path.empty()) {
+    // A list's numbers are its items; a text in its place is no list, which the library refuses as such.
+    const boost::json::array none;
+    for (const Json& item : member.IsList&& value.is_array() ? value.get_array() : none) {
+      if (item.is_string()) check(name, item.get_string());
+    }
+    if (!member.IsList && value.is_string()) check(name, value.get_string());
     return;
   }
-  if (path.empty()) {
-    if (value.is_string()) check(name, value.get_string());
+  if (value.is_array()) {
+    for (const Json& item : value.get_array()) ForEachText(item, member, path, name, check);
     return;
   }
   if (!value.is_object()) return;
@@ -497,16 +501,16 @@ void ForEachText(const Json& value, std::string_view path, const std::string& na
     return (name.empty() ? "" : name + ".") + QuotedExcerpt(key);
   };
   if (part != "*") {
-    ForEachText(Find(value, part), rest, inner(part), check);
+    ForEachText(Find(value, part), member, rest, inner(part), check);
     return;
   }
-  for (const auto& [key, member] : value.get_object()) ForEachText(member, rest, inner(key), check);
+  for (const auto& [key, item] : value.get_object()) ForEachText(item, member, rest, inner(key), check);
 }
 
 void CheckNumberTexts(const Json& root, KeyFindings& findings) {
-  for (const auto& [path, form] : kNumberMembers) {
-    ForEachText(root, path, "", [&, form = form](const std::string& name, std::string_view text) {
-      CheckNumberText(name, text, form, findings);
+  for (const NumberMember& member : kNumberMembers) {
+    ForEachText(root, member, member.Path, "", [&](const std::string& name, std::string_view text) {
+      CheckNumberText(name, text, member.Form, findings);
     });
   }
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -233,6 +234,8 @@ std::optional<double> ReadNumber(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error == std::errc::invalid_argument || end != number.data() + number.size()) return std::nullopt;
+  // Beyond a double's range the library reads an infinity, or 0 for a magnitude too small, as strtod gives them.
+  if (error == std::errc::result_out_of_range) value = std::strtod(number.c_str(), nullptr);
   return is_negative ? -value : value;
 }
 
