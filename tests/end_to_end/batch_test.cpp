@@ -87,7 +87,9 @@ TEST_F(BatchTest, TheFlopsOnDiskAreOpenedWhileANewOneWaitsInTheQueue) {
     for (const SolverStaticDto& solver : batch.Solvers.value()) ids.push_back(solver.HistoryRecord.value().Id);
     return ids;
   };
-  for (const Guid& id : queue("2c2d2h 3c4c5c 4d5d6d")) player_.Await(id);
+  const std::vector<Guid> solved = queue("2c2d2h 3c4c5c 4d5d6d");
+  for (const Guid& id : solved) player_.Await(id);
+  machine_.AwaitKept(solved);
   host_.Restart();
 
   const std::vector<Guid> ids = queue("2c2d2h 3c4c5c 4d5d6d 7c8c9c");

@@ -74,6 +74,8 @@ TEST_F(DamagedFilesTest, AFlippedByteOfTheHeaderShowsTheSameFiguresOrASolveAgain
                                                       {"QDL as QDX", tag_damaged},
                                                       {"48 zero bytes appended", intact_ + std::string(48, '\0')}};
   constexpr size_t kFlips = 8;
+  // Each new host finds the entry by its record.
+  machine_.AwaitKept(std::span(&solved_.Id, 1));
   for (const auto& [end, bytes] : ends) {
     for (size_t flip = 0; flip < kFlips; ++flip) {
       const size_t at = flip * (header_end - 1) / (kFlips - 1);

@@ -484,6 +484,8 @@ TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
   expect_lock(b, {0, 1});
   const Reading made_a = read(a), made_b = read(b);
 
+  own.Machine.AwaitKept(std::vector{top.Id, a.Id, b.Id});
+  own.Machine.AwaitKept(std::span(&other_top.Id, 1), /*user=*/1);
   own.Machine.WriteSettings(SettingsWith(!symmetric));
   host.Restart();
   other.Await(other.Begin("CalculateHistory", {other_top.Id, 0}));
@@ -748,6 +750,8 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
     const std::filesystem::path source_file = own.Machine.SavedSolutions().front();
     ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
     const Guid edit = NeverRunEdit(top, {"F:c", ""}, kIpPockets);
+    // The next processes know the edit by its record alone.
+    own.Machine.AwaitKept(std::vector{top.Id, edit});
     if (deleted) {
       EXPECT_EQ(player.Call("Delete", {top.Id}), kTrue);
     }
@@ -765,7 +769,11 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanInsideItsLostSourceIsRefused) {
       player.Call("GetHistory");
       ExpectRefusedAsLost(player, edit);
     }
-    // The next process tells the refusal from the record alone.
+    // The next process tells the refusal from the record alone: the one that this process accessed, not an earlier.
+    const DateTime accessed = player.Entry(edit).Accessed.value();
+    own.Machine.AwaitKept(std::span(&edit, 1), [&](const HistoryItemDto& item) {
+      return item.ErrorCode == "QD3000" && item.Accessed >= accessed;
+    });
     own.Host.Restart();
     player.Call("GetHistory");
     const HistoryRecordDto listed = RecordOf({player, edit});
@@ -787,6 +795,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanWaitsForItsSourceToBeSolvedAgain) {
   ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
   const std::vector<Guid> edits{NeverRunEdit(top, {"F:c", ""}, kIpPockets),
                                 NeverRunEdit(top, {"F:c", ""}, "KK,JJ,88,AJs,KQs")};
+  own.Machine.AwaitKept(std::vector{top.Id, edits[0], edits[1]});
   ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
   const auto calculate = [&](const Guid& id) {
     return player.Call("CalculateHistory", {id, 0}).As<SolverStaticDto>().HistoryRecord.value().HistoryStatus;
@@ -849,6 +858,7 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
   const Place turn{"F:c:c:T", "Qh"};
   ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
   const Guid bottom = NeverRunEdit(middle, turn, kOopPockets);
+  own.Machine.AwaitKept(std::vector{top.Id, middle.Id, bottom});
   ASSERT_EQ(own.Host.Call("UserStart", {own.Machine.SessionOf(), "", nullptr}), kTrue);
   own.Host.Stop();
   ASSERT_TRUE(std::filesystem::remove(source_file));

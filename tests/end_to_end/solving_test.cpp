@@ -86,6 +86,7 @@ TEST_F(SolvingTest, AReportWithoutASolutionHoldsTheSessionAndAnyFailure) {
               AllOf(testing::StartsWith("Status: Failed["), testing::HasSubstr(R"("huge" is no bet size)"),
                     testing::HasSubstr("\nSession: ")));
 
+  machine_.AwaitKept(std::span(&solved.Id, 1));
   host_.Restart();
   player_.Poll();  // The session's engine lists its history, whose solutions are still on disk.
   EXPECT_THAT(player_.Call("GetReport", {solved.Id}).Text(),

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
+
+#include "utilities/failure.h"
 
 namespace quandrel::harness {
 namespace {
@@ -51,8 +55,24 @@ int ChildProcess::Stop(int signal) {
   if (exit_code_ != kRunning) return exit_code_;
   kill(id_, signal);
   int status = 0;
-  while (waitpid(id_, &status, 0) < 0 && errno == EINTR) continue;
-  return exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  pid_t ended = 0;
+  while ((ended = waitpid(id_, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool is_late = ended == 0;
+  if (is_late) {
+    kill(id_, SIGKILL);
+    while (waitpid(id_, &status, 0) < 0 && errno == EINTR) continue;
+  }
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (is_late) {
+    throw TimeoutException("Program " + std::to_string(id_) + " did not end within " +
+                           std::to_string(kPatience.count()) + " min of signal " + std::to_string(signal) +
+                           ", and was killed");
+  }
+  return exit_code_;
 }
 
 int Checked(int result, const char* call) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -26,7 +27,13 @@ class ChildProcess {
   };
 
   explicit ChildProcess(const Options& options);
-  ~ChildProcess() { Stop(SIGKILL); }
+  ~ChildProcess() {
+    try {
+      Stop(SIGKILL);
+    } catch (...) {
+      // The program outlives the kill, in an uninterruptible wait: nothing more can be done.
+    }
+  }
 
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -34,8 +41,10 @@ class ChildProcess {
   pid_t Id() const { return id_; }
 
   /// Sends the signal and waits. Gives the exit code, or 128 plus the signal that ended the program, also if it had
-  /// ended before.
+  /// ended before. A program that has not ended within `kPatience` is killed, and that raises.
   int Stop(int signal);
+
+  static constexpr std::chrono::minutes kPatience{2};
 
  private:
   static constexpr int kRunning = -1;

@@ -18,6 +18,16 @@ namespace quandrel::harness {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/// How long a test waits for a program's output, or for its end.
+constexpr std::chrono::minutes kPatience{4};
+
+/// What is left of the wait until `deadline`, for `poll`: 0 once it has passed.
+int MillisecondsLeft(Clock::time_point deadline) {
+  return static_cast<int>(
+      std::max<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0));
+}
 
 /// False at the end.
 bool ReadMore(const Descriptor& input, std::string& text) {
@@ -63,14 +73,12 @@ Workstation::Program::Program(const Workstation& station, const std::vector<std:
 }
 
 const std::string& Workstation::Program::AwaitOutput(std::string_view text) {
-  constexpr std::chrono::minutes kPatience{2};
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = Clock::now() + kPatience;
   while (text_.find(text) == text_.npos) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd ready{.fd = output_->Number(), .events = POLLIN};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
-      throw TimeoutException("The program did not write \"" + std::string(text) + "\" within 2 min, only: " + text_);
+    if (poll(&ready, 1, MillisecondsLeft(deadline)) == 0) {
+      throw TimeoutException("The program did not write \"" + std::string(text) + "\" within " +
+                             std::to_string(kPatience.count()) + " min, only: " + text_);
     }
     if (!ReadMore(*output_, text_)) break;
   }
@@ -83,10 +91,16 @@ Outcome Workstation::Program::Finish(int signal) {
   // Both are read as they come, since a program that fills one waits until it is read.
   pollfd streams[] = {{output_->Number(), POLLIN, 0}, {errors_->Number(), POLLIN, 0}};
   const std::pair<const Descriptor*, std::string*> readers[] = {{&*output_, &text_}, {&*errors_, &errors}};
+  const auto deadline = Clock::now() + kPatience;
   for (size_t open = std::size(streams); open > 0;) {
-    if (poll(streams, std::size(streams), -1) < 0) {
+    const int ready = poll(streams, std::size(streams), MillisecondsLeft(deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (ready == 0) {
+      throw TimeoutException("The program, or one that shares its error stream, did not end within " +
+                             std::to_string(kPatience.count()) + " min. It wrote: " + text_ + "\nand: " + errors);
     }
     for (size_t i = 0; i < std::size(streams); ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -37,10 +38,7 @@ class Program {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::string line;
     for (char c = 0; !line.ends_with('\n'); line += c) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd ready{.fd = fileno(pipe_), .events = POLLIN};
-      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+      if (!AwaitOutput(deadline)) {
         ADD_FAILURE() << "The service wrote no whole line within " << kPatience.count() << " s, only: " << line;
         break;
       }
@@ -49,8 +47,19 @@ class Program {
     return line;
   }
 
-  /// The exit code, or -1 when a signal ended it.
+  /// The exit code, or -1 when a signal ended it. A program that has not ended within `kPatience` fails the test and is
+  /// killed.
   int Wait() {
+    // Its output ends with it; what it still writes is passed over.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (std::array<char, 4096> rest{};;) {
+      if (!AwaitOutput(deadline)) {
+        ADD_FAILURE() << "The service did not end within " << kPatience.count() << " s";
+        kill(id_, SIGKILL);
+        break;
+      }
+      if (read(fileno(pipe_), rest.data(), rest.size()) <= 0) break;
+    }
     const int status = pclose(std::exchange(pipe_, nullptr));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -75,6 +84,14 @@ class Program {
   static FILE* Unbuffered(FILE* stream) {
     setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
+  }
+
+  /// Whether the pipe can be read, at its end too, before the deadline.
+  bool AwaitOutput(std::chrono::steady_clock::time_point deadline) const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{.fd = fileno(pipe_), .events = POLLIN};
+    return left.count() > 0 && poll(&ready, 1, static_cast<int>(left.count())) > 0;
   }
 
   static std::string Limit(int open_files) {

@@ -21,6 +21,7 @@
 #include "static/work/qd_task_provider.h"
 #include "support/local_service.h"
 #include "support/manual_clock.h"
+#include "support/wait_until.h"
 #include "utilities/concurrency/flow.h"
 
 namespace quandrel {
@@ -82,16 +83,6 @@ class EngineFixture : public testing::Test {
 
   static CompoundTaskKey ParseKey(const std::string& json) {
     return CompoundTaskKey::FromDto(FromJsonText<CompoundTaskKeyDto>(json).value());
-  }
-
-  /// Ends the test if the condition stays false for minutes.
-  template <class Condition>
-  static void WaitUntil(Condition holds, const std::function<std::string()>& explain = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!holds()) {
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(explain ? explain() : "waited in vain");
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
   }
 
   EngineFixture() {

@@ -17,6 +17,7 @@
 #include "static/work/solver_clarification.h"
 #include "support/local_service.h"
 #include "support/static_fixture.h"
+#include "support/wait_until.h"
 #include "utilities/concurrency/flow.h"
 #include "utilities/concurrency/qd_task.h"
 
@@ -69,11 +70,6 @@ class ActivityFixture : public testing::Test {
   static LockEntry AlwaysBet(const std::string& node, const std::string& runouts = "") {
     const PocketEntry bet{std::vector<float>{0, 1}};
     return {node, RunoutsFilter::Parse(runouts), JsonMap<PocketEntry>{{"KK,99,QJs,T8s", bet}}};
-  }
-
-  template <class Condition>
-  static void WaitUntil(Condition holds) {
-    while (!holds()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
   std::shared_ptr<const CfrStaticBuilder> BuilderOf(const SolverTask& task) const {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace quandrel {
+
+/// Returns once the condition holds, which another thread is to bring about. Raises if it stays false for minutes,
+/// with `explain()` when one is given.
+template <class Condition>
+void WaitUntil(Condition holds, const std::function<std::string()>& explain = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(explain ? explain() : "waited in vain");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace quandrel
