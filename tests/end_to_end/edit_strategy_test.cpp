@@ -894,6 +894,34 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
   EXPECT_TRUE(std::isfinite(SolutionReader(player, bottom).Node({"F", ""}).OOP.Total.Ev));
 }
 
+// An edit that waits for its source to be solved again does not wait for a source that is given up: it is refused as
+// lost, without being asked again.
+TEST_F(EditStrategyTest, AnEditWaitingForItsSourceIsRefusedOnceTheSourceIsCancelled) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const std::filesystem::path source_file = own.Machine.SavedSolutions().at(0);
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  const Guid edit = NeverRunEdit(top, {"F:c", ""}, kIpPockets);
+  own.Host.Stop();
+  ASSERT_TRUE(std::filesystem::remove(source_file));
+  own.Host.Restart();
+  player.Call("GetHistory");
+
+  // Stopped, so that the source cannot be solved before it is cancelled; the refusal needs no start.
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  player.Begin("CalculateHistory", {top.Id, 0});
+  EXPECT_EQ(player.Call("CalculateHistory", {edit, 0}).As<SolverStaticDto>().HistoryRecord.value().HistoryStatus,
+            "Enqueued");
+  EXPECT_EQ(player.Call("Cancel", {top.Id}), kTrue);
+  const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
+    return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
+  });
+  EXPECT_EQ(ended.HistoryStatus, "Failed");
+  EXPECT_EQ(ended.ErrorCode, "QD3000");
+  EXPECT_FALSE(ended.IpEv || ended.OopEv);
+}
+
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The
 // source goes on meanwhile, running, paused or queued.
 TEST_F(EditStrategyTest, AnEditInsideAnUnfinishedSolveIsRefusedAndTheSolveGoesOn) {
