@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cards/runouts.h"
+#include "domain/api/calculate_batch.h"
 #include "domain/api/get_structure_ranges.h"
 #include "domain/api/solver_static.h"
 #include "domain/user/history_item.h"
@@ -550,6 +551,34 @@ TEST_P(EditUnderTheOtherSettingTest, AnEditOfAnEditMadeUnderMixedSettingsReadsAs
   player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
   SCOPED_TRACE("B reopened under the other setting");
   ExpectSame(Read(b), made_b);
+}
+
+// A flop of a batch is edited as a plain solve is, with the symmetry that it was solved with.
+TEST_P(EditUnderTheOtherSettingTest, AnEditOfAFlopOfABatchIsSolvedWithTheFlopsSymmetry) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const auto first_flop = [&](const Player& player) {
+    CompoundTaskKeyDto key = EditsKey();
+    key.Task->Flop.reset();
+    const auto batch =
+        player.Call("CalculateBatch", {CalculateBatchApi::Input{"9s7s2s 8d6d3d", key}}).As<CalculateBatchApi::Result>();
+    std::vector<Guid> ids;
+    for (const SolverStaticDto& solver : batch.Solvers.value())
+      ids.push_back(player.Await(solver.HistoryRecord->Id).Id);
+    return SolutionReader{player, ids.at(0)};
+  };
+  const Player other(host, own.Machine.SessionOf(1));
+  const SolutionReader other_flop = first_flop(other);
+  const Reading made = Read(EditAt(other_flop, kTurn, {0, 1}));
+  const SolutionReader flop = first_flop(own.Player);
+
+  own.Machine.WriteSettings(SettingsWith(!symmetric));
+  host.Restart();
+  own.Player.Await(own.Player.Begin("CalculateHistory", {flop.Id, 0}));
+  const SolutionReader edit = EditAt(flop, kTurn, {0, 1});
+  ExpectLock(edit, kTurn, {0, 1});
+  ExpectSame(Read(edit), made);
 }
 
 INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),
