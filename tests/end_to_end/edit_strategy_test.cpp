@@ -949,6 +949,7 @@ TEST_F(EditStrategyTest, AnEditWaitingForItsSourceIsRefusedOnceTheSourceIsCancel
   EXPECT_EQ(ended.HistoryStatus, "Failed");
   EXPECT_EQ(ended.ErrorCode, "QD3000");
   EXPECT_FALSE(ended.IpEv || ended.OopEv);
+  EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
 }
 
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The
