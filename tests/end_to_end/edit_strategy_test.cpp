@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cards/runouts.h"
+#include "domain/api/calculate_batch.h"
 #include "domain/api/get_structure_ranges.h"
 #include "domain/api/solver_static.h"
 #include "domain/user/history_item.h"
@@ -435,7 +436,46 @@ struct Reading {
 // whatever the setting of the process that makes or opens it: the same request gives the same numbers in either, and
 // its lock is kept. The parameter is the setting that the source is solved under; the edits are read, and one of them
 // made, under the other.
-class EditUnderTheOtherSettingTest : public EditStrategyTest, public testing::WithParamInterface<bool> {};
+class EditUnderTheOtherSettingTest : public EditStrategyTest, public testing::WithParamInterface<bool> {
+ protected:
+  static inline const Place kTurn{"F:c:c:T", "Qh"};
+  // Not a river: a reopened solution solves its rivers again.
+  static inline const std::vector<Place> kPlaces = {
+      {"F", ""}, {"F:c", ""}, kTurn, {"F:c:c:T:500b", "Qh"}, {"F:c:c:T", "Kd"}, {"F:c:c:T:500b", "Qd"}};
+
+  /// The source edited at the place so that OOP's whole range plays `strategy` there.
+  static SolutionReader EditAt(const SolutionReader& source, const Place& place, const std::vector<double>& strategy) {
+    Locks locks = PathTo(place, source);
+    locks.push_back(LockEntryDto{place.Node, place.Runouts, {{{kOopPockets, PocketEntryDto{strategy, "user"}}}}});
+    return Edit(source, locks);
+  }
+
+  static Reading Read(const SolutionReader& solution) {
+    const HistoryRecordDto record = RecordOf(solution);
+    EXPECT_TRUE(record.IpEv && record.OopEv) << "finished without the figures of the whole game";
+    Reading reading{.Evs = {record.IpEv.value_or(NAN), record.OopEv.value_or(NAN)}};
+    for (const Place& place : kPlaces) reading.Nodes.push_back(solution.Node(place));
+    return reading;
+  }
+
+  static void ExpectSame(const Reading& actual, const Reading& expected) {
+    for (size_t i = 0; i < kPlaces.size(); ++i) {
+      SCOPED_TRACE(kPlaces[i]);
+      ExpectSameNode(actual.Nodes[i], expected.Nodes[i], kRounding);
+    }
+    EXPECT_NEAR(actual.Evs.IP, expected.Evs.IP, 1e-3);
+    EXPECT_NEAR(actual.Evs.OOP, expected.Evs.OOP, 1e-3);
+  }
+
+  static void ExpectLock(const SolutionReader& solution, const Place& place, const std::vector<double>& strategy) {
+    const Pair<Side> root = solution.Node(place);
+    std::vector<std::string> pockets;
+    for (const auto& [pocket, row] : root.OOP.Pockets) pockets.push_back(pocket);
+    ASSERT_GT(pockets.size(), 30);
+    ExpectPlays(root.OOP, pockets, strategy);
+    EXPECT_NEAR(root.OOP.Total.Ev + root.IP.Total.Ev, 1000, 0.1);
+  }
+};
 
 TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
   const bool symmetric = GetParam();
@@ -443,71 +483,106 @@ TEST_P(EditUnderTheOtherSettingTest, IsSolvedAndReadWithItsSourcesSymmetry) {
   Host& host = own.Host;
   const Player& player = own.Player;
   const Player other(host, own.Machine.SessionOf(1));
-  const Place turn{"F:c:c:T", "Qh"};
-  // Not a river: a reopened solution solves its rivers again.
-  const std::vector<Place> places = {{"F", ""},         {"F:c", ""},           turn, {"F:c:c:T:500b", "Qh"},
-                                     {"F:c:c:T", "Kd"}, {"F:c:c:T:500b", "Qd"}};
-  const auto edit = [&](const SolutionReader& source, const std::vector<double>& strategy) {
-    Locks locks = PathTo(turn, source);
-    locks.push_back(LockEntryDto{turn.Node, turn.Runouts, {{{kOopPockets, PocketEntryDto{strategy, "user"}}}}});
-    return Edit(source, locks);
-  };
-  const auto read = [&](const SolutionReader& solution) {
-    const HistoryRecordDto record = RecordOf(solution);
-    EXPECT_TRUE(record.IpEv && record.OopEv) << "finished without the figures of the whole game";
-    Reading reading{.Evs = {record.IpEv.value_or(NAN), record.OopEv.value_or(NAN)}};
-    for (const Place& place : places) reading.Nodes.push_back(solution.Node(place));
-    return reading;
-  };
-  const auto expect_same = [&](const Reading& actual, const Reading& expected) {
-    for (size_t i = 0; i < places.size(); ++i) {
-      SCOPED_TRACE(places[i]);
-      ExpectSameNode(actual.Nodes[i], expected.Nodes[i], kRounding);
-    }
-    EXPECT_NEAR(actual.Evs.IP, expected.Evs.IP, 1e-3);
-    EXPECT_NEAR(actual.Evs.OOP, expected.Evs.OOP, 1e-3);
-  };
-  const auto expect_lock = [&](const SolutionReader& solution, const std::vector<double>& strategy) {
-    const Pair<Side> root = solution.Node(turn);
-    std::vector<std::string> pockets;
-    for (const auto& [pocket, row] : root.OOP.Pockets) pockets.push_back(pocket);
-    ASSERT_GT(pockets.size(), 30);
-    ExpectPlays(root.OOP, pockets, strategy);
-    EXPECT_NEAR(root.OOP.Total.Ev + root.IP.Total.Ev, 1000, 0.1);
-  };
-
   // A checks and B bets, both made under the source's setting; user 1 makes B under the other.
   const SolutionReader top{player, player.Solve(EditsKey()).Id};
   const SolutionReader other_top{other, other.Solve(EditsKey()).Id};
-  const SolutionReader a = edit(top, {1, 0}), b = edit(top, {0, 1});
-  expect_lock(a, {1, 0});
-  expect_lock(b, {0, 1});
-  const Reading made_a = read(a), made_b = read(b);
+  const SolutionReader a = EditAt(top, kTurn, {1, 0}), b = EditAt(top, kTurn, {0, 1});
+  ExpectLock(a, kTurn, {1, 0});
+  ExpectLock(b, kTurn, {0, 1});
+  const Reading made_a = Read(a), made_b = Read(b);
 
   own.Machine.AwaitKept(std::vector{top.Id, a.Id, b.Id});
   own.Machine.AwaitKept(std::span(&other_top.Id, 1), /*user=*/1);
   own.Machine.WriteSettings(SettingsWith(!symmetric));
   host.Restart();
   other.Await(other.Begin("CalculateHistory", {other_top.Id, 0}));
-  const SolutionReader b_here = edit(other_top, {0, 1});
+  const SolutionReader b_here = EditAt(other_top, kTurn, {0, 1});
   {
     SCOPED_TRACE("B made under the other setting");
-    expect_lock(b_here, {0, 1});
+    ExpectLock(b_here, kTurn, {0, 1});
     // A source solved with symmetry widens the lock to the cards alike, as a lock of a plain solve under it is.
-    EXPECT_EQ(b_here.Node({turn.Node, "Qd"}).OOP.IsLocked, symmetric);
-    expect_same(read(b_here), made_b);
+    EXPECT_EQ(b_here.Node({kTurn.Node, "Qd"}).OOP.IsLocked, symmetric);
+    ExpectSame(Read(b_here), made_b);
   }
   for (const auto& [solution, made] : {std::pair(a, made_a), {b, made_b}}) {
     SCOPED_TRACE(solution.Id == a.Id ? "A reopened" : "B reopened");
     player.Await(player.Begin("CalculateHistory", {solution.Id, 0}));
-    expect_same(read(solution), made);
+    ExpectSame(Read(solution), made);
   }
 
   own.Machine.WriteSettings(SettingsWith(symmetric));
   host.Restart();
   SCOPED_TRACE("B made under the other setting, reopened under the source's");
   other.Await(other.Begin("CalculateHistory", {b_here.Id, 0}));
-  expect_same(read(b_here), made_b);
+  ExpectSame(Read(b_here), made_b);
+}
+
+// Each edit of a line takes the symmetry of the solution at its top, whatever the settings that its members were made
+// and opened under: B of the top made under the other setting, and C of B under the source's again, read as the same
+// line made under the source's setting alone.
+TEST_P(EditUnderTheOtherSettingTest, AnEditOfAnEditMadeUnderMixedSettingsReadsAsOneMadeUnderTheSourcesAlone) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const Player& player = own.Player;
+  const Player other(host, own.Machine.SessionOf(1));
+  const Place checked{"F:c:c:T", "Kd"};
+  const SolutionReader other_b = EditAt({other, other.Solve(EditsKey()).Id}, kTurn, {0, 1});
+  const SolutionReader other_c = EditAt(other_b, checked, {1, 0});
+  const Reading made_b = Read(other_b), made_c = Read(other_c);
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+
+  const auto reopen = [&](bool setting, const SolutionReader& solution) {
+    own.Machine.WriteSettings(SettingsWith(setting));
+    host.Restart();
+    player.Await(player.Begin("CalculateHistory", {solution.Id, 0}));
+  };
+  reopen(!symmetric, top);
+  const SolutionReader b = EditAt(top, kTurn, {0, 1});
+  reopen(symmetric, b);
+  const SolutionReader c = EditAt(b, checked, {1, 0});
+  {
+    SCOPED_TRACE("C made under the source's setting, of B made under the other");
+    ExpectLock(c, checked, {1, 0});
+    ExpectSame(Read(c), made_c);
+  }
+  reopen(!symmetric, c);
+  {
+    SCOPED_TRACE("C reopened under the other setting");
+    ExpectLock(c, checked, {1, 0});
+    ExpectSame(Read(c), made_c);
+  }
+  player.Await(player.Begin("CalculateHistory", {b.Id, 0}));
+  SCOPED_TRACE("B reopened under the other setting");
+  ExpectSame(Read(b), made_b);
+}
+
+// A flop of a batch is edited as a plain solve is, with the symmetry that it was solved with.
+TEST_P(EditUnderTheOtherSettingTest, AnEditOfAFlopOfABatchIsSolvedWithTheFlopsSymmetry) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  Host& host = own.Host;
+  const auto first_flop = [&](const Player& player) {
+    CompoundTaskKeyDto key = EditsKey();
+    key.Task->Flop.reset();
+    const auto batch =
+        player.Call("CalculateBatch", {CalculateBatchApi::Input{"9s7s2s 8d6d3d", key}}).As<CalculateBatchApi::Result>();
+    std::vector<Guid> ids;
+    for (const SolverStaticDto& solver : batch.Solvers.value())
+      ids.push_back(player.Await(solver.HistoryRecord->Id).Id);
+    return SolutionReader{player, ids.at(0)};
+  };
+  const Player other(host, own.Machine.SessionOf(1));
+  const SolutionReader other_flop = first_flop(other);
+  const Reading made = Read(EditAt(other_flop, kTurn, {0, 1}));
+  const SolutionReader flop = first_flop(own.Player);
+
+  own.Machine.WriteSettings(SettingsWith(!symmetric));
+  host.Restart();
+  own.Player.Await(own.Player.Begin("CalculateHistory", {flop.Id, 0}));
+  const SolutionReader edit = EditAt(flop, kTurn, {0, 1});
+  ExpectLock(edit, kTurn, {0, 1});
+  ExpectSame(Read(edit), made);
 }
 
 INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),
@@ -878,6 +953,35 @@ TEST_F(EditStrategyTest, AnEditThatNeverRanBelowALineThatLostItsTopWaitsForTheTo
   EXPECT_NEAR(*solved.IpEv + *solved.OopEv, middle_evs.IP + middle_evs.OOP, kAccuracy);
   EXPECT_GT(std::abs(*solved.OopEv - middle_evs.OOP), 1e-3) << "The bottom's own gain at the turn is left out";
   EXPECT_TRUE(std::isfinite(SolutionReader(player, bottom).Node({"F", ""}).OOP.Total.Ev));
+}
+
+// An edit that waits for its source to be solved again does not wait for a source that is given up: it is refused as
+// lost, without being asked again.
+TEST_F(EditStrategyTest, AnEditWaitingForItsSourceIsRefusedOnceTheSourceIsCancelled) {
+  OwnHost own(false);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const std::filesystem::path source_file = own.Machine.SavedSolutions().at(0);
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  const Guid edit = NeverRunEdit(top, {"F:c", ""}, kIpPockets);
+  own.Host.Stop();
+  ASSERT_TRUE(std::filesystem::remove(source_file));
+  own.Host.Restart();
+  player.Call("GetHistory");
+
+  // Stopped, so that the source cannot be solved before it is cancelled; the refusal needs no start.
+  ASSERT_EQ(own.Host.Call("UserStop", {own.Machine.SessionOf(), nullptr}), kTrue);
+  player.Begin("CalculateHistory", {top.Id, 0});
+  EXPECT_EQ(player.Call("CalculateHistory", {edit, 0}).As<SolverStaticDto>().HistoryRecord.value().HistoryStatus,
+            "Enqueued");
+  EXPECT_EQ(player.Call("Cancel", {top.Id}), kTrue);
+  const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
+    return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
+  });
+  EXPECT_EQ(ended.HistoryStatus, "Failed");
+  EXPECT_EQ(ended.ErrorCode, "QD3000");
+  EXPECT_FALSE(ended.IpEv || ended.OopEv);
+  EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
 }
 
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The
