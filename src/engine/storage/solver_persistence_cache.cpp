@@ -238,6 +238,8 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   std::ranges::sort(paths);
   paths.erase(std::ranges::unique(paths).begin(), paths.end());
 
+  // A file taken out here that could not be read stays on disk, and the next reading of the folder puts it back.
+  listed_changes_ = kRelist;
   bool removed = false;
   try {
     for (const std::filesystem::path& path : paths) {

@@ -347,6 +347,20 @@ TEST_F(PersistenceCache, ArrivalsReadDuringADeleteKeepNoEntryOfTheDeletedFile) {
   EXPECT_TRUE(cache->TryGetMeta(second_.Key, session_));
 }
 
+/// A file that a delete could not open stays, and the next reading of the folder finds it again.
+TEST_F(PersistenceCache, AFileThatADeleteCouldNotOpenIsFoundAgainByTheNextReading) {
+  Start()->Store(first_.Key, *first_.Viewer);
+  const auto cache = Start();
+  files_->BeforeOpen = [](const fs::path& path) { throw IOException("Could not open " + path.string()); };
+  EXPECT_FALSE(cache->Delete(first_.Key, session_));
+  files_->BeforeOpen = [](const fs::path&) {};
+  EXPECT_EQ(FileCount(), 1);
+
+  Refresh();
+  EXPECT_TRUE(cache->TryGetMeta(first_.Key, session_));
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+}
+
 // An edit names the entry that it starts inside. Its file holds that entry's, in whichever process sharing the folder
 // it was saved, and since the folder's last reading too.
 TEST_F(PersistenceCache, FindsTheFileOfAnEditByItsSourceWhereverItWasSaved) {
