@@ -238,6 +238,8 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   std::ranges::sort(paths);
   paths.erase(std::ranges::unique(paths).begin(), paths.end());
 
+  // A file taken out here that could not be read stays on disk, and the next reading of the folder puts it back.
+  listed_changes_ = kRelist;
   bool removed = false;
   try {
     for (const std::filesystem::path& path : paths) {
@@ -249,7 +251,8 @@ bool SolverPersistenceCache::Delete(const CompoundTaskKey& key, const std::optio
   } catch (...) {
     // The entries stay as they were, as a file that could not be removed stays on disk; one of them that was removed
     // before is found gone when it is opened, or at the folder's next reading. Nothing else has changed the entries
-    // since: saves and readings of the folder wait for the gate, and lookups add nothing during a delete.
+    // since: saves and readings of the folder wait for the gate, and neither lookups nor readings of arrivals add any
+    // entry during a delete.
     lock.lock();
     for (Entries::node_type& node : taken) {
       if (node.mapped().Listed->SourceId) edits_.insert(node.key());
@@ -355,13 +358,21 @@ void SolverPersistenceCache::Refresh() const {
 
 void SolverPersistenceCache::CatchUp() const {
   std::unique_lock reading(reading_gate_);
+  std::unique_lock lock(mutex_);
+  const uint64_t deleted = deleted_;
+  lock.unlock();
   const std::optional<std::vector<std::shared_ptr<const ListedSolution>>> arrivals = storage_.ReadArrivals();
   if (!arrivals) {
     reading.unlock();
     Refresh();
     return;
   }
-  const std::lock_guard lock(mutex_);
+  lock.lock();
+  // A delete that ran meanwhile may remove a file once it was read: the next reading of the folder adds what stays.
+  if (deleting_ > 0 || deleted_ != deleted) {
+    listed_changes_ = kRelist;
+    return;
+  }
   for (const std::shared_ptr<const ListedSolution>& listed : *arrivals) Put(listed);
 }
 

@@ -158,7 +158,7 @@ class SolverPersistenceCache final : public ISolutionStore {
   void Refresh() const;
 
   /// Adds the files that have arrived in the folder since its last reading, or reads it again when those cannot be
-  /// told.
+  /// told. During a delete it leaves them to the folder's next reading.
   void CatchUp() const;
 
   /// Reads the folder into `entries_`. Under `folder_gate_`.

@@ -327,6 +327,40 @@ TEST_F(PersistenceCache, ALookupDuringADeleteOfItsKeyKeepsNoEntryOfTheDeletedFil
   EXPECT_TRUE(cache->TryGetMeta(first_.Key, session_));
 }
 
+/// The files that have arrived in the folder, read while a delete runs, keep no entry of the file that it removes.
+TEST_F(PersistenceCache, ArrivalsReadDuringADeleteKeepNoEntryOfTheDeletedFile) {
+  const auto cache = Start();
+  Start()->Store(first_.Key, *first_.Viewer);  // Arrives after the listing, as another process's save does.
+  // Whether an edit starts inside an entry reads the arrivals first.
+  files_->BeforeRemove = [&](const fs::path&) {
+    cache->HasFileStartingInside([](const Guid&) { return true; }, session_);
+  };
+  EXPECT_TRUE(cache->Delete(first_.Key, session_));
+  files_->BeforeRemove = [](const fs::path&) {};
+
+  EXPECT_EQ(FileCount(), 0);
+  EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+  EXPECT_THAT(cache->ListFiles(session_), testing::IsEmpty());
+  // What arrives once the delete has ended is found as ever.
+  Start()->Store(second_.Key, *second_.Viewer);
+  EXPECT_FALSE(cache->HasFileStartingInside([](const Guid&) { return true; }, session_));
+  EXPECT_TRUE(cache->TryGetMeta(second_.Key, session_));
+}
+
+/// A file that a delete could not open stays, and the next reading of the folder finds it again.
+TEST_F(PersistenceCache, AFileThatADeleteCouldNotOpenIsFoundAgainByTheNextReading) {
+  Start()->Store(first_.Key, *first_.Viewer);
+  const auto cache = Start();
+  files_->BeforeOpen = [](const fs::path& path) { throw IOException("Could not open " + path.string()); };
+  EXPECT_FALSE(cache->Delete(first_.Key, session_));
+  files_->BeforeOpen = [](const fs::path&) {};
+  EXPECT_EQ(FileCount(), 1);
+
+  Refresh();
+  EXPECT_TRUE(cache->TryGetMeta(first_.Key, session_));
+  EXPECT_EQ(RestoredTime(*cache, first_), 1);
+}
+
 // An edit names the entry that it starts inside. Its file holds that entry's, in whichever process sharing the folder
 // it was saved, and since the folder's last reading too.
 TEST_F(PersistenceCache, FindsTheFileOfAnEditByItsSourceWhereverItWasSaved) {

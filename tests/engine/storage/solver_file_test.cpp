@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include <boost/json.hpp>
 #include <fmt/format.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
@@ -15,6 +16,7 @@
 #include "engine/storage/format/exploitability_mapping.h"
 #include "engine/storage/format/header_check.h"
 #include "engine/storage/format/zip_archive.h"
+#include "engine/storage/solver_persistence_cache.h"
 #include "engine/storage/storage_fixture.h"
 #include "remote/binary_reply.h"
 #include "solver/accessor/river_runouts_backup.h"
@@ -467,6 +469,50 @@ TEST_F(SolutionFile, ReadsEveryFormOfAFileAndRefusesWhatDoesNotFitTheTree) {
     EXPECT_FALSE(load_after(change)) << index;
     ++index;
   }
+}
+
+/// The members of each object in the opposite order, and blanks between them: the same key in other words.
+std::string Respelled(const boost::json::value& value) {
+  if (const boost::json::object* object = value.if_object()) {
+    std::vector<std::string> members;
+    for (const auto& member : *object) {
+      members.push_back(boost::json::serialize(boost::json::value(member.key())) + " : " + Respelled(member.value()));
+    }
+    std::ranges::reverse(members);
+    return "{ " + fmt::format("{}", fmt::join(members, " , ")) + " }";
+  }
+  if (const boost::json::array* array = value.if_array()) {
+    std::vector<std::string> items;
+    for (const boost::json::value& item : *array) items.push_back(Respelled(item));
+    return "[ " + fmt::format("{}", fmt::join(items, " , ")) + " ]";
+  }
+  return boost::json::serialize(value);
+}
+
+/// A header of an earlier version may write its key otherwise than this one does: its file is found, opened and deleted
+/// by the key all the same.
+TEST_F(SolutionFile, IsFoundByItsKeyInWhateverWordsItsHeaderWritesIt) {
+  const Solved solved = Solve(TinyKey());
+  const SolutionMeta meta = storage_.Save(*solved.Viewer, solved.Key).value();
+  OpenedFile opened(meta.Path);
+  const std::string respelled = Respelled(boost::json::parse(opened.Header.compoundkeyjson()));
+  ASSERT_NE(respelled, opened.Header.compoundkeyjson());
+  opened.Header.set_compoundkeyjson(respelled);
+  opened.Header.set_version("1.6.0");
+  const std::filesystem::path earlier = folder_.Path() / "earlier.slv";
+  opened.Write(earlier);
+  std::filesystem::remove(meta.Path);
+
+  const auto cache = SolverPersistenceCache::Create(storage_, backend_, clock_);
+  cache->Ready().Wait();
+  const Session& session = service_.SessionOf();
+  const std::optional<SolutionMeta> listed = cache->TryGetMeta(solved.Key, session);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->Path, earlier);
+  EXPECT_EQ(cache->WaitForMeta(solved.Key, session).value().CompoundKeyJson, respelled);
+  EXPECT_TRUE(cache->TryRestore(solved.Key, *solved.Static()->Work(), nullptr, {}));
+  EXPECT_TRUE(cache->Delete(solved.Key, session));
+  EXPECT_FALSE(std::filesystem::exists(earlier));
 }
 
 TEST_F(SolutionFile, IsListedAndLoadedOnlyInAReadableVersion) {

@@ -27,14 +27,15 @@
 
 namespace quandrel {
 
-/// The real files, with a hook that runs, and may throw, before each listing and each step of a save. It counts what is
-/// read of them.
+/// The real files, with a hook that runs, and may throw, before each listing and each step of a save, and hooks before
+/// each opening and removal. It counts what is read of them.
 class HookedFiles final : public IFileSystem {
   using Path = std::filesystem::path;
 
  public:
   std::function<void(std::string_view operation)> Before = [](std::string_view) {};
   std::function<void(const Path& path)> BeforeOpen = [](const Path&) {};
+  std::function<void(const Path& path)> BeforeRemove = [](const Path&) {};
   std::atomic<bool> Watches = true;  ///< Else the folder cannot be watched, as where the system refuses a watch.
   mutable std::atomic<uint64_t> BytesRead = 0;
 
@@ -48,7 +49,10 @@ class HookedFiles final : public IFileSystem {
     BeforeOpen(path);
     return std::make_unique<Input>(*this, real_->Open(path));
   }
-  void Remove(const Path& path) const override { real_->Remove(path); }
+  void Remove(const Path& path) const override {
+    BeforeRemove(path);
+    real_->Remove(path);
+  }
   std::unique_ptr<IOutputFile> Create(const Path& path) const override {
     return std::make_unique<Output>(*this, At("Create").Create(path));
   }
