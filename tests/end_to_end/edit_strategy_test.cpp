@@ -89,6 +89,11 @@ class EditStrategyTest : public HostTest {
   /// Calculated, the edit is refused, as nothing can give it the figures of the whole game.
   static void ExpectRefusedAsLost(const Player& player, const Guid& edit) {
     player.Begin("CalculateHistory", {edit, 0});
+    AwaitRefusedAsLost(player, edit);
+  }
+
+  /// The edit, being calculated, ends refused, as nothing can give it the figures of the whole game.
+  static void AwaitRefusedAsLost(const Player& player, const Guid& edit) {
     const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
       return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
     });
@@ -975,13 +980,7 @@ TEST_F(EditStrategyTest, AnEditWaitingForItsSourceIsRefusedOnceTheSourceIsCancel
   EXPECT_EQ(player.Call("CalculateHistory", {edit, 0}).As<SolverStaticDto>().HistoryRecord.value().HistoryStatus,
             "Enqueued");
   EXPECT_EQ(player.Call("Cancel", {top.Id}), kTrue);
-  const HistoryRecordDto ended = player.Await(edit, [](const HistoryRecordDto& entry) {
-    return entry.HistoryStatus == "Finished" || entry.HistoryStatus == "Failed";
-  });
-  EXPECT_EQ(ended.HistoryStatus, "Failed");
-  EXPECT_EQ(ended.ErrorCode, "QD3000");
-  EXPECT_FALSE(ended.IpEv || ended.OopEv);
-  EXPECT_THAT(player.Call("GetReport", {edit}).Text(), testing::HasSubstr("is lost"));
+  AwaitRefusedAsLost(player, edit);
 }
 
 // An edit below a node shows the rest of the game from its source's solution, so it waits for that to be finished. The
