@@ -64,14 +64,15 @@ void RequireTree(const HistoryMeta& edited) try {
   RefuseAsInvalidRequest(refusal);
 }
 
+/// The two hands in the suit order, each on its runouts unless they share them.
 std::string Describe(const LockClash& clash) {
-  const auto& [locked, alike] = std::minmax(clash.Locked, clash.Alike);
+  const auto& [first, second] = std::minmax(clash.Locked, clash.Alike);
   const std::string hands =
-      locked.first == alike.first
-          ? fmt::format("{}{}, {} and {}", clash.Node->Code, locked.first.Count() ? " on " + locked.first.ToText() : "",
-                        locked.second.Text(), alike.second.Text())
-          : fmt::format("{}, {} on {} and {} on {}", clash.Node->Code, locked.second.Text(), locked.first.ToText(),
-                        alike.second.Text(), alike.first.ToText());
+      first.first == second.first
+          ? fmt::format("{}{}, {} and {}", clash.Node->Code, first.first.Count() ? " on " + first.first.ToText() : "",
+                        first.second.Text(), second.second.Text())
+          : fmt::format("{}, {} on {} and {} on {}", clash.Node->Code, first.second.Text(), first.first.ToText(),
+                        second.second.Text(), second.first.ToText());
   return fmt::format(
       "At {} are solved as one hand, since the solution that this edit is made in was solved with "
       "SuitSymmetry on, so their locks cannot differ: lock them alike, or solve the source with "
