@@ -590,6 +590,50 @@ TEST_P(EditUnderTheOtherSettingTest, AnEditOfAFlopOfABatchIsSolvedWithTheFlopsSy
   ExpectSame(Read(edit), made);
 }
 
+// Inside a source solved with symmetry, hands alike are solved as one, so an edit that locks two of them apart is
+// refused, naming the setting, in a process with either; a lock that the hands alike take on as well stays. Inside a
+// plain source each keeps its own lock.
+TEST_P(EditUnderTheOtherSettingTest, AnEditThatLocksHandsAlikeApartIsRefusedOnlyInsideASourceSolvedWithSymmetry) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  const Player& player = own.Player;
+  const SolutionReader top{player, player.Solve(EditsKey()).Id};
+  const auto locks_at_turn = [&](JsonMap<std::optional<PocketEntryDto>> pockets) {
+    Locks locks = PathTo(kTurn, top);
+    locks.push_back(LockEntryDto{kTurn.Node, kTurn.Runouts, std::move(pockets)});
+    return locks;
+  };
+  const Locks apart =
+      locks_at_turn({{"AdKd", PocketEntryDto{{{0, 1}}, "user"}}, {"AcKc", PocketEntryDto{{{1, 0}}, "user"}}});
+
+  for (const bool setting : {symmetric, !symmetric}) {
+    SCOPED_TRACE(setting == symmetric ? "made under the source's setting" : "made under the other");
+    if (setting != symmetric) {
+      own.Machine.AwaitKept(std::span(&top.Id, 1));
+      own.Machine.WriteSettings(SettingsWith(setting));
+      own.Host.Restart();
+      player.Await(player.Begin("CalculateHistory", {top.Id, 0}));
+    }
+    if (!symmetric) {
+      const Side turn = Edit(top, apart).Node(kTurn).OOP;
+      EXPECT_THAT(turn.Pockets.at("AdKd").Probabilities.value(), Pointwise(DoubleNear(1e-6), {0.0, 1.0}));
+      EXPECT_THAT(turn.Pockets.at("AcKc").Probabilities.value(), Pointwise(DoubleNear(1e-6), {1.0, 0.0}));
+      continue;
+    }
+    const size_t entries = player.Poll().History.value().size();
+    const Reply refusal = player.Call("EditStrategy", {EditStrategyApi::Input{top.Id, apart}});
+    EXPECT_EQ(refusal.ErrorCode(), "QD3000");
+    EXPECT_THAT(refusal.Content,
+                testing::Optional(testing::AllOf(
+                    testing::HasSubstr("At F:c:c:T on Qh, AcKc and AdKd are solved as one hand"),
+                    testing::HasSubstr("solved with SuitSymmetry on"), testing::HasSubstr("SuitSymmetry off"))));
+    EXPECT_EQ(player.Poll().History.value().size(), entries) << "A refused edit leaves no entry";
+  }
+  if (!symmetric) return;
+  const SolutionReader widened = Edit(top, locks_at_turn({{"AdKd", PocketEntryDto{{{0, 1}}, "user"}}}));
+  ExpectPlays(widened.Node(kTurn).OOP, std::vector<std::string>{"AdKd", "AcKc"}, {0, 1});
+}
+
 INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Symmetric" : "Plain"; });
 

@@ -130,6 +130,47 @@ TEST_F(Locks, SettleMembersThatDifferByTheLaterEntryThenTheFirstMember) {
   EXPECT_THAT(Locked(kRiver, "2c|3h", "AhKh"), ElementsAre(0, 1));
 }
 
+// A solve under symmetry plays hands alike as one. Where exact locks set two of them apart, one lock is lost.
+TEST_F(Locks, FindTheHandsAlikeWhoseExactLocksASolveUnderSymmetryCannotKeep) {
+  struct Case {
+    const char* Name;
+    std::vector<LockEntry> Entries;
+    std::optional<std::pair<std::string, std::pair<std::string, std::string>>> Clash;  ///< Node, then "runouts pocket".
+  };
+  const Case cases[] = {
+      {"apart", {Lock("F", "#", {{"AhKh", {1, 0}}, {"AdKd", {0, 1}}})}, {{"F", {"# AdKd", "# AhKh"}}}},
+      {"widened", {Lock("F", "#", {{"AhKh", {0, 1}}})}, std::nullopt},
+      {"alike", {Lock("F", "#", {{"AhKh", {0, 1}}, {"AdKd", {0, 1}}})}, std::nullopt},
+      {"by category", {Lock("F", "#", {{"Top Pair", {0, 1}}, {"AA", {1, 0}}})}, std::nullopt},
+      {"entries apart",
+       {Lock(kTurn, "2d", {{"AA", {1, 0}}}), Lock(kTurn, "2h", {{"AA", {0, 1}}})},
+       {{kTurn, {"2d AcAd", "2h AcAh"}}}},
+      {"replaced by an entry alike",
+       {Lock(kTurn, "2d", {{"AA", {1, 0}}}), Lock(kTurn, "2h", {{"KK", {0, 1}}})},
+       {{kTurn, {"2d AcAd", "2h AcAh"}}}},
+      {"other cards", {Lock(kTurn, "2d", {{"AA", {1, 0}}}), Lock(kTurn, "3h", {{"AA", {0, 1}}})}, std::nullopt},
+      {"on a river",
+       {Lock(kRiver, "2c", {{"AhKh", {1, 0}}, {"AdKd", {0, 1}}})},
+       {{kRiver, {"2c|Ac AdKd", "2c|Ac AhKh"}}}},
+  };
+  const auto text = [](const std::pair<Runouts, Pocket>& hand) {
+    return hand.first.ToText() + " " + hand.second.Text();
+  };
+  for (const bool with_symmetry : {true, false}) {
+    Build(with_symmetry);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (with_symmetry ? " under symmetry" : ""));
+      const auto locks = StrategyLockContainer::FromEntries(*static_->GetBuilder(), c.Entries);
+      const std::optional<LockClash> clash = locks->FindClash(locks.get(), *static_->GetBuilder(), Locator());
+      ASSERT_EQ(clash.has_value(), with_symmetry && c.Clash.has_value());
+      if (!clash) continue;
+      EXPECT_EQ(clash->Node->Code, c.Clash->first);
+      const auto [first, second] = std::minmax(clash->Locked, clash->Alike);
+      EXPECT_EQ(std::pair(text(first), text(second)), c.Clash->second);
+    }
+  }
+}
+
 TEST_F(Locks, LeaveFreePocketsAndMissingStreetsAlone) {
   const auto locks = StrategyLockContainer::FromEntries(
       *static_->GetBuilder(), {Lock("F", "#", {{"AA", {0, 1}}}), Lock(kTurn, "#", {{"AA", {0, 1}}})});

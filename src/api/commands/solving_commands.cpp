@@ -1,5 +1,7 @@
 #include "api/commands/solving_commands.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "api/commands/solving/edited_key.h"
@@ -62,6 +64,31 @@ void RequireTree(const HistoryMeta& edited) try {
   RefuseAsInvalidRequest(refusal);
 }
 
+/// The two hands in the suit order, each on its runouts unless they share them.
+std::string Describe(const LockClash& clash) {
+  const auto& [first, second] = std::minmax(clash.Locked, clash.Alike);
+  const std::string hands =
+      first.first == second.first
+          ? fmt::format("{}{}, {} and {}", clash.Node->Code, first.first.Count() ? " on " + first.first.ToText() : "",
+                        first.second.Text(), second.second.Text())
+          : fmt::format("{}, {} on {} and {} on {}", clash.Node->Code, first.second.Text(), first.first.ToText(),
+                        second.second.Text(), second.first.ToText());
+  return fmt::format(
+      "At {} are solved as one hand, since the solution that this edit is made in was solved with "
+      "SuitSymmetry on, so their locks cannot differ: lock them alike, or solve the source with "
+      "SuitSymmetry off",
+      hands);
+}
+
+/// An edit inside its source is solved with the source's suit symmetry, which the player cannot choose any more.
+void RequireLocksKept(const std::vector<LockEntry>& locks, const CompoundTaskKey& edited,
+                      const CfrStaticBuilder& builder) try {
+  const std::optional<LockClash> clash = FindLockClash(locks, edited, builder);
+  Preconditions::IsFalse(clash.has_value(), clash ? Describe(*clash) : "");
+} catch (const PreconditionException& refusal) {
+  RefuseAsInvalidRequest(refusal);
+}
+
 }  // namespace
 
 SolverStaticDto CalculateCommand::Execute() const {
@@ -101,9 +128,13 @@ std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
 
   const CfrStaticBuilder& builder = *edited->Data().CfrStaticBuilder;
   LockEntry::ValidateRunouts(Input.Locks, builder.Work()->Flop());
-  const CompoundTaskKey key = EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"),
-                                        LockEntry::FromDtos(Input.Locks), builder, Input.Guid);
-  if (key.SourceId) RequireSolvedSource(*edited);
+  const std::vector<LockEntry> locks = LockEntry::FromDtos(Input.Locks);
+  const CompoundTaskKey key =
+      EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"), locks, builder, Input.Guid);
+  if (key.SourceId) {
+    RequireSolvedSource(*edited);
+    RequireLocksKept(locks, key, builder);
+  }
   const std::string source(kName);
   const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = key.SourceId});
   return Engine->Calculate(id, source, {.ResumeEngine = false});

@@ -9,8 +9,16 @@
 
 #include "calculator/strategy_container.h"
 #include "solver/locks/strategy_lock.h"
+#include "static/street/runouts_locator.h"
 
 namespace quandrel {
+
+/// A hand that the locks of a solve under suit symmetry play otherwise than they lock it exactly, and another that the
+/// solve plays as one with it there. Each is a hand on the runouts of the node's street.
+struct LockClash {
+  const StructureMeta* Node = nullptr;
+  std::pair<Runouts, Pocket> Locked, Alike;
+};
 
 /// The locks of a solve. It is immutable and small: a street's locked rows are made only while they are applied.
 ///
@@ -44,16 +52,27 @@ class StrategyLockContainer {
   std::optional<Strategy> LockedRowsAt(const StructureMeta& node, Runouts runouts,
                                        const CfrStaticBuilder& builder) const;
 
+  /// The first place where `solved`, the locks that a solve under the builder's suit symmetry is given, does not play a
+  /// hand as these locks fix it exactly, as a solve without symmetry would. A hand that these leave free may take the
+  /// lock of a hand alike. `locator` holds every runout of the builder's flop. None without symmetry.
+  std::optional<LockClash> FindClash(const StrategyLockContainer* solved, const CfrStaticBuilder& builder,
+                                     const RunoutsLocator& locator) const;
+
   std::string ToString() const;
 
  private:
   StrategyLockContainer(const CfrStaticBuilder& builder, std::vector<LockEntry> entries);
 
-  /// The one of a node's locks that holds on these runouts, or null.
-  const StrategyLock* FindLock(const std::vector<StrategyLock>& locks, Runouts runouts) const;
+  /// The one of a node's locks that holds on these runouts, or on any that `symmetries` turn them into, or null.
+  static const StrategyLock* FindLock(const std::vector<StrategyLock>& locks, Runouts runouts,
+                                      std::span<const SuitMapper> symmetries);
 
   /// The same for a node, on the runouts of a street of its phase.
   const StrategyLock* FindLock(const StructureMeta& node, Runouts runouts) const;
+
+  std::optional<LockClash> FindClashAt(const StructureMeta& node, const std::vector<StrategyLock>& locks,
+                                       Runouts runouts, const StrategyLockContainer* solved,
+                                       const CfrStaticBuilder& builder) const;
 
   int64_t CountLocks() const;
 

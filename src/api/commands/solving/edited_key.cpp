@@ -167,4 +167,13 @@ CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntr
   return edited;
 }
 
+std::optional<LockClash> FindLockClash(const std::vector<LockEntry>& locks, const CompoundTaskKey& edited,
+                                       const CfrStaticBuilder& builder) {
+  const auto exact = StrategyLockContainer::FromEntries(builder, Filter(locks, builder.Tree()));
+  if (!exact) return std::nullopt;
+  const auto solved = StrategyLockContainer::FromEntries(builder, edited.Locks);
+  const RunoutsLocator locator(builder.Work()->Flop(), {}, builder.Work()->SuitSymmetry());
+  return exact->FindClash(solved.get(), builder, locator);
+}
+
 }  // namespace quandrel

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "domain/task/compound_task_key.h"
+#include "solver/locks/strategy_lock_container.h"
 
 namespace quandrel {
-
-struct CfrStaticBuilder;
 
 /// `key` with `locks` in place of its own, and with the roots of the subtree that must be solved again for them inside
 /// the solution of the entry `source`. `key` and `builder` are that entry's.
@@ -17,5 +17,12 @@ struct CfrStaticBuilder;
 /// does not fit the tree, or whose runouts its node's street has not dealt.
 CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntry>& locks,
                           const CfrStaticBuilder& builder, const Guid& source);
+
+/// The first hand whose lock in `locks` the key `edited`, which `EditedKey` made of them, does not keep: under the
+/// builder's suit symmetry, hands that it makes alike are solved as one, so two of them locked differently, on one
+/// runout or on runouts alike, cannot both be kept. A lock that a hand alike takes on as well is kept. None without
+/// symmetry.
+std::optional<LockClash> FindLockClash(const std::vector<LockEntry>& locks, const CompoundTaskKey& edited,
+                                       const CfrStaticBuilder& builder);
 
 }  // namespace quandrel
