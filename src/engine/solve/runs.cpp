@@ -91,7 +91,9 @@ Warmth WarmUpOrFail(EngineState& engine, const HistoryRun& run) {
 
 /// What the answer to a request shows of a solution that is asked for again is on disk, or on its way there.
 void KeepAskedSolution(EngineState& engine, const HistoryRun& run) {
-  if (const auto& key = run.Entry->Record()->NormalizedKey) SaveAgainIfAskedFor(engine, *key, run.StopToken());
+  // The record is held, as another thread may replace the entry's meanwhile.
+  const std::shared_ptr<const HistoryRecord> record = run.Entry->Record();
+  if (record->NormalizedKey) SaveAgainIfAskedFor(engine, *record->NormalizedKey, run.StopToken());
 }
 
 }  // namespace
