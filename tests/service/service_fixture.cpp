@@ -135,14 +135,20 @@ Reply Fetch(const std::string& method, const std::string& url, const std::string
   curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
+  // A large reply on a loaded machine may take long to come whole, so `timeout` bounds silence: the connection, and any
+  // stretch without a byte either way. The whole request is bounded below the test's own limit.
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout.count()));
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout.count()));
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(kWholeRequest.count()));
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.Body);
   if (!body.empty()) curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
   const CURLcode outcome = curl_easy_perform(curl.get());
   if (outcome == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.Status);
   if (outcome == CURLE_OPERATION_TIMEDOUT) {
-    ADD_FAILURE() << "No whole reply came within " << timeout.count() << " s to " << method << " " << url;
+    ADD_FAILURE() << "Nothing came for " << timeout.count() << " s, or no whole reply within " << kWholeRequest.count()
+                  << " s, to " << method << " " << url;
   }
   return reply;
 }

@@ -63,8 +63,11 @@ class Connection {
 /// The port of an address such as "http://127.0.0.1:8080".
 int PortOf(const std::string& address);
 
-/// One HTTP request, made without the library's client. Status 0 when it has not ended within `timeout`, which also
-/// fails the test.
+/// The longest that `Fetch` waits for a whole reply, below ctest's limit of a test.
+inline constexpr std::chrono::seconds kWholeRequest{240};
+
+/// One HTTP request, made without the library's client. Status 0 when nothing came for `timeout`, either way, or the
+/// reply was not whole within `kWholeRequest`, which also fails the test.
 Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
             std::chrono::seconds timeout = kPatience);
 
