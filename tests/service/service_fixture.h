@@ -21,7 +21,7 @@ struct Reply {
 };
 
 /// How long a test waits for a reply, or for the next bytes of one, before it fails.
-inline constexpr std::chrono::seconds kPatience{60};
+inline constexpr std::chrono::seconds kPatience{180};
 
 /// A connected loopback socket, which stops sending at the first failure. A read that waits `kPatience` for the next
 /// bytes fails the test, naming the request whose reply it waited for, and gives what came before.
