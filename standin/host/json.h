@@ -26,6 +26,9 @@ const boost::json::array& List(const Json& parent, std::string_view name);
 double Number(const Json& value);
 inline double Number(const Json& parent, std::string_view name) { return Number(Member(parent, name)); }
 
+/// The hundredths of a whole that a percentage counts.
+inline constexpr double kPercent = 100;
+
 /// On one line, with numbers as people write them and null for NaN.
 std::string ToText(const Json& value);
 

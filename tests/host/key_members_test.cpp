@@ -4,11 +4,14 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 
 #include "domain/parser/hand_history.h"
 #include "domain/task/compound_task_key_dto.h"
+#include "domain/task/payouts.h"
 
 // The host warns of the members of a key that the library does not read, from a list of its own; this holds that list
 // to the library's readers.
@@ -77,6 +80,20 @@ TEST(KeyMembers, AreThoseThatTheLibraryReads) {
   std::ranges::copy_if(read.Numbers, std::inserter(read_lists, read_lists.end()),
                        [&](const std::string& path) { return read.Lists.contains(path); });
   EXPECT_EQ(lists, read_lists) << "Not marked as lists:\n" << NotListed(read_lists, lists);
+}
+
+/// The names of an enum's values in their order.
+template <class Enum>
+std::vector<std::string_view> NamesOf() {
+  std::vector<std::string_view> names;
+  boost::mp11::mp_for_each<boost::describe::describe_enumerators<Enum>>(
+      [&](auto value) { names.emplace_back(value.name); });
+  return names;
+}
+
+TEST(KeyMembers, NameTheKnockoutModelsThatTheLibraryKnows) {
+  EXPECT_THAT(host::kKnockoutsModels, testing::ElementsAreArray(NamesOf<KnockoutsModel>()));
+  EXPECT_THAT(host::kProgressiveKnockoutsModels, testing::ElementsAreArray(NamesOf<ProgressiveKnockoutsModel>()));
 }
 
 }  // namespace

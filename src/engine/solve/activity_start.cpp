@@ -43,12 +43,6 @@ void MakeRoomForSolver(EngineState& engine, const PreparedRun& run, const Contro
   engine.Slot.Reset(run);
 }
 
-/// Whether a solution above the entry's may still be solved or read back, and so serve the line that it was made in.
-bool MayServeLater(const EngineState& engine, const HistoryDescriptor& ancestor) {
-  const HistoryStatus status = GetHistoryStatus(engine, ancestor);
-  return IsBusy(status) || status == HistoryStatus::Loading || status == HistoryStatus::Enqueued;
-}
-
 /// Where an edit finds the figures of the whole game.
 enum class Figures {
   Kept,    ///< In its record, from an earlier solve; or it is no edit inside a finished solution.
@@ -70,7 +64,10 @@ Figures FindFiguresOfEdit(const EngineState& engine, const SessionHistory::Entry
     return IsSolved(GetHistoryStatus(engine, *ancestor));
   };
   if (std::ranges::all_of(above, is_solved)) return Figures::InLine;
-  const auto may_serve = [&](const SessionHistory::Entry& ancestor) { return MayServeLater(engine, *ancestor); };
+  // A solution above that may still be solved or read back may serve the line that the entry was made in.
+  const auto may_serve = [&](const SessionHistory::Entry& ancestor) {
+    return IsUnderWay(GetHistoryStatus(engine, *ancestor));
+  };
   return std::ranges::any_of(above, may_serve) ? Figures::Coming : Figures::Lost;
 }
 

@@ -239,7 +239,6 @@ bool IsExpression(const std::string& raw) { return raw.find(' ') != raw.npos; }
 /// What a player can do about the check, where the member's meaning tells more than the check.
 std::string Remedy(const Named& named, std::string_view form, const std::string& value) {
   if (named.Member == "task.rake.amount" && form == ">") {
-    constexpr double kPercent = 100;
     const double amount = std::strtod(value.c_str(), nullptr);
     return amount > kPercent
                ? R"(: the rake's "amount" is a share: write 0.05 for 5 %)"
@@ -278,7 +277,7 @@ std::string AsShare(const Named& named, const std::string& text) {
   double percentage = 0;
   const char* const end = text.data() + text.size() - 1;
   if (std::from_chars(text.data(), end, percentage).ptr != end) return "";
-  return fmt::format(": write {} for {}", percentage / 100, text);
+  return fmt::format(": write {} for {}", percentage / kPercent, text);
 }
 
 std::string TypeWords(const std::string& type) {

@@ -76,7 +76,6 @@ void CheckRange(const std::string& whose, const Json& range, LabelClash clash, K
         whose, QuotedExcerpt(item)));
   }
   for (const WeightedItem& item : reading.SmallPercentages) {
-    constexpr double kPercent = 100;
     findings.Oversights.push_back(fmt::format(
         "{} has {}, whose weight before the item is a percentage, so {} is at {:.9g} % of a hand: write \"{:.9g}:{}\" "
         "for {:.9g} %, or \"{}:{:.9g}\" to keep it",
@@ -268,9 +267,6 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
   }
 }
 
-constexpr std::string_view kKnockoutsModels[] = {"Auto", "Flat", "Proportional"},
-                           kProgressiveKnockoutsModels[] = {"Auto", "TrueBounty", "Proportional"};
-
 /// A model's name that the library does not know, for which it takes "Auto".
 void CheckModel(const Json& payouts, std::string_view member, std::span<const std::string_view> names,
                 std::vector<std::string>& oversights) {
@@ -323,7 +319,7 @@ void CheckQuietValues(const Json& task, std::vector<std::string>& oversights) {
 /// A target that a solve meets within its first iterations, or that a solve is unlikely ever to reach, as a share of
 /// the pot.
 void CheckTarget(const Json& root, const Json& task, std::vector<std::string>& oversights) {
-  constexpr double kPercent = 100, kLeast = 1e-5;
+  constexpr double kLeast = 1e-5;
   const Json& target = Find(root, "targetExploitability");
   if (!target.is_string() && !target.is_number()) return;
   std::string text = target.is_string() ? std::string(target.get_string()) : ToText(target);

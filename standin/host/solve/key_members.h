@@ -266,4 +266,8 @@ inline constexpr NumberMember kNumberMembers[] = {
     {"tournament.prizePool"},
 };
 
+/// The models of the bounties that the library knows by name, the one that it takes for any other first.
+inline constexpr std::string_view kKnockoutsModels[] = {"Auto", "Flat", "Proportional"},
+                                  kProgressiveKnockoutsModels[] = {"Auto", "TrueBounty", "Proportional"};
+
 }  // namespace quandrel::host

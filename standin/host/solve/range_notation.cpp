@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "host/json.h"
+
 namespace quandrel::host {
 namespace {
 
@@ -113,7 +115,7 @@ Item Split(std::string_view item) {
     return {Trim(left), fraction};
   }
   if (const std::optional<double> percentage = ReadNumber(left)) {
-    return {Trim(right), *percentage / 100, std::nullopt, true};
+    return {Trim(right), *percentage / kPercent, std::nullopt, true};
   }
   return {right, std::nullopt, Trim(left)};
 }
@@ -200,8 +202,7 @@ RangeReading ReadRange(std::string_view range) {
       break;
     }
     if (item.Weight && !(*item.Weight >= 0 && *item.Weight <= 1)) reading.WeightsOutOfBounds.emplace_back(items[i]);
-    constexpr double kPercent = 0.01;
-    if (item.IsPercentage && *item.Weight > 0 && *item.Weight <= kPercent) {
+    if (item.IsPercentage && *item.Weight > 0 && *item.Weight <= 1 / kPercent) {
       reading.SmallPercentages.push_back({std::string(items[i]), std::string(item.Token), *item.Weight});
     }
     if (current_weight == 0) continue;  // The library drops the item, and its label with it.
