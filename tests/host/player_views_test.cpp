@@ -185,8 +185,8 @@ TEST_F(PlayerViews, NamesEveryMemberThatTheLibraryDoesNotReadAndEveryLabelThatSt
   // The library refuses a range of two labels, and the host says which, with or without --strict.
   const std::string two_labels = Key([](json::object& key) { Task(key)["oopRange"] = "AA,KK,75%:QQ"; });
   const std::string refusal =
-      R"(quandrel: OOP's range has a second label, "75%" at "75%:QQ", and the library refuses a range with two; )"
-      R"("75%" is no weight: write "75:QQ")"
+      R"(quandrel: OOP's range has "75%:QQ", where "75%" is no weight that the library reads, so it takes it for a )"
+      R"(label, and refuses a range whose items have different labels: write "75:QQ")"
       "\n";
   EXPECT_THAT(Quandrel({"solve", two_labels}), FieldsAre(1, "", refusal));
   std::ifstream file(station_.Folder() / two_labels);

@@ -577,6 +577,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
       boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {"strategy": [-1, 1]}}}])");
   boost::json::value nested = boost::json::parse(Example("three_bet_pot.json", "task.stacks", 1000));
   nested.at("task").at("rules").as_array()[2].as_object()["raiseNestingLimit"] = 1e9;
+  std::string pointed = Example("three_bet_pot.json", "task.stacks", 1000);
+  pointed.replace(pointed.find(R"("state":"Raise")"), 15, R"("state":"Raise","raiseNestingLimit":2.0)");
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {pot("task.deadPot", -5), "\"deadPot\", -5, is below 0"},
@@ -589,6 +591,16 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
       {pot("task.preflopBet", none), "the task has no \"preflopBet\""},
       {pot("task.stacks", 1e15), "\"stacks\", 1E+15, is above 1000000000000"},
       {pot("task.stacks", "Infinity"), "IP's \"stacks\", Infinity, is not a finite number"},
+      {pot("task.stacks", "NaN"), "\"stacks\", NaN, is not a number of chips"},
+      {pot("task.stacks", "-nan"), "\"stacks\", NaN, is not a number of chips"},
+      {pot("task.preflopBet", "nan"), "\"preflopBet\", \"nan\", is not a number of chips"},
+      {pot("task.preflopBet", "Infinity"), "\"preflopBet\", \"Infinity\", is not a number of chips"},
+      {{"solve", station_.Write("pointed.json", pointed)},
+       "a rule's \"raiseNestingLimit\", 2.0, is a whole number up to 2147483647 written with a point or an exponent, "
+       "which the library does not read: write 2"},
+      {cash("task.oopRange", "QQ+,AKs,½:JJ"),
+       "OOP's range has \"½:JJ\", where \"½\" is no weight that the library reads, so it takes it for a label, and "
+       "refuses a range whose items have different labels: write \"50:JJ\""},
       {cash("task.rake.amount", 1.5),
        "\"rake\".\"amount\", 1.5, is above 1: the rake's \"amount\" is a share: write "
        "0.015 for 1.5 %"},
@@ -609,7 +621,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
       {pot("locks", lock_without), "a lock has no \"strategy\""},
       {pot("locks", lock_below), "a lock's \"strategy\", -1, is below 0"},
       {{"solve", station_.Write("nested.json", boost::json::serialize(nested))},
-       "a rule's \"raiseNestingLimit\", 1E9, is not a whole number up to 2147483647"},
+       "a rule's \"raiseNestingLimit\", 1E9, is a whole number up to 2147483647 written with a point or an exponent, "
+       "which the library does not read: write 1000000000"},
       {tournament, "\"payouts\".\"betsOnTheTable\" add up to 1200, where they must add up to 1400, the pot"},
       {{"call", "Calculate", Example("cash_with_rake.json", "locks", boost::json::parse(R"([{"nodeId": "F:c",
           "pockets": {"TT": {"strategy": [0.2, 0.2, 0.2, 0.2, 0.2]}}}])"))},
@@ -652,8 +665,15 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
                 AllOf(FailedWith(reason),
                       testing::Field(&Outcome::Errors,
                                      Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
-                                                       "parse|Guid|[A-Z][a-z]+\\.[A-Z]")))));
+                                                       "parse|Guid|[A-Z][a-z]+\\.[A-Z]|null|predicate")))));
   }
+  // The library reads bounty places as whole numbers, without the commas of its other numbers.
+  EXPECT_THAT(Quandrel({"solve", ExampleFile("tournament_bubble.json", {{"task.payouts.knockout", 10},
+                                                                        {"task.payouts.knockoutsPlacesFrom", "1,0"},
+                                                                        {"task.payouts.knockoutsPlacesTo", 2}})}),
+              FieldsAre(1, "",
+                        "quandrel: \"payouts\".\"knockoutsPlacesFrom\", 1,0, is not a whole number up to "
+                        "2147483647\n"));
 }
 
 TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOfOneThatCan) {
@@ -676,6 +696,9 @@ TEST_F(TerminalHost, RefusesACommaInANumberThatCannotSeparateThousandsAndWarnsOf
       {ExampleFile("tournament_bubble.json", {{"task.preflopBet", "1,10"}}),
        "\"preflopBet\" has \"1,10\", " + read + "110"},
       {ExampleFile("three_bet_pot.json", {{"task.deadPot", "0,5"}}), "\"deadPot\" has \"0,5\", " + read + "5"},
+      // A leading group of 0 is no thousands.
+      {ExampleFile("three_bet_pot.json", {{"task.deadPot", "0,500"}}),
+       "\"deadPot\" has \"0,500\", " + read + "500, since it drops a comma as a thousands separator: write \"0.500\""},
       {ExampleFile("cash_with_rake.json", {{"task.rake.amount", "0,05"}}),
        "\"rake\".\"amount\" has \"0,05\", " + read +
            "5, since it drops a comma as a thousands separator: write "
@@ -745,6 +768,34 @@ TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryReplacesWithoutAWordAndRefusesTh
       {ExampleFile("three_bet_pot.json", {{"task.ipRange", "QQ,AA:50"}}),
        "IP's range stops before \"AA:50\", which is no range item (a percentage stands before the item: write "
        "\"50:AA\"), so"},
+      {ExampleFile("cash_with_rake.json", {{"task.stacks", "10.000"}, {"task.preflopBet", "1.500"}}),
+       "\"stacks\" has \"10.000\", which the library reads as 10, since it takes a point for a decimal point, where a "
+       "point may separate thousands: write \"10000\" for thousands, or \"10\" to keep it"},
+      {ExampleFile("cash_with_rake.json", {{"task.preflopBet", "1.500"}}), "\"preflopBet\" has \"1.500\", which"},
+      {ExampleFile("cash_with_rake.json", {{"task.deadPot", "3.000"}}), "\"deadPot\" has \"3.000\", which"},
+      {ExampleFile("cash_with_rake.json", {{"task.rake.cap", "1.000"}}), "\"rake\".\"cap\" has \"1.000\", which"},
+      {ExampleFile("tournament_bubble.json", {knockout, {"task.payouts.knockout", "1.000"}}),
+       "\"payouts\".\"knockout\" has \"1.000\", which the library reads as 1"},
+      {ExampleFile("tournament_bubble.json",
+                   {{"task.payouts.stacksOnTheTable", boost::json::parse(R"([1200, "9.000", 4800, 3000])")}}),
+       "\"payouts\".\"stacksOnTheTable\" has \"9.000\", which the library reads as 9"},
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.places", "1.000;500;200"}}),
+       "\"payouts\".\"places\" has \"1.000;500;200\", which the library reads as the prizes 1, 500 and 200, since it "
+       "takes a point for a decimal point, where a point may separate thousands: write \"1000;500;200\" for "
+       "thousands"},
+      {ExampleFile("tournament_bubble.json", {{"task.payouts.places", "200;300*2;500"}}),
+       "\"payouts\".\"places\" has \"200;300*2;500\", whose prizes rise from 200 to 300*2, where the first is first "
+       "place's and each after it the next place's: write \"500;300*2;200\" from first place down"},
+      {ExampleFile("three_bet_pot.json", {{"task.rules", boost::json::parse(R"([{"state": "Raise", "actions":
+           ["0.5x"]}, {"actions": ["50%"]}])")}}),
+       "task.rules #1 has the raise \"0.5x\", to no more than the bet faced, which is no raise at all, so the library "
+       "makes it a min-raise there without a word: write \"2x\" or more for a raise of its own"},
+      {ExampleFile("three_bet_pot.json", {{"task.rules", boost::json::parse(R"([{"state": "Raise", "actions":
+           ["3x", " 1x "]}, {"actions": ["50%"]}])")}}),
+       "task.rules #1 has the raise \" 1x \", to no more than the bet faced"},
+      {ExampleFile("three_bet_pot.json", {{"task.rules", boost::json::parse(R"([{"state": "Raise", "actions":
+           ["1.5x"]}, {"actions": ["50%"]}])")}}),
+       "task.rules #1 has the raise \"1.5x\", to less than twice the bet faced, which is below a min-raise"},
   };
   for (const auto& [key, finding] : cases) {
     SCOPED_TRACE(key);

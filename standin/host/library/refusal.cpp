@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <regex>
 #include <vector>
@@ -280,6 +283,21 @@ std::string AsShare(const Named& named, const std::string& text) {
   return fmt::format(": write {} for {}", percentage / kPercent, text);
 }
 
+bool IsWhole(const std::string& type) { return type == "int32" || type == "int64"; }
+
+/// The whole number that a text such as 2.0 or 1E9 writes with a point or an exponent, which the library reads in
+/// digits alone.
+std::optional<int64_t> WholeOf(const std::string& text) {
+  constexpr double kLargest = 1e18;
+  double number = 0;
+  const char* const end = text.data() + text.size();
+  if (std::from_chars(text.data(), end, number).ptr != end || number != std::floor(number) ||
+      std::abs(number) > kLargest) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(number);
+}
+
 std::string TypeWords(const std::string& type) {
   if (type == "int32") return "a whole number up to 2147483647";
   if (type == "int64") return "a whole number";
@@ -452,6 +470,12 @@ const std::vector<Form>& Forms() {
          const std::string value = match[2], words = TypeWords(match[1]);
          if (!match[3].matched) return fmt::format("{} is not {}{}", value, words, AsShare(Named{}, value));
          const Named named = NameIn(match[3].str(), request);
+         if (const std::optional<int64_t> whole = IsWhole(match[1]) ? WholeOf(value) : std::nullopt) {
+           return fmt::format(
+               "{}, {}, is {} written with a point or an exponent, which the library does not read: "
+               "write {}",
+               named.Text(), value, words, *whole);
+         }
          return fmt::format("{}, {}, is not {}{}", named.Text(), value, words, AsShare(named, value));
        }},
       {std::regex(R"(([A-Z][\w.]*)\.All\(v => v (>=|>|<=|<) ([-+]?[\d.]+)\))"),

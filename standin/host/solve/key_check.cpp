@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <set>
@@ -31,6 +33,19 @@ constexpr RuleMember kRuleMembers[] = {{"player", kPlayers}, {"state", kStates},
 
 constexpr size_t kFlopCards = 3;
 
+/// A whole number as the library reads one, in JSON or in a text of digits alone; none for what it refuses as no
+/// whole number, such as "1,0" or 2.0, which it names itself.
+std::optional<int64_t> WholeRead(const Json& value) {
+  if (value.is_int64()) return value.get_int64();
+  if (!value.is_string()) return std::nullopt;
+  const std::string_view text = value.get_string();
+  const size_t start = std::min(text.find_first_not_of(" \t"), text.size()), end = text.find_last_not_of(" \t") + 1;
+  int64_t number = 0;
+  const auto [at, error] = std::from_chars(text.data() + start, text.data() + std::max(start, end), number);
+  return error == std::errc() && at == text.data() + std::max(start, end) && start < end ? std::optional(number)
+                                                                                         : std::nullopt;
+}
+
 /// The families of hand categories, which a lock may name as well as the categories that the library lists.
 constexpr std::string_view kCategoryGroups[] = {"Flush", "Top Pair", "High card"};
 
@@ -53,7 +68,14 @@ enum class LabelClash { Refused, PassedOver };
 void CheckRange(const std::string& whose, const Json& range, LabelClash clash, KeyFindings& findings) {
   if (!range.is_string()) return;
   const RangeReading reading = ReadRange(range.get_string());
-  if (reading.SecondLabel) {
+  if (reading.SecondLabel && reading.SecondLabel->Weighted && clash == LabelClash::Refused) {
+    // A weight that the library cannot read makes a label of it, unlike those of the items before.
+    const LabelledItem& second = *reading.SecondLabel;
+    findings.Refusals.push_back(fmt::format(
+        "{} has {}, where {} is no weight that the library reads, so it takes it for a label, and refuses a range "
+        "whose items have different labels: write {}",
+        whose, QuotedExcerpt(second.Item), QuotedExcerpt(second.Label), QuotedExcerpt(*second.Weighted)));
+  } else if (reading.SecondLabel) {
     const LabelledItem& second = *reading.SecondLabel;
     const std::string text =
         fmt::format("{} has a second label, {} at {}", whose, QuotedExcerpt(second.Label), QuotedExcerpt(second.Item));
@@ -248,12 +270,29 @@ void CheckTreeShape(const Json& task, std::vector<std::string>& oversights) {
       }
     }
     const Json& actions = Member(rule, "actions");
+    // A raise to a multiple of the bet faced; a bet rule refuses one.
+    const bool raises = Find(rule, "state") != Json("Bet");
     // Actions that are no list are the library's to refuse.
     for (const Json& action : actions.is_array() ? actions.get_array() : boost::json::array()) {
-      if (action.is_string() && action.get_string().find_first_not_of(" \t") == std::string_view::npos) {
+      if (!action.is_string()) continue;
+      const std::string_view text = action.get_string();
+      if (text.find_first_not_of(" \t") == std::string_view::npos) {
         oversights.push_back(
             fmt::format("task.rules #{} has the action {}, which gives no bet", i + 1, ToText(action)));
       }
+      const size_t end = text.find_last_not_of(" \t");
+      if (!raises || end == text.npos || (text[end] != 'x' && text[end] != 'X')) continue;
+      // A raise is at least the bet faced and as much again, which twice the first bet of a street is.
+      constexpr double kMinRaise = 2;
+      const std::optional<double> multiple = ReadNumber(text.substr(0, end));
+      if (!multiple || !(*multiple < kMinRaise)) continue;
+      oversights.push_back(fmt::format(
+          "task.rules #{} has the raise {}, {}, so the library makes it a min-raise there without a word: write "
+          "\"{}x\" or more for a raise of its own",
+          i + 1, ToText(action),
+          *multiple <= 1 ? "to no more than the bet faced, which is no raise at all"
+                         : "to less than twice the bet faced, which is below a min-raise over a street's first bet",
+          kMinRaise));
     }
   }
   const Json& modifications = Find(task, "modifications");
@@ -292,7 +331,8 @@ void CheckQuietValues(const Json& task, std::vector<std::string>& oversights) {
   CheckModel(payouts, "knockoutsModel", kKnockoutsModels, oversights);
   CheckModel(payouts, "progressiveKnockoutsModel", kProgressiveKnockoutsModels, oversights);
   const Json &from = Find(payouts, "knockoutsPlacesFrom"), &to = Find(payouts, "knockoutsPlacesTo");
-  if (NumberRead(from) > NumberRead(to)) {
+  const std::optional<int64_t> first = WholeRead(from), last = WholeRead(to);
+  if (first && last && *first > *last) {
     oversights.push_back(fmt::format(
         "\"payouts\".\"knockoutsPlacesFrom\", {}, is above \"knockoutsPlacesTo\", {}, and the library takes them "
         "the other way round: write the better place in \"knockoutsPlacesFrom\"",
@@ -366,27 +406,45 @@ double NumberRead(const Json& value) {
   return ReadNumber(value.get_string()).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-/// A number's text with commas in its whole part, which the library drops as thousands separators.
-struct CommaNumber {
+/// A number's text with a separator that players write between thousands: commas in its whole part, which the library
+/// drops as such, or a point before exactly three digits, which it reads as a decimal point.
+struct GroupedNumber {
   double Read = 0;
-  bool IsThousands = false;  ///< Its commas stand after one to three digits and before each three: "1,000,000".
-  std::string Plain;         ///< Without its commas.
-  std::string Decimal;       ///< With its one comma as a decimal point; empty where it has more, or a point too.
+  /// Its commas stand after one to three digits, not a lone 0, and before each three: "1,000,000". Or its point does,
+  /// once: "10.000".
+  bool IsThousands = false;
+  bool IsPoint = false;  ///< Its separator is a point, which the library reads as a decimal point.
+  std::string Plain;     ///< Without its separators: what the library reads for commas, and thousands for a point.
+  std::string Decimal;   ///< With its one comma as a decimal point; empty where it has more, or a point too.
 };
 
-/// None for a text without a comma in its whole part, or one that the library cannot read, which it names itself.
-std::optional<CommaNumber> ReadCommas(std::string_view text) {
+/// None for a text without such a separator, or one that the library cannot read, which it names itself.
+std::optional<GroupedNumber> ReadSeparators(std::string_view text) {
   const std::optional<double> read = ReadNumber(text);
   const size_t start = std::min(text.find_first_not_of(" \t\n\v\f\r+-"), text.size());
   const size_t end = std::min(text.find_first_not_of("0123456789,", start), text.size());
   const std::string_view whole = text.substr(start, end - start);
-  if (!read || whole.find(',') == whole.npos) return std::nullopt;
-
   constexpr size_t kGroup = 3;
-  CommaNumber number{.Read = *read, .IsThousands = true};
+  const auto is_leading_group = [](std::string_view digits) {
+    return digits.size() >= 1 && digits.size() <= kGroup && digits.front() != '0';
+  };
+  if (!read) return std::nullopt;
+  if (whole.find(',') == whole.npos) {
+    // "10.000" and "1.500", and not "0.500", whose whole part is no group of thousands.
+    const std::string_view rest = text.substr(end), trimmed = rest.substr(0, rest.find_last_not_of(" \t\n\v\f\r") + 1);
+    const bool is_point = is_leading_group(whole) && trimmed.size() == kGroup + 1 && trimmed.front() == '.' &&
+                          trimmed.find_first_not_of("0123456789", 1) == trimmed.npos;
+    if (!is_point) return std::nullopt;
+    std::string plain(text);
+    plain.erase(end, 1);
+    return GroupedNumber{.Read = *read, .IsThousands = true, .IsPoint = true, .Plain = std::move(plain)};
+  }
+
+  GroupedNumber number{.Read = *read, .IsThousands = true};
   for (size_t group = 0, at = 0; at <= whole.size(); ++group) {
     const size_t comma = std::min(whole.find(',', at), whole.size()), digits = comma - at;
-    number.IsThousands = number.IsThousands && (group == 0 ? digits >= 1 && digits <= kGroup : digits == kGroup);
+    number.IsThousands =
+        number.IsThousands && (group == 0 ? is_leading_group(whole.substr(at, digits)) : digits == kGroup);
     at = comma + 1;
   }
   number.Plain = std::string(text);
@@ -409,10 +467,12 @@ std::string PrizesRead(const std::vector<std::string>& items) {
 }
 
 /// A places text with a comma: the library reads it in each prize as a thousands separator, where a player may mean
-/// one between prizes, which ";" separates, or a decimal point.
+/// one between prizes, which ";" separates, or a decimal point. With a point before three digits, which the library
+/// reads as a decimal point, where a player may mean thousands. And prizes that rise, where places go from first down.
 void CheckPlaces(const std::string& name, std::string_view text, KeyFindings& findings) {
-  std::vector<std::string> read, fixed;
-  bool has_comma = false;
+  std::vector<std::string> read, fixed, thousands;
+  std::vector<std::pair<double, std::string>> prizes;
+  bool has_comma = false, has_point = false;
   const bool is_one = text.find(';') == text.npos;
   for (size_t start = 0; start <= text.size();) {
     const size_t end = std::min(text.find(';', start), text.size());
@@ -420,14 +480,39 @@ void CheckPlaces(const std::string& name, std::string_view text, KeyFindings& fi
     const std::string count(item.substr(value.size()));
     start = end + 1;
     if (!ReadNumber(value)) return;  // The library names what it cannot read.
-    const std::optional<CommaNumber> number = ReadCommas(value);
-    has_comma = has_comma || number;
+    const std::optional<GroupedNumber> number = ReadSeparators(value);
+    const bool is_point = number && number->IsPoint;
+    has_comma = has_comma || (number && !is_point);
+    has_point = has_point || is_point;
     read.push_back((number ? fmt::format("{}", number->Read) : std::string(value)) + count);
-    const bool is_decimal = number && !number->IsThousands && !number->Decimal.empty();
-    fixed.push_back((!number ? std::string(value) : is_decimal ? number->Decimal : number->Plain) + count);
+    const bool is_decimal = number && !is_point && !number->IsThousands && !number->Decimal.empty();
+    fixed.push_back((!number || is_point ? std::string(value) : is_decimal ? number->Decimal : number->Plain) + count);
+    thousands.push_back((is_point ? number->Plain : std::string(value)) + count);
+    prizes.emplace_back(*ReadNumber(value), std::string(item));
   }
-  if (!has_comma) return;
-  const std::optional<CommaNumber> single = is_one && text.find('*') == text.npos ? ReadCommas(text) : std::nullopt;
+  if (!has_comma && has_point) {
+    findings.Oversights.push_back(fmt::format(
+        "{} has {}, which the library reads as {}, since it takes a point for a decimal point, where a point may "
+        "separate thousands: write {} for thousands",
+        name, QuotedExcerpt(text), PrizesRead(read), QuotedExcerpt(fmt::to_string(fmt::join(thousands, ";")))));
+    return;
+  }
+  if (!has_comma) {
+    const auto rises =
+        std::ranges::adjacent_find(prizes, [](const auto& one, const auto& next) { return one.first < next.first; });
+    if (rises == prizes.end()) return;
+    const std::string from = rises->second, to = std::next(rises)->second;
+    std::ranges::stable_sort(prizes, std::ranges::greater(), &std::pair<double, std::string>::first);
+    std::vector<std::string> down;
+    for (const auto& [prize, item] : prizes) down.push_back(item);
+    findings.Oversights.push_back(fmt::format(
+        "{} has {}, whose prizes rise from {} to {}, where the first is first place's and each after it the "
+        "next place's: write {} from first place down",
+        name, QuotedExcerpt(text), from, to, QuotedExcerpt(fmt::to_string(fmt::join(down, ";")))));
+    return;
+  }
+  const std::optional<GroupedNumber> single =
+      is_one && text.find('*') == text.npos ? ReadSeparators(text) : std::nullopt;
   std::string advice;
   if (single && single->IsThousands) {
     std::string apart(text);
@@ -443,7 +528,7 @@ void CheckPlaces(const std::string& name, std::string_view text, KeyFindings& fi
 }
 
 /// A number of the key in a text with a comma, as the library reads it: refused where the comma cannot separate
-/// thousands, and warned of where it can.
+/// thousands, and warned of where it can; and in one with a point that can separate thousands, warned of.
 void CheckNumberText(const std::string& name, std::string_view text, NumberForm form, KeyFindings& findings) {
   if (form == NumberForm::List) {
     CheckPlaces(name, text, findings);
@@ -451,9 +536,17 @@ void CheckNumberText(const std::string& name, std::string_view text, NumberForm 
   }
   const bool is_share = form == NumberForm::Share && text.ends_with('%');
   const std::string_view number_text = text.substr(0, text.size() - (is_share ? 1 : 0));
-  const std::optional<CommaNumber> number = ReadCommas(number_text);
+  const std::optional<GroupedNumber> number = ReadSeparators(number_text);
   if (!number) return;
   const std::string unit = is_share ? "%" : "";
+  if (number->IsPoint) {
+    findings.Oversights.push_back(fmt::format(
+        "{} has {}, which the library reads as {}{}, since it takes a point for a decimal point, where a point may "
+        "separate thousands: write {} for thousands, or {} to keep it",
+        name, QuotedExcerpt(text), number->Read, unit, QuotedExcerpt(number->Plain + unit),
+        QuotedExcerpt(fmt::format("{}{}", number->Read, unit))));
+    return;
+  }
   const std::string text_read =
       fmt::format("{} has {}, which the library reads as {}{}, since it drops a comma as a thousands separator", name,
                   QuotedExcerpt(text), number->Read, unit);
@@ -515,6 +608,7 @@ void CheckNumberTexts(const Json& root, KeyFindings& findings) {
 void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
   const Json &list = Find(task, "stacksArray"), &single = Find(task, "stacks");
   std::vector<std::pair<std::string, double>> stacks;
+  std::vector<const Json*> stack_values;
   if (list.is_array()) {
     const boost::json::array& values = list.get_array();
     if (values.size() != 2) {
@@ -522,20 +616,36 @@ void CheckStacks(const Json& task, std::vector<std::string>& refusals) {
                                      values.size(), values.size() == 1 ? "" : "s"));
       return;
     }
+    stack_values = {&values[0], &values[1]};
     stacks = {{"IP's stack in \"stacksArray\"", NumberRead(values[0])},
               {"OOP's stack in \"stacksArray\"", NumberRead(values[1])}};
   } else if (list.is_null() && single.is_null()) {
     refusals.emplace_back("the task has no \"stacks\", nor a \"stacksArray\"");
     return;
   } else if (list.is_null()) {
+    stack_values = {&single};
     stacks = {{"\"stacks\"", NumberRead(single)}};
   }
-  const double bet = NumberRead(Find(task, "preflopBet"));
-  for (const auto& [name, stack] : stacks) {
-    // The library takes a single stack of 0 for none.
-    if (stack <= 0) {
+  const Json& bet_value = Find(task, "preflopBet");
+  const double bet = NumberRead(bet_value);
+  // The library compares the stacks with the bet before it reads either as a number.
+  // A text that reads as no number is the library's to name.
+  const auto is_text_of = [](const Json& value, auto kind) {
+    const std::optional<double> read = value.is_string() ? ReadNumber(value.get_string()) : std::nullopt;
+    return read && kind(*read);
+  };
+  const auto is_nan = [](double number) { return std::isnan(number); };
+  if (is_text_of(bet_value, [](double number) { return !std::isfinite(number); })) {
+    refusals.push_back(fmt::format(R"("preflopBet", {}, is not a number of chips)", ToText(bet_value)));
+  }
+  for (size_t i = 0; i < stacks.size(); ++i) {
+    const auto& [name, stack] = stacks[i];
+    if (is_text_of(*stack_values[i], is_nan)) {
+      refusals.push_back(fmt::format("{}, NaN, is not a number of chips", name));
+      // The library takes a single stack of 0 for none.
+    } else if (stack <= 0) {
       refusals.push_back(fmt::format("{}, {}, is not above 0", name, ToText(Json(stack))));
-    } else if (stack < bet) {
+    } else if (std::isfinite(bet) && stack < bet) {
       refusals.push_back(
           fmt::format("{}, {}, is less than \"preflopBet\", {}, which each player pays out of it "
                       "before the flop",

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "host/json.h"
@@ -120,8 +121,12 @@ Item Split(std::string_view item) {
   return {right, std::nullopt, Trim(left)};
 }
 
-/// "50%" or "5O" (a letter O) as the weight that it looks like, if it does.
+/// "50%", "5O" (a letter O) or "½" as the weight that it looks like, if it does.
 std::optional<std::string> AsWeight(std::string_view label) {
+  constexpr std::pair<std::string_view, std::string_view> kFractions[] = {{"½", "50"}, {"¼", "25"}, {"¾", "75"}};
+  for (const auto& [fraction, percentage] : kFractions) {
+    if (Trim(label) == fraction) return std::string(percentage);
+  }
   std::string text(label);
   std::erase(text, '%');
   std::ranges::replace(text, 'O', '0');
