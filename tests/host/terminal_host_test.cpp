@@ -377,7 +377,8 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
        [&](auto& key) {
          task(key)["modifications"] = boost::json::parse(R"([{"action": "50%", "operation": "Add"}])");
        }},
-      {R"(Invalid request: a lock's "nodeId": The tree has no node Q (QD3000))",
+      {R"(Invalid request: a lock's "nodeId": the tree has no node Q: write a node's code, such as "F:c", as )"
+       R"(quandrel show lists them with its actions (QD3000))",
        [&](auto& key) {
          key["locks"] = boost::json::parse(R"([{"nodeId": "Q", "pockets": {"AA": {"strategy": [0, 1]}}}])");
        }},
@@ -579,6 +580,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
   nested.at("task").at("rules").as_array()[2].as_object()["raiseNestingLimit"] = 1e9;
   std::string pointed = Example("three_bet_pot.json", "task.stacks", 1000);
   pointed.replace(pointed.find(R"("state":"Raise")"), 15, R"("state":"Raise","raiseNestingLimit":2.0)");
+  std::string twice = Example("three_bet_pot.json", "task.deadPot", 5);
+  twice.replace(twice.find(R"("deadPot":5)"), 11, R"("deadPot":5,"DeadPot":6)");
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {pot("task.deadPot", -5), "\"deadPot\", -5, is below 0"},
@@ -598,6 +601,19 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
       {{"solve", station_.Write("pointed.json", pointed)},
        "a rule's \"raiseNestingLimit\", 2.0, is a whole number up to 2147483647 written with a point or an exponent, "
        "which the library does not read: write 2"},
+      {{"solve", station_.Write("twice.json", twice)},
+       "\"deadPot\" is given twice, in one letter case or another, where the library reads one: keep one"},
+      {pot("task.rules", boost::json::parse(R"([{"state": "Bet"}])")), "a rule has no \"actions\": give its sizes"},
+      {pot("locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {"strategy": [-3, 1]}}}])")),
+       "a lock's \"strategy\" for \"AA\" adds up to -2, where it gives each action a share from 0 to 1"},
+      {pot("targetExploitability", "1'000"), "\"targetExploitability\", \"1'000\", is not a number above 0"},
+      {pot("targetExploitability", "1e-38"),
+       "\"targetExploitability\", \"1e-38\", is too small a number for the library to hold: write a share"},
+      {{"call", "CalculateExternal", "{}"},
+       "the request of CalculateExternal gives 0 hands that the library reads in its \"externalConfig\", where it "
+       "takes one"},
+      {{"call", "CalculateExternal", "[]"},
+       "the argument of CalculateExternal must be an object in { }: write quandrel call CalculateExternal JSON"},
       {cash("task.oopRange", "QQ+,AKs,½:JJ"),
        "OOP's range has \"½:JJ\", where \"½\" is no weight that the library reads, so it takes it for a label, and "
        "refuses a range whose items have different labels: write \"50:JJ\""},
@@ -665,7 +681,8 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
                 AllOf(FailedWith(reason),
                       testing::Field(&Outcome::Errors,
                                      Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
-                                                       "parse|Guid|[A-Z][a-z]+\\.[A-Z]|null|predicate")))));
+                                                       "parse|Guid|[A-Z][a-z]+\\.[A-Z]|null|predicate|JSON "
+                                                       "node|Duplicate|precision|missing|The tree")))));
   }
   // The library reads bounty places as whole numbers, without the commas of its other numbers.
   EXPECT_THAT(Quandrel({"solve", ExampleFile("tournament_bubble.json", {{"task.payouts.knockout", 10},

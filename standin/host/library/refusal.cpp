@@ -316,6 +316,13 @@ std::string OnlyWith(const Named& named) {
 std::string Comparison(const std::smatch& match, const Request& request) {
   const std::string value = match[1], form = match[2], bound = match[3], raw = match[4];
   const Named named = NameIn(raw, request);
+  if (raw == "parsed.Length" && request.Function == "CalculateExternal") {
+    // The hands that the library read in the request's history, of which it solves one.
+    return fmt::format(
+        R"(the request of CalculateExternal gives {} hands that the library reads in its "{}", where it )"
+        "takes one, such as quandrel solve reads from a hand history file",
+        value, RequestMember("externalConfig", request));
+  }
   // A check of the library's inner values, such as "parsed.Length", which no member of the request names.
   if (named.Member.empty() && !IsExpression(raw) && !IsRequestsOwn(raw, request)) return "";
   if (raw.ends_with(".HasValue") && named.Member == "task.payouts.knockoutsPlacesFrom" && form == "<>") {
@@ -459,11 +466,45 @@ const std::vector<Form>& Forms() {
          return fmt::format("{}, {}, is not a finite number{}", named.Text(), match[1].str(),
                             Remedy(named, "", match[1].str()));
        }},
-      {std::regex(R"('([^']*)' is not a finite positive number: (.+))"),
+      {std::regex(R"('(.*)' is not a finite positive number: (.+))"),
        [](const std::smatch& match, const Request& request) {
          const Named named = NameIn(match[2].str(), request);
          return fmt::format("{}, \"{}\", is not a number above 0{}", named.Text(), match[1].str(),
                             Remedy(named, "", match[1].str()));
+       }},
+      {std::regex(R"('(.*)' is smaller than single precision holds: (.+))"),
+       [](const std::smatch& match, const Request& request) {
+         const Named named = NameIn(match[2].str(), request);
+         return fmt::format("{}, \"{}\", is too small a number for the library to hold{}", named.Text(), match[1].str(),
+                            Remedy(named, "", match[1].str()));
+       }},
+      {std::regex(R"(the strategy sums to (\S+), which is neither 0 nor a positive number that single precision )"
+                  R"(holds: pockets\[(.*)\]\.strategy)"),
+       [](const std::smatch& match, const Request&) {
+         return fmt::format(
+             R"(a lock's "strategy" for "{}" adds up to {}, where it gives each action a share from 0 to 1, such as )"
+             "[0, 1]",
+             match[2].str(), match[1].str());
+       }},
+      {std::regex(R"(A rule's actions are missing: items)"),
+       [](const std::smatch&, const Request&) {
+         return std::string(
+             R"(a rule has no "actions": give its sizes, such as "actions": ["33%", "75%"], or "actions": [] for none)");
+       }},
+      {std::regex(R"(Duplicate key in a JSON object: (\S+)(?: \(at ([^)]*)\))?)"),
+       [](const std::smatch& match, const Request& request) {
+         // The library finds members in any letter case, so two of one name in different cases are one twice.
+         const std::string path = match[2].matched ? match[2].str() + "." + match[1].str() : match[1].str();
+         const Named named = NameIn(path, request);
+         return fmt::format("{} is given twice, in one letter case or another, where the library reads one: keep one",
+                            named.Member.empty() ? fmt::format("\"{}\"", match[1].str()) : named.Text());
+       }},
+      {std::regex(R"(The JSON node must be (an array|an object))"),
+       [](const std::smatch& match, const Request& request) {
+         // The argument itself is of the wrong kind.
+         return fmt::format("the argument of {} must be {}{}", request.Function,
+                            match[1] == "an array" ? "a list in [ ]" : "an object in { }",
+                            ParametersOf(request.Function));
        }},
       {std::regex(R"(Could not parse (\w+) from (.*?)(?: \(at ([^)]*)\))?$)"),
        [](const std::smatch& match, const Request& request) {
@@ -586,6 +627,12 @@ const std::vector<Form>& Forms() {
          const std::string lead = text.starts_with(kRefused) ? std::string(kRefused) : "";
          text.erase(0, lead.size());
          const std::string lock = match[2].matched ? fmt::format("the lock at {},", match[2].str()) : "a lock's";
+         static const std::regex kNoNode(R"(The tree has no node (.*))");
+         if (std::smatch node; std::regex_match(text, node, kNoNode)) {
+           text = fmt::format(R"(the tree has no node {}: write a node's code, such as "F:c", as quandrel show )"
+                              "lists them with its actions",
+                              node[1].str());
+         }
          return fmt::format("{}{} \"{}\": {}", lead, lock, match[3].str(), text);
        }},
       {std::regex(R"(Unmatched value was (.*))"),

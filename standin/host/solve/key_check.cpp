@@ -363,6 +363,7 @@ void CheckTarget(const Json& root, const Json& task, std::vector<std::string>& o
   const Json& target = Find(root, "targetExploitability");
   if (!target.is_string() && !target.is_number()) return;
   std::string text = target.is_string() ? std::string(target.get_string()) : ToText(target);
+  text.erase(text.find_last_not_of(" \t\n\v\f\r") + 1);
   const bool is_share = text.ends_with('%');
   if (is_share) text.pop_back();
   const double number = NumberRead(Json(text));
