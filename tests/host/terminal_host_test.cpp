@@ -440,6 +440,10 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
   EXPECT_THAT(batch(""), FailedWith(R"(the request of CalculateBatch has no "flops")"));
   EXPECT_THAT(batch(R"(,"flops":5)"), FailedWith(R"("flops", 5, is not cards: write a text of flops)"));
   EXPECT_THAT(batch(R"(,"flops":["AsKsQs"])"), FailedWith(R"("flops" must be a number, a text, true or false, such)"));
+  EXPECT_THAT(Quandrel({"call", "CalculateBatch", R"({"key":{},"flops":"AsKsQs"})"}),
+              FailedWith(R"(: the key has no "task")"));
+  EXPECT_THAT(Quandrel({"call", "CalculateExternal", R"({"externalConfig":[5]})"}),
+              FailedWith(R"(: "externalConfig" must be a number, a text, true or false)"));
   EXPECT_THAT(Quandrel({"call", "UpsertTournament", R"({"id":"zz"})"}), FailedWith(R"(: "id", zz, is not a GUID)"));
   EXPECT_THAT(Quandrel({"call", "EvaluateOutcome", R"({"community":5,"handIp":"AhQh","handOop":"7s7c"})"}),
               FailedWith(R"("community", 5, is not cards)"));

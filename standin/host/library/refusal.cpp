@@ -89,6 +89,7 @@ bool IsRequestsOwn(std::string_view raw, const Request& request) {
   if (request.Function == "CalculateBatch" || request.Function == "QueueBatch") {
     return IsSameName(raw, "key") || IsSameName(raw, "flops");
   }
+  if (request.Function == "CalculateExternal") return IsSameName(raw, "externalConfig");
   return !TakesKey(request.Function) && !Find(request.Input, raw).is_null();
 }
 
@@ -197,7 +198,10 @@ Named Name(std::string_view raw) {
     named.Player = parts.back() == "IP" || parts.back() == "ip" ? "IP" : "OOP";
     if (!MemberNamed(parts)) parts.pop_back();
   }
-  if (parts.size() > 1 && IsSameName(parts.front(), "key")) parts.erase(parts.begin());
+  // The key itself, or a batch's key, which is the template of its flops' keys.
+  if (parts.size() > 1 && (IsSameName(parts.front(), "key") || IsSameName(parts.front(), "compoundTaskKeyTemplate"))) {
+    parts.erase(parts.begin());
+  }
   std::optional<std::string_view> member = MemberNamed(parts);
   // A check of an item of a list may name the item, such as "modification.NodeId" for one of "modifications".
   const std::string plural = std::string(parts.front()) + "s";

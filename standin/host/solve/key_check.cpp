@@ -411,8 +411,8 @@ double NumberRead(const Json& value) {
 /// drops as such, or a point before exactly three digits, which it reads as a decimal point.
 struct GroupedNumber {
   double Read = 0;
-  /// Its commas stand after one to three digits, not a lone 0, and before each three: "1,000,000". Or its point does,
-  /// once: "10.000".
+  /// Its commas stand after one to three digits that do not start with 0, and before each three: "1,000,000". Or its
+  /// point does, once: "10.000".
   bool IsThousands = false;
   bool IsPoint = false;  ///< Its separator is a point, which the library reads as a decimal point.
   std::string Plain;     ///< Without its separators: what the library reads for commas, and thousands for a point.
