@@ -608,6 +608,9 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
       {{"solve", station_.Write("twice.json", twice)},
        "\"deadPot\" is given twice, in one letter case or another, where the library reads one: keep one"},
       {pot("task.rules", boost::json::parse(R"([{"state": "Bet"}])")), "a rule has no \"actions\": give its sizes"},
+      {pot("task.rules", boost::json::parse(R"([{"state": "Bet", "actions": [33]}])")),
+       "a rule's \"actions\", 33, is not a text in quotes: write sizes in quotes, such as \"33%\" for a share of the "
+       "pot or \"33\" for chips"},
       {pot("locks", boost::json::parse(R"([{"nodeId": "F", "pockets": {"AA": {"strategy": [-3, 1]}}}])")),
        "a lock's \"strategy\" for \"AA\" adds up to -2, where it gives each action a share from 0 to 1"},
       {pot("targetExploitability", "1'000"), "\"targetExploitability\", \"1'000\", is not a number above 0"},
@@ -686,7 +689,7 @@ TEST_F(TerminalHost, TellsEachRefusalOfTheLibraryInAPlayersWordsNamingTheMember)
                       testing::Field(&Outcome::Errors,
                                      Not(ContainsRegex("<|>|value is null|is not finite|must have a value|Could not "
                                                        "parse|Guid|[A-Z][a-z]+\\.[A-Z]|null|predicate|JSON "
-                                                       "node|Duplicate|precision|missing|The tree")))));
+                                                       "node|Duplicate|precision|missing|The tree|a string")))));
   }
   // The library reads bounty places as whole numbers, without the commas of its other numbers.
   EXPECT_THAT(Quandrel({"solve", ExampleFile("tournament_bubble.json", {{"task.payouts.knockout", 10},

@@ -521,6 +521,15 @@ const std::vector<Form>& Forms() {
                "write {}",
                named.Text(), value, words, *whole);
          }
+         if (match[1] == "string") {
+           // A number or a flag where the library reads a text, which it takes in quotes only.
+           const std::string example =
+               named.Member.ends_with(".actions")
+                   ? fmt::format(R"(: write sizes in quotes, such as "{}%" for a share of the pot or "{}" for chips)",
+                                 value, value)
+                   : fmt::format(R"(: write it in quotes, "{}")", value);
+           return fmt::format("{}, {}, is not a text in quotes{}", named.Text(), value, example);
+         }
          return fmt::format("{}, {}, is not {}{}", named.Text(), value, words, AsShare(named, value));
        }},
       {std::regex(R"(([A-Z][\w.]*)\.All\(v => v (>=|>|<=|<) ([-+]?[\d.]+)\))"),
