@@ -68,7 +68,7 @@ TEST(KeyMembers, AreThoseThatTheLibraryReads) {
 
   // The texts of numbers in their own forms are texts to the record, and members of the key.
   std::set<std::string> numbers, lists, read_lists;
-  for (const auto& [path, form, is_list] : host::kNumberMembers) {
+  for (const auto& [path, form, is_list, is_share] : host::kNumberMembers) {
     if (form == host::NumberForm::Number) {
       numbers.emplace(path);
     } else {

@@ -829,6 +829,9 @@ TEST_F(TerminalHost, WarnsOfValuesThatTheLibraryReplacesWithoutAWordAndRefusesTh
   EXPECT_EQ(station_.SavedSolutions(), 0);
   EXPECT_THAT(Quandrel({"solve", cases.front().first}),
               FieldsAre(0, HasSubstr("\nSolved "), "quandrel: warning: " + cases.front().second + "\n"));
+  // A share has no thousands, whatever its digits.
+  EXPECT_THAT(Quandrel({"solve", ExampleFile("cash_with_rake.json", {{"task.allinThreshold", "1.000"}}), "--strict"}),
+              FieldsAre(0, HasSubstr("\nSolved "), ""));
 }
 
 TEST_F(TerminalHost, WarnsOfALockThatLocksNothingAndRefusesItWhenStrict) {

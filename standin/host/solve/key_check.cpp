@@ -530,7 +530,9 @@ void CheckPlaces(const std::string& name, std::string_view text, KeyFindings& fi
 
 /// A number of the key in a text with a comma, as the library reads it: refused where the comma cannot separate
 /// thousands, and warned of where it can; and in one with a point that can separate thousands, warned of.
-void CheckNumberText(const std::string& name, std::string_view text, NumberForm form, KeyFindings& findings) {
+void CheckNumberText(const std::string& name, std::string_view text, const NumberMember& member,
+                     KeyFindings& findings) {
+  const NumberForm form = member.Form;
   if (form == NumberForm::List) {
     CheckPlaces(name, text, findings);
     return;
@@ -540,6 +542,8 @@ void CheckNumberText(const std::string& name, std::string_view text, NumberForm 
   const std::optional<GroupedNumber> number = ReadSeparators(number_text);
   if (!number) return;
   const std::string unit = is_share ? "%" : "";
+  // A share or a percentage has no thousands.
+  if (number->IsPoint && (member.IsShare || is_share)) return;
   if (number->IsPoint) {
     findings.Oversights.push_back(fmt::format(
         "{} has {}, which the library reads as {}{}, since it takes a point for a decimal point, where a point may "
@@ -599,9 +603,8 @@ void ForEachText(const Json& value, const NumberMember& member, std::string_view
 
 void CheckNumberTexts(const Json& root, KeyFindings& findings) {
   for (const NumberMember& member : kNumberMembers) {
-    ForEachText(root, member, member.Path, "", [&](const std::string& name, std::string_view text) {
-      CheckNumberText(name, text, member.Form, findings);
-    });
+    ForEachText(root, member, member.Path, "",
+                [&](const std::string& name, std::string_view text) { CheckNumberText(name, text, member, findings); });
   }
 }
 

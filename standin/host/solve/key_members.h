@@ -206,7 +206,8 @@ enum class NumberForm {
 struct NumberMember {
   std::string_view Path;
   NumberForm Form = NumberForm::Number;
-  bool IsList = false;  ///< A list in JSON, whose items are the numbers; a text in its place is no list.
+  bool IsList = false;   ///< A list in JSON, whose items are the numbers; a text in its place is no list.
+  bool IsShare = false;  ///< A share or a frequency, such as 0.05, which no player writes in thousands.
 };
 inline constexpr NumberMember kNumberMembers[] = {
     {"targetExploitability", NumberForm::Share},
@@ -234,35 +235,35 @@ inline constexpr NumberMember kNumberMembers[] = {
     {"gameHistory.history.tourney.buyIn.koPart"},
     {"gameHistory.history.tourney.buyIn.totalBuyin"},
     {.Path = "gameHistory.history.tourney.payoutStructure.payouts", .IsList = true},
-    {.Path = "locks.pockets.*.strategy", .IsList = true},
+    {.Path = "locks.pockets.*.strategy", .IsList = true, .IsShare = true},
     {.Path = "meta.bets", .IsList = true},
     {.Path = "meta.stacks", .IsList = true},
     {"mttSettings.bounties"},
     {"mttSettings.chips"},
     {.Path = "mttSettings.distribution", .IsList = true},
-    {"task.allinThreshold"},
-    {"task.betAllinThreshold.ip"},
-    {"task.betAllinThreshold.oop"},
+    {.Path = "task.allinThreshold", .IsShare = true},
+    {.Path = "task.betAllinThreshold.ip", .IsShare = true},
+    {.Path = "task.betAllinThreshold.oop", .IsShare = true},
     {"task.deadPot"},
     {"task.effectivePrizePool"},
-    {"task.extraAllinPotForBetThreshold.ip"},
-    {"task.extraAllinPotForBetThreshold.oop"},
+    {.Path = "task.extraAllinPotForBetThreshold.ip", .IsShare = true},
+    {.Path = "task.extraAllinPotForBetThreshold.oop", .IsShare = true},
     {.Path = "task.payouts.betsOnTheTable", .IsList = true},
     {"task.payouts.knockout"},
     {.Path = "task.payouts.progressiveKnockouts", .IsList = true},
     {.Path = "task.payouts.stacksOnOtherTables", .IsList = true},
     {.Path = "task.payouts.stacksOnTheTable", .IsList = true},
     {"task.preflopBet"},
-    {"task.raiseAllinThreshold.ip"},
-    {"task.raiseAllinThreshold.oop"},
-    {"task.rake.amount"},
+    {.Path = "task.raiseAllinThreshold.ip", .IsShare = true},
+    {.Path = "task.raiseAllinThreshold.oop", .IsShare = true},
+    {.Path = "task.rake.amount", .IsShare = true},
     {"task.rake.cap"},
     {"task.stacks"},
     {.Path = "task.stacksArray", .IsList = true},
     {"tournament.blindStructures.ante"},
     {"tournament.blindStructures.bigBlind"},
     {"tournament.blindStructures.smallBlind"},
-    {"tournament.knockoutCoefficient"},
+    {.Path = "tournament.knockoutCoefficient", .IsShare = true},
     {"tournament.prizePool"},
 };
 
