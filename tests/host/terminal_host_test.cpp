@@ -171,6 +171,42 @@ TEST_F(TerminalHost, TakesItsServiceAlongWhenKilled) {
   EXPECT_FALSE(station_.IsServiceListening());
 }
 
+TEST_F(TerminalHost, LeavesEveryRecordThatItMadeOrBroughtBackKeptWhenItEnds) {
+  // With the service that the host starts, which ends with it, and is started here again to be asked.
+  const auto kept = [&] {
+    Program service(station_, {station_.Service(), "--port", station_.Port()});
+    const std::string ready = service.AwaitOutput("\n");
+    std::vector<std::string> ids = station_.KeptRecords(ready.substr(ready.rfind("[\"") + 2, 36));
+    EXPECT_EQ(service.Finish(SIGTERM).ExitCode, 0);
+    std::ranges::sort(ids);
+    return ids;
+  };
+  const auto listed = [&] {
+    const Outcome outcome = Quandrel({"call", "GetHistory"});
+    EXPECT_THAT(outcome, Printed(testing::_));
+    const boost::json::value history = boost::json::parse(outcome.Output);
+    std::vector<std::string> ids;
+    for (const boost::json::value& entry : history.at("history").as_array()) {
+      ids.emplace_back(entry.at("id").as_string());
+    }
+    std::ranges::sort(ids);
+    return ids;
+  };
+  std::vector<std::string> solved;
+  for (const char* flop : {"Kd8s3s", "7h6h2c", "QcJd5s"}) {
+    solved.push_back(QuandrelJson({"solve", Key([&](auto& key) { key.Task->Flop = flop; })}).Id);
+  }
+  std::ranges::sort(solved);
+  EXPECT_EQ(kept(), solved);
+
+  // A new database beside the saved solutions, whose records the next host brings back from them.
+  std::filesystem::remove_all(station_.ServiceData());
+  const std::vector<std::string> brought_back = listed();
+  EXPECT_EQ(brought_back.size(), solved.size());
+  EXPECT_EQ(kept(), brought_back);
+  EXPECT_EQ(listed(), brought_back);
+}
+
 TEST_F(TerminalHost, SharesAServiceThatAlreadyRuns) {
   Program service(station_,
                   {station_.Service(), "--port", station_.Port(), "--user", "local@localhost", "--user", "b@c"});
