@@ -348,6 +348,13 @@ TEST_F(PlayerViews, MarksAPlayerWhoNeverGetsToANodeAndTellsARiversSummaryFromThe
                                       "here: its hands' values had they come, each counted alike\nIP +EV "),
                         ""));
   EXPECT_THAT(Quandrel({"show", key, "--node", "F:500b"}), FieldsAre(0, Not(HasSubstr("never gets here")), ""));
+  // Nobody gets to the deal after the checks, so no card has numbers, and none is alike another.
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c", "--by-runout"}),
+              FieldsAre(0,
+                        AllOf(HasSubstr("\nTurn    49 cards, on none of which a player gets to F:c:c, so no card has "
+                                        "numbers\n"),
+                              Not(HasSubstr("also"))),
+                        ""));
 
   const char* const river =
       "Each line is the summary that the solve kept of its river. A river node shown on its own is that river solved "

@@ -312,8 +312,14 @@ std::string RunoutsText(const Terminal& terminal, const Spot& spot, const Place&
   const Columns columns = ColumnsOf(next);
   size_t cards = 0;
   for (const Runout& runout : runouts) cards += runout.Cards.size();
-  std::string text = '\n' + Line(terminal, is_turn ? "Turn" : "River",
-                                 fmt::format("{} cards; those that suit symmetry makes alike share a line", cards));
+  const std::string_view street = is_turn ? "Turn" : "River";
+  if (std::ranges::none_of(runouts, &Runout::IsReached)) {
+    return '\n' + Line(terminal, street,
+                       fmt::format("{} cards, on none of which a player gets to {}, so no card has numbers", cards,
+                                   place.Node.Code));
+  }
+  std::string text =
+      '\n' + Line(terminal, street, fmt::format("{} cards; those that suit symmetry makes alike share a line", cards));
   // A solution keeps a summary of each river, and solves a river again when one of its nodes is asked for.
   if (!is_turn) {
     text += Wrapped(terminal, "",
@@ -329,6 +335,7 @@ std::string RunoutsText(const Terminal& terminal, const Spot& spot, const Place&
     std::string line = fmt::format("{:<8}{:>10}{:>10}{:>8}{:>8}{}", runout.Cards.front(), Fixed(runout.Oop.Ev, 2),
                                    Fixed(runout.Ip.Ev, 2), Percent(runout.Oop.Equity), Percent(runout.Ip.Equity),
                                    columns.Values(frequencies));
+    if (!runout.IsReached()) line += "   not reached";
     if (runout.Cards.size() > 1)
       line += "   also " + fmt::to_string(fmt::join(runout.Cards.begin() + 1, runout.Cards.end(), " "));
     text += line + '\n';
