@@ -445,6 +445,13 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {{"solve", file, "--runouts", "2h"}, "--runouts is no option of solve; --runouts is one of show; try --help"},
   };
   for (const auto& [arguments, words] : misused) EXPECT_THAT(Quandrel(arguments), FailedWith(words, 2));
+  // A function's name is written as the library's header writes it.
+  for (const auto& [name, meant] : std::vector<std::pair<std::string, std::string>>{
+           {"Pnig", "Ping"}, {"poll", "Poll"}, {"GetHistroy", "GetHistory"}, {"Frobnicate", ""}}) {
+    EXPECT_THAT(Quandrel({"call", name}),
+                FailedWith(fmt::format("There is no function {}; {}`quandrel call --help` lists them", name,
+                                       meant.empty() ? "" : "did you mean " + meant + "? ")));
+  }
 
   const Result solved = QuandrelJson({"solve", Key()});
   const auto node_info = [&](const std::string& request) {
