@@ -135,6 +135,25 @@ bool IsOnDisk(const Library& library, const std::string& id) {
   });
 }
 
+/// A reply that started solves, with the record of each of their entries as it is now: what Poll gives of it, which
+/// leaves out the key and what else does not change, in place of what the reply gave.
+Json AsEnded(const Library& library, Json reply) {
+  const Json poll = library.Ask("Poll");
+  const auto replace = [&](Json& solution) {
+    Json* const record = solution.is_object() ? solution.get_object().if_contains("historyRecord") : nullptr;
+    if (!record || !record->is_object()) return;
+    for (const Json& entry : List(poll, "history")) {
+      if (Text(entry, "id") != Text(*record, "id")) continue;
+      for (const auto& [member, value] : entry.get_object()) record->get_object()[member] = value;
+    }
+  };
+  replace(reply);
+  if (Json* const solvers = reply.is_object() ? reply.get_object().if_contains("solvers") : nullptr) {
+    if (solvers->is_array()) std::ranges::for_each(solvers->get_array(), replace);
+  }
+  return reply;
+}
+
 /// The session is the user's only credential, so the host shows it nowhere: as given, nor in the forms that the
 /// library reads and writes it in (32 hexadecimal digits, bare or grouped 8-4-4-4-12), in any letter case.
 std::string WithoutSession(std::string text, const std::string& session) {
@@ -272,9 +291,14 @@ void Call(const Library& library, const std::string& name, const std::vector<std
                     EntryOf(arguments)));
   }
   if (name == "GetReport") content = WithoutSessionLine(*content);
+  // A solve that the call started would end, unfinished, with this process, and the answer from before it would show
+  // the entry as it was then.
+  if (std::ranges::count(kSolveStarters, name)) {
+    Json reply = boost::json::parse(*content);
+    AwaitSolves(library, reply, show_progress);
+    content = ToExactText(AsEnded(library, std::move(reply)));
+  }
   screen.Write(WithoutSession(content->ends_with('\n') ? *content : *content + '\n', library.Session()));
-  // A solve that the call started would end, unfinished, with this process.
-  if (std::ranges::count(kSolveStarters, name)) AwaitSolves(library, boost::json::parse(*content), show_progress);
 }
 
 }  // namespace quandrel::host

@@ -244,6 +244,13 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   EXPECT_NEAR(oop.at("aggregated").at("ev").to_number<double>(), shown.Oop.Ev, 1e-5);
   EXPECT_THAT(Quandrel({"call", "GetExploitabilityHistory", id}),
               FieldsAre(0, HasSubstr("{\"records\":[]"), HasSubstr("opened from disk")));
+  // A call that waits for the entry to open shows it as it ended, not as it was when the call answered.
+  const auto status_of = [](const Outcome& called) {
+    return boost::json::parse(called.Output).at("historyRecord").at("historyStatus");
+  };
+  const Outcome reopened = Quandrel({"call", "CalculateHistory", id, "0"});
+  ASSERT_THAT(reopened, Printed(HasSubstr("\"nodes\"")));
+  EXPECT_EQ(status_of(reopened), "Finished");
 
   // An edit opens its source as the readers do, and is solved as a new entry of the history.
   const Outcome edited = Quandrel(
@@ -251,6 +258,7 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
        fmt::format(R"({{"guid":"{}","locks":[{{"nodeId":"F","pockets":{{"AcKc":{{"strategy":[0,1]}}}}}}]}})", id)});
   ASSERT_THAT(edited, Printed(HasSubstr(fmt::format("\"parentId\":\"{}\"", id))));
   const std::string edit(boost::json::parse(edited.Output).at("historyRecord").at("id").as_string());
+  EXPECT_EQ(status_of(edited), "Finished");
   EXPECT_THAT(Quandrel({"call", "GetHistory"}),
               Printed(HasSubstr(fmt::format(R"("id":"{}","parentId":"{}","clientStatus":"Finished")", edit, id))));
   EXPECT_EQ(station_.SavedSolutions(), 2);
