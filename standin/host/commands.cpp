@@ -233,7 +233,7 @@ void ShowText(const Library& library, const std::string& key, const ShowOptions&
   const Spot spot = solve.AwaitSpot();
   const Place place = FindPlace(spot, options);
   screen.Write(SpotText(terminal, spot));
-  screen.Write(ProgressText(terminal, solve.AwaitSolution()) + '\n');
+  screen.Write(ProgressText(terminal, solve.AwaitSolution()) + '\n' + EntryText(terminal, solve.Id()));
   const NodeResult result = NodeResult::Ask(library, solve.Id(), place);
   WarnOfUnused(options, place, result);
   screen.Write(NodeText(terminal, spot, place, result));

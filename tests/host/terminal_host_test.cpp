@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 #include <boost/json.hpp>
@@ -100,6 +101,8 @@ TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
   Result second = QuandrelJson({"solve", Key()});
   EXPECT_TRUE(std::exchange(second.FromDisk, false));
   EXPECT_EQ(ToJsonText(second), ToJsonText(first));
+  // The id that the calls take.
+  EXPECT_THAT(Quandrel({"solve", Key()}), Printed(ContainsRegex(" MB\nEntry   " + first.Id + "\n\nNode ")));
 
   EXPECT_THAT(
       Quandrel({"call", "GetReport", first.Id}),
@@ -158,6 +161,12 @@ TEST_F(TerminalHost, ShowsLiveProgressOnATerminalUntilCtrlC) {
   Program host(station_, {station_.Quandrel(), "solve", EndlessKey()}, Workstation::Screen::Terminal);
   EXPECT_THAT(host.AwaitOutput("(target 0.0000001%)"),
               AllOf(HasSubstr("A♠"), ContainsRegex("\r[^\n]*iteration [0-9]+")));
+  // The solver measures itself only now and then, and the line says after which iteration.
+  const std::string measured = host.AwaitOutput(" as of iteration ");
+  std::smatch numbers;
+  ASSERT_TRUE(std::regex_search(measured, numbers,
+                                std::regex("iteration ([0-9]+), exploitability [^ ]+ as of iteration ([0-9]+) ")));
+  EXPECT_LT(std::stoi(numbers[2]), std::stoi(numbers[1]));
   EXPECT_THAT(host.Finish(SIGINT), FailedWith("Cancelled", 130));
   EXPECT_EQ(station_.SavedSolutions(), 0);
   EXPECT_FALSE(station_.IsServiceListening());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "host/library/library.h"
@@ -30,6 +31,7 @@ struct Progress {
   double Iterations = 0;
   double Exploitability = 0;
   double ExploitabilityRelative = 0;  ///< As a share of the pot.
+  double MeasuredAt = std::numeric_limits<double>::quiet_NaN();  ///< The iteration after which it was measured.
   double Seconds = 0;                 ///< Since the solve was asked for.
   std::string Target;                 ///< As the key has it.
   std::string Sizing;                 ///< How far the choice of automatic bet sizes has come.
@@ -69,6 +71,8 @@ class Solve {
   void RequireTarget() const;
   void Poll();
   [[noreturn]] void Fail(const Json& entry) const;
+  /// NaN for an entry opened from disk, whose file keeps the last measure alone.
+  double LastMeasure() const;
 
   const Library& library_;
   Listener listener_;

@@ -175,8 +175,10 @@ std::string ProgressText(const Terminal& terminal, const Progress& progress) {
   const std::string exploitability = progress.Target.ends_with('%')
                                          ? Fixed(100 * progress.ExploitabilityRelative, 2, "%")
                                          : Fixed(progress.Exploitability, 3);
-  const std::string state = fmt::format("iteration {}, exploitability {} (target {})", Fixed(progress.Iterations, 0),
-                                        terminal.Bold(exploitability), progress.Target);
+  const bool is_measured_before = progress.MeasuredAt < progress.Iterations;
+  const std::string state = fmt::format(
+      "iteration {}, exploitability {}{} (target {})", Fixed(progress.Iterations, 0), terminal.Bold(exploitability),
+      is_measured_before ? " as of iteration " + Fixed(progress.MeasuredAt, 0) : "", progress.Target);
   const std::string time = Fixed(progress.Seconds, 1, " s");
 
   if (progress.Status == "Finished") {
@@ -191,6 +193,8 @@ std::string ProgressText(const Terminal& terminal, const Progress& progress) {
   if (!progress.Sizing.empty()) return Labelled(terminal, "Sizing", progress.Sizing + ", " + time);
   return Labelled(terminal, "Solving", "starting, " + time);
 }
+
+std::string EntryText(const Terminal& terminal, const std::string& id) { return Line(terminal, "Entry", id); }
 
 std::string NodeText(const Terminal& terminal, const Spot& spot, const Place& place, const NodeResult& result) {
   const Node& node = place.Node;
