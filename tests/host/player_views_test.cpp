@@ -413,6 +413,15 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   EXPECT_EQ(Lines(longer.Output)[4], lines[4]);
   EXPECT_EQ(station_.SavedSolutions(), 4);
 
+  // A flop given again, in any order of its cards, is solved once.
+  const std::string repeated = "Ks7d2c,Th9h8h,2cKs7d;Ks7d2c";
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", repeated}),
+              FieldsAre(0, AllOf(testing::StartsWith("Batch   2 flops, "), HasSubstr("\nSolved  2 flops, ")),
+                        "quandrel: warning: --flops has Ks7d2c again as 2cKs7d, and the library solves each flop once\n"
+                        "quandrel: warning: --flops has Ks7d2c again, and the library solves each flop once\n"));
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", repeated, "--strict"}),
+              FieldsAre(1, "", testing::StartsWith("quandrel: --flops has Ks7d2c again as 2cKs7d,")));
+
   EXPECT_THAT(
       Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),
       FieldsAre(1, "", HasSubstr("quandrel: --flops \"Ks7d2c,Th9h\" has \"Th9h\", fewer than the three cards")));
