@@ -349,9 +349,9 @@ std::optional<std::set<std::string>> Service::KeptRecords() const {
   const std::optional<Descriptor> connection = Connect(address_.Host, address_.Port);
   if (!connection) return std::nullopt;
   bool is_late = false;
-  const std::string reply = Exchange(
-      *connection, GetRequest(address_, "/QuandrelInternalApi/GetAllHistoryItems?sessionId=" + *session),
-      kHistoryReplyLimit, is_late);
+  const std::string reply =
+      Exchange(*connection, GetRequest(address_, "/QuandrelInternalApi/GetAllHistoryItems?sessionId=" + *session),
+               kHistoryReplyLimit, is_late);
   const std::optional<std::string_view> body = BodyOfSuccess(reply);
   boost::json::error_code error;
   const Json listed = body ? boost::json::parse(*body, error) : Json();
