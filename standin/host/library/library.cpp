@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -101,7 +102,8 @@ Library::~Library() {
 }
 
 void Library::AwaitRecordsKept() const {
-  if (!has_used_session_) return;
+  // The host speaks plain HTTP alone, so it cannot ask an internal API behind TLS.
+  if (!has_used_session_ || service_.Address().Scheme != "http") return;
   // The entries that this process used, and those whose records it brought back from saved solutions, which the
   // history lists with the rest of what the internal API keeps.
   std::set<std::string> awaited;
