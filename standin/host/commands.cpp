@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -50,6 +51,24 @@ class Screen {
   const Terminal& terminal_;
 };
 
+/// The flops that come again in `flops`, in any order of their cards, which the library drops, said as oversights.
+std::vector<std::string> RepeatedFlops(const std::string& flops) {
+  std::vector<std::pair<std::vector<std::string>, std::string>> seen;
+  std::vector<std::string> repeats;
+  for (const std::string& flop : ReadFlops(flops).Flops) {
+    std::vector<std::string> cards = SplitCards(flop);
+    std::ranges::sort(cards);
+    const auto first = std::ranges::find(seen, cards, &std::pair<std::vector<std::string>, std::string>::first);
+    if (first == seen.end()) {
+      seen.emplace_back(std::move(cards), flop);
+      continue;
+    }
+    repeats.push_back(fmt::format("--flops has {} again{}, and the library solves each flop once", first->second,
+                                  flop == first->second ? "" : " as " + flop));
+  }
+  return repeats;
+}
+
 /// The key of the file, once the user has heard what the library would pass over in it or refuse.
 std::string CheckedKey(const Library& library, const ShowOptions& options) {
   std::string key = ReadKey(library, options.File);
@@ -57,7 +76,8 @@ std::string CheckedKey(const Library& library, const ShowOptions& options) {
     throw std::runtime_error(
         fmt::format("{} is empty, where a key in JSON or the history of one hand is expected", options.File.string()));
   }
-  const KeyFindings findings = CheckKey(library, key, options.Flops.value_or(""));
+  KeyFindings findings = CheckKey(library, key, options.Flops.value_or(""));
+  if (options.Flops) std::ranges::move(RepeatedFlops(*options.Flops), std::back_inserter(findings.Oversights));
   for (const std::string& oversight : findings.Oversights) {
     fmt::print(stderr, "quandrel: {}{}\n", options.IsStrict ? "" : "warning: ", oversight);
   }
@@ -133,6 +153,25 @@ bool IsOnDisk(const Library& library, const std::string& id) {
   return std::ranges::any_of(List(library.Ask("GetHistory"), "history"), [&](const Json& entry) {
     return EqualsIgnoringCase(digits(Text(entry, "id")), digits(id)) && Text(entry, "historyStatus") == "File";
   });
+}
+
+/// A reply that started solves, with the record of each of their entries as it is now: what Poll gives of it, which
+/// leaves out the key and what else does not change, in place of what the reply gave.
+Json AsEnded(const Library& library, Json reply) {
+  const Json poll = library.Ask("Poll");
+  const auto replace = [&](Json& solution) {
+    Json* const record = solution.is_object() ? solution.get_object().if_contains("historyRecord") : nullptr;
+    if (!record || !record->is_object()) return;
+    for (const Json& entry : List(poll, "history")) {
+      if (Text(entry, "id") != Text(*record, "id")) continue;
+      for (const auto& [member, value] : entry.get_object()) record->get_object()[member] = value;
+    }
+  };
+  replace(reply);
+  if (Json* const solvers = reply.is_object() ? reply.get_object().if_contains("solvers") : nullptr) {
+    if (solvers->is_array()) std::ranges::for_each(solvers->get_array(), replace);
+  }
+  return reply;
 }
 
 /// The session is the user's only credential, so the host shows it nowhere: as given, nor in the forms that the
@@ -214,7 +253,7 @@ void ShowText(const Library& library, const std::string& key, const ShowOptions&
   const Spot spot = solve.AwaitSpot();
   const Place place = FindPlace(spot, options);
   screen.Write(SpotText(terminal, spot));
-  screen.Write(ProgressText(terminal, solve.AwaitSolution()) + '\n');
+  screen.Write(ProgressText(terminal, solve.AwaitSolution()) + '\n' + EntryText(terminal, solve.Id()));
   const NodeResult result = NodeResult::Ask(library, solve.Id(), place);
   WarnOfUnused(options, place, result);
   screen.Write(NodeText(terminal, spot, place, result));
@@ -225,14 +264,27 @@ void ShowText(const Library& library, const std::string& key, const ShowOptions&
 void ShowBatch(const Library& library, const std::string& key, const ShowOptions& options) {
   const Terminal terminal = options.AsJson ? Terminal() : Terminal::Detect();
   const Screen screen(terminal);
-  const std::vector<FlopResult> flops =
-      SolveBatch(library, key, *options.Flops, [&](size_t flop, size_t count, const Progress& progress) {
-        screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
-      });
+  const auto show = [&](std::span<const FlopResult> flops) {
+    screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
+  };
+  std::vector<FlopResult> flops;
+  try {
+    flops = SolveBatch(library, key, *options.Flops, [&](size_t flop, size_t count, const Progress& progress) {
+      screen.ShowProgress(fmt::format("{}, flop {} of {}", ProgressText(terminal, progress), flop + 1, count));
+    });
+  } catch (const BatchInterrupted& interrupted) {
+    // What was solved before Ctrl-C is saved, and a later run takes it from disk.
+    if (!interrupted.Finished.empty()) {
+      show(interrupted.Finished);
+      Warn(fmt::format("Ctrl-C came during flop {} of {}; the flops before it are solved and saved",
+                       interrupted.Finished.size() + 1, interrupted.Count));
+    }
+    throw;
+  }
   if (flops.empty())
     throw std::runtime_error(
         fmt::format("--flops {} names no flop, so nothing was solved", QuotedExcerpt(*options.Flops)));
-  screen.Write(options.AsJson ? ToText(BatchJson(flops)) + '\n' : BatchText(terminal, flops));
+  show(flops);
 }
 
 }  // namespace
@@ -272,9 +324,14 @@ void Call(const Library& library, const std::string& name, const std::vector<std
                     EntryOf(arguments)));
   }
   if (name == "GetReport") content = WithoutSessionLine(*content);
+  // A solve that the call started would end, unfinished, with this process, and the answer from before it would show
+  // the entry as it was then.
+  if (std::ranges::count(kSolveStarters, name)) {
+    Json reply = boost::json::parse(*content);
+    AwaitSolves(library, reply, show_progress);
+    content = ToExactText(AsEnded(library, std::move(reply)));
+  }
   screen.Write(WithoutSession(content->ends_with('\n') ? *content : *content + '\n', library.Session()));
-  // A solve that the call started would end, unfinished, with this process.
-  if (std::ranges::count(kSolveStarters, name)) AwaitSolves(library, boost::json::parse(*content), show_progress);
 }
 
 }  // namespace quandrel::host

@@ -42,4 +42,11 @@ std::optional<Near> Nearest(std::string_view word, const Names& known, size_t fa
   return nearest;
 }
 
+/// The known word nearest to a word of the command line, if one is near enough to be meant.
+template <class Names>
+std::optional<Near> NearestMeant(std::string_view word, const Names& known) {
+  // Half the letters, so that two swapped letters of a short word are still near.
+  return Nearest(word, known, std::max<size_t>(word.size() / 2, 1));
+}
+
 }  // namespace quandrel::host

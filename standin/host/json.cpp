@@ -45,18 +45,31 @@ double Number(const Json& value) {
   return value.is_number() ? value.to_number<double>() : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string ToText(const Json& value) {
-  if (value.is_double()) return std::isfinite(value.get_double()) ? fmt::format("{:.9g}", value.get_double()) : "null";
+namespace {
+
+/// With each finite number in `number_format`.
+std::string Written(const Json& value, fmt::format_string<double> number_format) {
+  if (value.is_double()) {
+    return std::isfinite(value.get_double()) ? fmt::format(number_format, value.get_double()) : "null";
+  }
   if (value.is_primitive()) return serialize(value);
 
   std::vector<std::string> items;
   if (value.is_array()) {
-    for (const Json& item : value.get_array()) items.push_back(ToText(item));
+    for (const Json& item : value.get_array()) items.push_back(Written(item, number_format));
     return fmt::format("[{}]", fmt::join(items, ","));
   }
-  for (const auto& [name, item] : value.get_object()) items.push_back(ToText(Json(name)) + ":" + ToText(item));
+  for (const auto& [name, item] : value.get_object()) {
+    items.push_back(serialize(Json(name)) + ":" + Written(item, number_format));
+  }
   return fmt::format("{{{}}}", fmt::join(items, ","));
 }
+
+}  // namespace
+
+std::string ToText(const Json& value) { return Written(value, "{:.9g}"); }
+
+std::string ToExactText(const Json& value) { return Written(value, "{}"); }
 
 std::optional<Excerpt> ExcerptOf(std::string_view text) {
   constexpr size_t kLongest = 64, kShown = 40;

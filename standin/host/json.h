@@ -32,6 +32,9 @@ inline constexpr double kPercent = 100;
 /// On one line, with numbers as people write them and null for NaN.
 std::string ToText(const Json& value);
 
+/// On one line, with each number's shortest form that reads back as the same number.
+std::string ToExactText(const Json& value);
+
 /// A long text's start, its first 40 bytes or fewer but never cut inside a character, and its length in characters;
 /// none for a text of 64 characters or fewer, which a message shows whole.
 struct Excerpt {

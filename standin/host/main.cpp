@@ -24,12 +24,6 @@ int Complain(std::string reason, int exit_code) {
   return exit_code;
 }
 
-/// The known word nearest to `word`, if one is near enough to be meant.
-std::optional<Near> NearestMeant(std::string_view word, const std::vector<std::string>& known) {
-  // Half the letters, so that two swapped letters of a short word are still near.
-  return Nearest(word, known, std::max<size_t>(word.size() / 2, 1));
-}
-
 std::string Unknown(std::string_view kind, std::string_view word, const std::vector<std::string>& known) {
   const std::optional<Near> nearest = NearestMeant(word, known);
   return fmt::format("unknown {} {}{}", kind, word, nearest ? fmt::format("; did you mean {}?", nearest->Name) : "");

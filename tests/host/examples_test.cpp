@@ -29,8 +29,9 @@ TEST_P(ExampleSpot, IsSolvedAndFoundAgain) {
   const Workstation station;
   const std::vector<std::string> command{"solve", kExamples / GetParam()};
   const Outcome first = station.RunQuandrel(command), second = station.RunQuandrel(command);
-  ASSERT_THAT(first, FieldsAre(0, ContainsRegex("\nSolved [^\n]* s, peak memory [0-9]+ MB\n\nNode "), ""));
-  EXPECT_THAT(second, FieldsAre(0, ContainsRegex("from disk, peak memory [0-9]+ MB\n\nNode "), ""));
+  ASSERT_THAT(first,
+              FieldsAre(0, ContainsRegex("\nSolved [^\n]* s, peak memory [0-9]+ MB\nEntry   [-0-9a-f]+\n\nNode "), ""));
+  EXPECT_THAT(second, FieldsAre(0, ContainsRegex("from disk, peak memory [0-9]+ MB\nEntry   [-0-9a-f]+\n\nNode "), ""));
   EXPECT_THAT(second.Output, testing::EndsWith(first.Output.substr(first.Output.find("\n\nNode"))));
 }
 

@@ -348,6 +348,13 @@ TEST_F(PlayerViews, MarksAPlayerWhoNeverGetsToANodeAndTellsARiversSummaryFromThe
                                       "here: its hands' values had they come, each counted alike\nIP +EV "),
                         ""));
   EXPECT_THAT(Quandrel({"show", key, "--node", "F:500b"}), FieldsAre(0, Not(HasSubstr("never gets here")), ""));
+  // Nobody gets to the deal after the checks, so no card has numbers, and none is alike another.
+  EXPECT_THAT(Quandrel({"show", key, "--node", "F:c:c", "--by-runout"}),
+              FieldsAre(0,
+                        AllOf(HasSubstr("\nTurn    49 cards, on none of which a player gets to F:c:c, so no card has "
+                                        "numbers\n"),
+                              Not(HasSubstr("also"))),
+                        ""));
 
   const char* const river =
       "Each line is the summary that the solve kept of its river. A river node shown on its own is that river solved "
@@ -405,6 +412,15 @@ TEST_F(PlayerViews, SolvesABatchOfFlopsOneAfterAnotherAndThenAnswersFromDisk) {
   ASSERT_THAT(longer, FieldsAre(0, HasSubstr("\nSolved  4 flops, "), ""));
   EXPECT_EQ(Lines(longer.Output)[4], lines[4]);
   EXPECT_EQ(station_.SavedSolutions(), 4);
+
+  // A flop given again, in any order of its cards, is solved once.
+  const std::string repeated = "Ks7d2c,Th9h8h,2cKs7d;Ks7d2c";
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", repeated}),
+              FieldsAre(0, AllOf(testing::StartsWith("Batch   2 flops, "), HasSubstr("\nSolved  2 flops, ")),
+                        "quandrel: warning: --flops has Ks7d2c again as 2cKs7d, and the library solves each flop once\n"
+                        "quandrel: warning: --flops has Ks7d2c again, and the library solves each flop once\n"));
+  EXPECT_THAT(Quandrel({"solve", key, "--flops", repeated, "--strict"}),
+              FieldsAre(1, "", testing::StartsWith("quandrel: --flops has Ks7d2c again as 2cKs7d,")));
 
   EXPECT_THAT(
       Quandrel({"solve", key, "--flops", "Ks7d2c,Th9h"}),

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 #include <boost/json.hpp>
@@ -100,6 +101,8 @@ TEST_F(TerminalHost, SolvesAReferenceSpotAndThenAnswersFromDisk) {
   Result second = QuandrelJson({"solve", Key()});
   EXPECT_TRUE(std::exchange(second.FromDisk, false));
   EXPECT_EQ(ToJsonText(second), ToJsonText(first));
+  // The id that the calls take.
+  EXPECT_THAT(Quandrel({"solve", Key()}), Printed(ContainsRegex(" MB\nEntry   " + first.Id + "\n\nNode ")));
 
   EXPECT_THAT(
       Quandrel({"call", "GetReport", first.Id}),
@@ -158,6 +161,12 @@ TEST_F(TerminalHost, ShowsLiveProgressOnATerminalUntilCtrlC) {
   Program host(station_, {station_.Quandrel(), "solve", EndlessKey()}, Workstation::Screen::Terminal);
   EXPECT_THAT(host.AwaitOutput("(target 0.0000001%)"),
               AllOf(HasSubstr("A♠"), ContainsRegex("\r[^\n]*iteration [0-9]+")));
+  // The solver measures itself only now and then, and the line says after which iteration.
+  const std::string measured = host.AwaitOutput(" as of iteration ");
+  std::smatch numbers;
+  ASSERT_TRUE(std::regex_search(measured, numbers,
+                                std::regex("iteration ([0-9]+), exploitability [^ ]+ as of iteration ([0-9]+) ")));
+  EXPECT_LT(std::stoi(numbers[2]), std::stoi(numbers[1]));
   EXPECT_THAT(host.Finish(SIGINT), FailedWith("Cancelled", 130));
   EXPECT_EQ(station_.SavedSolutions(), 0);
   EXPECT_FALSE(station_.IsServiceListening());
@@ -169,6 +178,42 @@ TEST_F(TerminalHost, TakesItsServiceAlongWhenKilled) {
   EXPECT_TRUE(station_.IsServiceListening());
   host.Finish(SIGKILL);
   EXPECT_FALSE(station_.IsServiceListening());
+}
+
+TEST_F(TerminalHost, LeavesEveryRecordThatItMadeOrBroughtBackKeptWhenItEnds) {
+  // With the service that the host starts, which ends with it, and is started here again to be asked.
+  const auto kept = [&] {
+    Program service(station_, {station_.Service(), "--port", station_.Port()});
+    const std::string ready = service.AwaitOutput("\n");
+    std::vector<std::string> ids = station_.KeptRecords(ready.substr(ready.rfind("[\"") + 2, 36));
+    EXPECT_EQ(service.Finish(SIGTERM).ExitCode, 0);
+    std::ranges::sort(ids);
+    return ids;
+  };
+  const auto listed = [&] {
+    const Outcome outcome = Quandrel({"call", "GetHistory"});
+    EXPECT_THAT(outcome, Printed(testing::_));
+    const boost::json::value history = boost::json::parse(outcome.Output);
+    std::vector<std::string> ids;
+    for (const boost::json::value& entry : history.at("history").as_array()) {
+      ids.emplace_back(entry.at("id").as_string());
+    }
+    std::ranges::sort(ids);
+    return ids;
+  };
+  std::vector<std::string> solved;
+  for (const char* flop : {"Kd8s3s", "7h6h2c", "QcJd5s"}) {
+    solved.push_back(QuandrelJson({"solve", Key([&](auto& key) { key.Task->Flop = flop; })}).Id);
+  }
+  std::ranges::sort(solved);
+  EXPECT_EQ(kept(), solved);
+
+  // A new database beside the saved solutions, whose records the next host brings back from them.
+  std::filesystem::remove_all(station_.ServiceData());
+  const std::vector<std::string> brought_back = listed();
+  EXPECT_EQ(brought_back.size(), solved.size());
+  EXPECT_EQ(kept(), brought_back);
+  EXPECT_EQ(listed(), brought_back);
 }
 
 TEST_F(TerminalHost, SharesAServiceThatAlreadyRuns) {
@@ -208,6 +253,13 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
   EXPECT_NEAR(oop.at("aggregated").at("ev").to_number<double>(), shown.Oop.Ev, 1e-5);
   EXPECT_THAT(Quandrel({"call", "GetExploitabilityHistory", id}),
               FieldsAre(0, HasSubstr("{\"records\":[]"), HasSubstr("opened from disk")));
+  // A call that waits for the entry to open shows it as it ended, not as it was when the call answered.
+  const auto status_of = [](const Outcome& called) {
+    return boost::json::parse(called.Output).at("historyRecord").at("historyStatus");
+  };
+  const Outcome reopened = Quandrel({"call", "CalculateHistory", id, "0"});
+  ASSERT_THAT(reopened, Printed(HasSubstr("\"nodes\"")));
+  EXPECT_EQ(status_of(reopened), "Finished");
 
   // An edit opens its source as the readers do, and is solved as a new entry of the history.
   const Outcome edited = Quandrel(
@@ -215,6 +267,7 @@ TEST_F(TerminalHost, CallsOnEntriesAsASolveWouldAndShowsNoSession) {
        fmt::format(R"({{"guid":"{}","locks":[{{"nodeId":"F","pockets":{{"AcKc":{{"strategy":[0,1]}}}}}}]}})", id)});
   ASSERT_THAT(edited, Printed(HasSubstr(fmt::format("\"parentId\":\"{}\"", id))));
   const std::string edit(boost::json::parse(edited.Output).at("historyRecord").at("id").as_string());
+  EXPECT_EQ(status_of(edited), "Finished");
   EXPECT_THAT(Quandrel({"call", "GetHistory"}),
               Printed(HasSubstr(fmt::format(R"("id":"{}","parentId":"{}","clientStatus":"Finished")", edit, id))));
   EXPECT_EQ(station_.SavedSolutions(), 2);
@@ -410,6 +463,13 @@ TEST_F(TerminalHost, TellsConditionsPathsAndCallsInAPlayersWords) {
       {{"solve", file, "--runouts", "2h"}, "--runouts is no option of solve; --runouts is one of show; try --help"},
   };
   for (const auto& [arguments, words] : misused) EXPECT_THAT(Quandrel(arguments), FailedWith(words, 2));
+  // A function's name is written as the library's header writes it.
+  for (const auto& [name, meant] : std::vector<std::pair<std::string, std::string>>{
+           {"Pnig", "Ping"}, {"poll", "Poll"}, {"GetHistroy", "GetHistory"}, {"Frobnicate", ""}}) {
+    EXPECT_THAT(Quandrel({"call", name}),
+                FailedWith(fmt::format("There is no function {}; {}`quandrel call --help` lists them", name,
+                                       meant.empty() ? "" : "did you mean " + meant + "? ")));
+  }
 
   const Result solved = QuandrelJson({"solve", Key()});
   const auto node_info = [&](const std::string& request) {

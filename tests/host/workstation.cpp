@@ -11,6 +11,9 @@
 #include <fstream>
 #include <system_error>
 
+#include <boost/json.hpp>
+#include <httplib.h>
+
 #include "domain/settings/settings.h"
 #include "utilities/failure.h"
 
@@ -137,6 +140,20 @@ bool Workstation::IsServiceListening() const {
   const Descriptor probe(Checked(socket(AF_INET, SOCK_STREAM, 0), "socket"));
   const sockaddr_in address = Loopback(port_);
   return connect(probe.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+std::vector<std::string> Workstation::KeptRecords(const std::string& session) const {
+  httplib::Client service("127.0.0.1", port_);
+  service.set_connection_timeout(std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+  service.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+  const httplib::Result reply = service.Get("/QuandrelInternalApi/GetAllHistoryItems?sessionId=" + session);
+  if (!reply || reply->status != 200) throw InvalidOperationException("The service did not list the history");
+  const boost::json::value listed = boost::json::parse(reply->body);
+  std::vector<std::string> ids;
+  for (const boost::json::value& item : listed.at("content").as_array()) {
+    ids.emplace_back(item.at("id").as_string());
+  }
+  return ids;
 }
 
 Outcome Workstation::RunQuandrel(std::vector<std::string> arguments) const {

@@ -57,6 +57,10 @@ class Workstation {
   std::string Write(const std::string& name, const std::string& text) const;
 
   size_t SavedSolutions() const;
+  /// The folder of the service's database, where the host starts it.
+  std::filesystem::path ServiceData() const { return Folder() / ".local/share/quandrel"; }
+  /// The ids of the records that the service at the port keeps for the session, as the internal API lists them.
+  std::vector<std::string> KeptRecords(const std::string& session) const;
   bool IsServiceListening() const;
 
   Outcome Run(const std::vector<std::string>& command) const { return Program(*this, command).Finish(); }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <utf8.h>
 
+#include "host/distance.h"
 #include "quandrel.h"
 
 namespace quandrel::host {
@@ -130,7 +131,11 @@ std::span<const Export> Exports() {
 const Export& FindExport(std::string_view name) {
   const auto found = std::ranges::find(Exports(), name, &Export::Name);
   if (found != Exports().end()) return *found;
-  throw std::runtime_error(fmt::format("There is no function {}; `quandrel call --help` lists them", name));
+  std::vector<std::string_view> names;
+  for (const Export& function : Exports()) names.push_back(function.Name);
+  const std::optional<Near> meant = NearestMeant(name, names);
+  throw std::runtime_error(fmt::format("There is no function {}; {}`quandrel call --help` lists them", name,
+                                       meant ? fmt::format("did you mean {}? ", meant->Name) : ""));
 }
 
 }  // namespace quandrel::host

@@ -1,10 +1,14 @@
 #include "host/library/library.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -27,6 +31,9 @@ constexpr std::string_view kNetworkError = "QD2005";
 constexpr std::string_view kUnreadId = "Unrecognized Guid format.";
 /// The library's reason for a request that got no answer in time.
 constexpr std::string_view kTimedOut = "The request timed out";
+/// How long the host waits for the internal API to keep one more of its records, and how often it asks.
+constexpr std::chrono::seconds kRecordPatience(30);
+constexpr std::chrono::milliseconds kFirstRecordPause(20), kLastRecordPause(1000);
 
 /// A new folder that is the working one for as long as this object lasts.
 class ScratchFolder {
@@ -85,11 +92,63 @@ Library::Library(std::optional<std::string> session) : service_(std::move(sessio
   }
 }
 
+Library::~Library() {
+  try {
+    AwaitRecordsKept();
+  } catch (const std::exception& error) {
+    fmt::print(stderr, "quandrel: warning: it is not known whether this process's records are kept: {}\n",
+               error.what());
+  }
+}
+
+void Library::AwaitRecordsKept() const {
+  // The host speaks plain HTTP alone, so it cannot ask an internal API behind TLS.
+  if (!has_used_session_ || service_.Address().Scheme != "http") return;
+  // The entries that this process used, and those whose records it brought back from saved solutions, which the
+  // history lists with the rest of what the internal API keeps.
+  std::set<std::string> awaited;
+  for (const std::string_view listing : {"Poll", "GetHistory"}) {
+    Json listed;
+    try {
+      listed = Ask(listing);
+    } catch (const std::runtime_error&) {
+      continue;  // A history that cannot be listed brought nothing back.
+    }
+    for (const Json& entry : List(listed, "history")) {
+      std::string id = Text(entry, "id");
+      std::ranges::transform(id, id.begin(), [](unsigned char c) { return std::tolower(c); });
+      awaited.insert(std::move(id));
+    }
+  }
+  // The records are sent one at a time, so the bound counts from the last that was seen kept.
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + kRecordPatience;
+  size_t kept = 0;
+  for (auto pause = kFirstRecordPause;; pause = std::min(2 * pause, kLastRecordPause)) {
+    const std::optional<std::set<std::string>> listed = service_.KeptRecords();
+    const size_t now_kept =
+        listed ? std::ranges::count_if(awaited, [&](const std::string& id) { return listed->contains(id); }) : 0;
+    if (now_kept == awaited.size()) return;
+    if (now_kept > kept) deadline = Clock::now() + kRecordPatience;
+    kept = std::max(kept, now_kept);
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(pause);
+  }
+  fmt::print(stderr,
+             "quandrel: warning: the internal API at {} did not keep {} of the {} records of this process's history "
+             "within {} s of the last that it kept, so a later process may list those entries under other ids, or "
+             "not at all\n",
+             service_.Address().Url, awaited.size() - kept, awaited.size(), kRecordPatience.count());
+}
+
 std::optional<std::string> Library::Call(std::string_view name, const std::vector<std::string>& arguments) const {
   const Json reply = boost::json::parse(FindExport(name).Call(arguments, service_.Session()));
   const double status = Number(reply, "statusCode");
   const std::string content = Text(reply, "content");
-  if (status == kOk) return Member(reply, "content").is_null() ? std::nullopt : std::optional(content);
+  if (status == kOk) {
+    has_used_session_ = has_used_session_ || std::ranges::count(FindExport(name).Parameters, Export::kSession) > 0;
+    return Member(reply, "content").is_null() ? std::nullopt : std::optional(content);
+  }
 
   const bool is_exception = status == kInternalError && !content.starts_with('{');
   if (is_exception) {

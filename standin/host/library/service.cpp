@@ -42,6 +42,8 @@ constexpr std::string_view kProbe = "/QuandrelInternalApi/GetAllNetworks";
 /// Long enough for a service on a loaded machine, and a sixth of what the library waits.
 constexpr timeval kProbeTimeout{.tv_sec = 10, .tv_usec = 0};
 constexpr size_t kProbeReplyLimit = 4096;
+/// The longest list of a session's history that the library takes.
+constexpr size_t kHistoryReplyLimit = 1'280'000'000;
 /// A service is ready within seconds, even on a loaded machine; one that says nothing for this long never will be.
 constexpr std::chrono::seconds kReadyPatience(60), kReadyNotice(5);
 
@@ -109,30 +111,48 @@ struct Answer {
   bool IsLate = false;     ///< Nothing came within the probe's time.
 };
 
-Answer Ask(const Descriptor& connection, const std::string& request) {
+/// A request of the route, which begins with a slash, at the address, to which the reply ends with the connection.
+std::string GetRequest(const ServiceAddress& address, std::string_view route) {
+  const std::string host = address.Host.find(':') == std::string::npos ? address.Host : "[" + address.Host + "]";
+  return fmt::format("GET {}{} HTTP/1.1\r\nHost: {}:{}\r\nConnection: close\r\n\r\n", address.Path, route, host,
+                     address.Port);
+}
+
+/// The reply to the request, up to `limit` bytes, each read waiting the probe's time at most. Empty if the request
+/// could not be sent; `is_late` tells whether nothing came in time.
+std::string Exchange(const Descriptor& connection, const std::string& request, size_t limit, bool& is_late) {
   std::string reply;
   ssize_t count = 0;
   if (send(connection.Number(), request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
     char buffer[kProbeReplyLimit];
-    while (reply.size() < kProbeReplyLimit && (count = recv(connection.Number(), buffer, sizeof buffer, 0)) > 0) {
+    while (reply.size() < limit && (count = recv(connection.Number(), buffer, sizeof buffer, 0)) > 0) {
       reply.append(buffer, count);
     }
   }
-  const bool is_late = reply.empty() && count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  is_late = reply.empty() && count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  return reply;
+}
+
+/// The body of a reply with status 200; none for another reply.
+std::optional<std::string_view> BodyOfSuccess(std::string_view reply) {
   const size_t body = reply.find("\r\n\r\n");
-  const bool is_service =
-      reply.starts_with("HTTP/1.1 200 ") && body != reply.npos && reply.compare(body + 4, 2, "[{") == 0;
-  return {reply.substr(0, reply.find("\r\n")), is_service, is_late};
+  if (!reply.starts_with("HTTP/1.1 200 ") || body == reply.npos) return std::nullopt;
+  return reply.substr(body + 4);
+}
+
+Answer Ask(const Descriptor& connection, const std::string& request) {
+  bool is_late = false;
+  const std::string reply = Exchange(connection, request, kProbeReplyLimit, is_late);
+  const std::optional<std::string_view> body = BodyOfSuccess(reply);
+  return {reply.substr(0, reply.find("\r\n")), body && body->starts_with("[{"), is_late};
 }
 
 /// Why the library cannot use what answers plain HTTP at the address, or none where that is the service.
 std::optional<std::string> Probe(const ServiceAddress& address) {
   const std::optional<Descriptor> connection = Connect(address.Host, address.Port);
   if (!connection) return fmt::format("Nothing answers at {}", address.Named());
-  const std::string host = address.Host.find(':') == std::string::npos ? address.Host : "[" + address.Host + "]";
   const std::string path = address.Path + std::string(kProbe);
-  const Answer answer = Ask(*connection, fmt::format("GET {} HTTP/1.1\r\nHost: {}:{}\r\nConnection: close\r\n\r\n",
-                                                     path, host, address.Port));
+  const Answer answer = Ask(*connection, GetRequest(address, kProbe));
   if (answer.IsService) return std::nullopt;
   constexpr std::string_view kRemedy = "; end that program, or write another address into the address file";
   if (answer.IsLate) {
@@ -143,6 +163,19 @@ std::optional<std::string> Probe(const ServiceAddress& address) {
   }
   return fmt::format("What answers at {}, is not quandrel-service: it answers {} with {}{}", address.Named(), path,
                      answer.Status.empty() ? "nothing" : "\"" + answer.Status + "\"", kRemedy);
+}
+
+/// The session as the internal API's routes take it, 8-4-4-4-12 hexadecimal digits in lower case, from any form that
+/// the library reads; none for a text of another number of digits.
+std::optional<std::string> GroupedSession(const std::string& session) {
+  std::string digits;
+  for (const char c : session) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += static_cast<char>(std::tolower(c));
+  }
+  constexpr size_t kDigits = 32;
+  if (digits.size() != kDigits) return std::nullopt;
+  return fmt::format("{}-{}-{}-{}-{}", digits.substr(0, 8), digits.substr(8, 4), digits.substr(12, 4),
+                     digits.substr(16, 4), digits.substr(20));
 }
 
 int AwaitExit(pid_t process) {
@@ -308,6 +341,28 @@ std::optional<std::string> Service::Unreached() const {
         address_.Named());
   }
   return Probe(address_);
+}
+
+std::optional<std::set<std::string>> Service::KeptRecords() const {
+  const std::optional<std::string> session = GroupedSession(session_);
+  if (address_.Scheme != "http" || !session) return std::nullopt;
+  const std::optional<Descriptor> connection = Connect(address_.Host, address_.Port);
+  if (!connection) return std::nullopt;
+  bool is_late = false;
+  const std::string reply =
+      Exchange(*connection, GetRequest(address_, "/QuandrelInternalApi/GetAllHistoryItems?sessionId=" + *session),
+               kHistoryReplyLimit, is_late);
+  const std::optional<std::string_view> body = BodyOfSuccess(reply);
+  boost::json::error_code error;
+  const Json listed = body ? boost::json::parse(*body, error) : Json();
+  if (!Member(listed, "content").is_array()) return std::nullopt;
+  std::set<std::string> ids;
+  for (const Json& item : List(listed, "content")) {
+    std::string id = Text(item, "id");
+    std::ranges::transform(id, id.begin(), [](unsigned char c) { return std::tolower(c); });
+    ids.insert(std::move(id));
+  }
+  return ids;
 }
 
 std::string Service::UnknownSession() const {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace quandrel::host {
@@ -55,6 +56,10 @@ class Service {
   /// A sentence that says why the library could not reach the service at its address: nothing answers there, or what
   /// answers is not the service, or answers nothing. None where the service answers, or its address is not plain HTTP.
   std::optional<std::string> Unreached() const;
+
+  /// The ids of the records that the internal API keeps for the session, in lower case; none where it cannot be asked,
+  /// as at an address that is not plain HTTP, or does not answer with a list.
+  std::optional<std::set<std::string>> KeptRecords() const;
 
   /// A sentence that says why the service that answers may not know the session, and what to do.
   std::string UnknownSession() const;

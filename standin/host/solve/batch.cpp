@@ -60,11 +60,15 @@ std::vector<FlopResult> SolveBatch(const Library& library, const std::string& ke
         [&listener, i, count = solutions.size()](const Progress& progress) { listener(i, count, progress); }));
   }
   std::vector<FlopResult> results;
-  for (const std::unique_ptr<Solve>& solve : solves) {
-    Spot spot = solve->AwaitSpot();
-    const Progress progress = solve->AwaitSolution();
-    NodeResult root = NodeResult::Ask(library, solve->Id(), Place{spot.Nodes.at(0), ""});
-    results.push_back({solve->Id(), std::move(spot), progress, std::move(root)});
+  try {
+    for (const std::unique_ptr<Solve>& solve : solves) {
+      Spot spot = solve->AwaitSpot();
+      const Progress progress = solve->AwaitSolution();
+      NodeResult root = NodeResult::Ask(library, solve->Id(), Place{spot.Nodes.at(0), ""});
+      results.push_back({solve->Id(), std::move(spot), progress, std::move(root)});
+    }
+  } catch (const Interrupted&) {
+    throw BatchInterrupted{{}, std::move(results), solves.size()};
   }
   return results;
 }

@@ -98,6 +98,8 @@ NodeResult NodeResult::Ask(const Library& library, const std::string& id, const 
   return result;
 }
 
+bool Runout::IsReached() const { return !std::isnan(Oop.Ev) || !std::isnan(Ip.Ev); }
+
 // The library lists each card that the next street can deal, those that suit symmetry makes alike one after another
 // and with the same values.
 std::vector<Runout> Runout::Ask(const Library& library, const std::string& id, const Place& place) {
@@ -110,7 +112,9 @@ std::vector<Runout> Runout::Ask(const Library& library, const std::string& id, c
   std::vector<Runout> runouts;
   for (size_t i = 0; i < oop.size(); ++i) {
     Runout runout{{Text(oop[i], "card")}, ReadRunoutRow(oop[i]), ReadRunoutRow(ip[i])};
-    const bool is_alike = !runouts.empty() && runouts.back().Cards.front()[0] == runout.Cards.front()[0] &&
+    // Cards on which nobody gets to the node have no numbers to tell them apart, so nothing says that they are alike.
+    const bool is_alike = !runouts.empty() && runout.IsReached() &&
+                          runouts.back().Cards.front()[0] == runout.Cards.front()[0] &&
                           IsAlike(runouts.back().Oop, runout.Oop) && IsAlike(runouts.back().Ip, runout.Ip);
     if (is_alike) {
       runouts.back().Cards.push_back(runout.Cards.front());

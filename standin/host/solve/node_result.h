@@ -45,11 +45,15 @@ struct NodeResult {
   const Row& OfActor() const { return Actor == "IP" ? Ip : Oop; }
 };
 
-/// What both players get at a node on one card of the next street, and on the cards that suit symmetry makes alike.
+/// What both players get at a node on one card of the next street, and on the cards that suit symmetry makes alike,
+/// which are reached alike.
 struct Runout {
   std::vector<std::string> Cards;  ///< The first names the rest.
   Row Oop;                         ///< Without combos.
   Row Ip;
+
+  /// Whether a player gets to the node on these cards; the library gives no numbers for a card where none does.
+  bool IsReached() const;
 
   /// One for each card that can come after `place`, where the next card is dealt, from the aces down.
   static std::vector<Runout> Ask(const Library& library, const std::string& id, const Place& place);

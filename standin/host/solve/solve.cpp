@@ -146,7 +146,10 @@ void Solve::Poll() {
     // A queued key that was solved before may stay on disk until it is asked for again.
     if (progress_.Status == "File" && !is_opened_) is_opened_ = library_.Call("QueueHistory", {id_}).has_value();
     progress_.Iterations = Number(entry, "time");
-    progress_.Exploitability = Number(entry, "exploitability");
+    // The solver measures itself only now and then, so a measure holds for many iterations.
+    const double exploitability = Number(entry, "exploitability");
+    if (exploitability != progress_.Exploitability && !std::isnan(exploitability)) progress_.MeasuredAt = LastMeasure();
+    progress_.Exploitability = exploitability;
     progress_.ExploitabilityRelative = Number(entry, "exploitabilityRelative");
     progress_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     progress_.Sizing = DescribeSizing(entry);
@@ -154,6 +157,13 @@ void Solve::Poll() {
     progress_.PeakMemory = PeakMemory();
     listener_(progress_);
   }
+}
+
+double Solve::LastMeasure() const {
+  const Json history = library_.Ask("GetExploitabilityHistory", {id_});
+  const boost::json::array& records = List(history, "records");
+  // The first measure is taken halfway through the first iteration.
+  return records.empty() ? std::numeric_limits<double>::quiet_NaN() : std::floor(Number(records.back(), "time"));
 }
 
 // An entry has only a code for its failure. The reason is in the report: the service's message, or else the exception.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "host/library/library.h"
@@ -30,9 +31,11 @@ struct Progress {
   double Iterations = 0;
   double Exploitability = 0;
   double ExploitabilityRelative = 0;  ///< As a share of the pot.
-  double Seconds = 0;                 ///< Since the solve was asked for.
-  std::string Target;                 ///< As the key has it.
-  std::string Sizing;                 ///< How far the choice of automatic bet sizes has come.
+  /// The iteration after which the exploitability was measured.
+  double MeasuredAt = std::numeric_limits<double>::quiet_NaN();
+  double Seconds = 0;  ///< Since the solve was asked for.
+  std::string Target;  ///< As the key has it.
+  std::string Sizing;  ///< How far the choice of automatic bet sizes has come.
   bool IsSaved = false;
   bool WasSaved = false;  ///< Before the solve was asked for.
   double PeakMemory = 0;  ///< This process's, in bytes.
@@ -69,6 +72,8 @@ class Solve {
   void RequireTarget() const;
   void Poll();
   [[noreturn]] void Fail(const Json& entry) const;
+  /// NaN for an entry opened from disk, whose file keeps the last measure alone.
+  double LastMeasure() const;
 
   const Library& library_;
   Listener listener_;

@@ -175,8 +175,10 @@ std::string ProgressText(const Terminal& terminal, const Progress& progress) {
   const std::string exploitability = progress.Target.ends_with('%')
                                          ? Fixed(100 * progress.ExploitabilityRelative, 2, "%")
                                          : Fixed(progress.Exploitability, 3);
-  const std::string state = fmt::format("iteration {}, exploitability {} (target {})", Fixed(progress.Iterations, 0),
-                                        terminal.Bold(exploitability), progress.Target);
+  const bool is_measured_before = progress.MeasuredAt < progress.Iterations;
+  const std::string state = fmt::format(
+      "iteration {}, exploitability {}{} (target {})", Fixed(progress.Iterations, 0), terminal.Bold(exploitability),
+      is_measured_before ? " as of iteration " + Fixed(progress.MeasuredAt, 0) : "", progress.Target);
   const std::string time = Fixed(progress.Seconds, 1, " s");
 
   if (progress.Status == "Finished") {
@@ -191,6 +193,8 @@ std::string ProgressText(const Terminal& terminal, const Progress& progress) {
   if (!progress.Sizing.empty()) return Labelled(terminal, "Sizing", progress.Sizing + ", " + time);
   return Labelled(terminal, "Solving", "starting, " + time);
 }
+
+std::string EntryText(const Terminal& terminal, const std::string& id) { return Line(terminal, "Entry", id); }
 
 std::string NodeText(const Terminal& terminal, const Spot& spot, const Place& place, const NodeResult& result) {
   const Node& node = place.Node;
@@ -312,8 +316,14 @@ std::string RunoutsText(const Terminal& terminal, const Spot& spot, const Place&
   const Columns columns = ColumnsOf(next);
   size_t cards = 0;
   for (const Runout& runout : runouts) cards += runout.Cards.size();
-  std::string text = '\n' + Line(terminal, is_turn ? "Turn" : "River",
-                                 fmt::format("{} cards; those that suit symmetry makes alike share a line", cards));
+  const std::string_view street = is_turn ? "Turn" : "River";
+  if (std::ranges::none_of(runouts, &Runout::IsReached)) {
+    return '\n' + Line(terminal, street,
+                       fmt::format("{} cards, on none of which a player gets to {}, so no card has numbers", cards,
+                                   place.Node.Code));
+  }
+  std::string text =
+      '\n' + Line(terminal, street, fmt::format("{} cards; those that suit symmetry makes alike share a line", cards));
   // A solution keeps a summary of each river, and solves a river again when one of its nodes is asked for.
   if (!is_turn) {
     text += Wrapped(terminal, "",
@@ -329,6 +339,7 @@ std::string RunoutsText(const Terminal& terminal, const Spot& spot, const Place&
     std::string line = fmt::format("{:<8}{:>10}{:>10}{:>8}{:>8}{}", runout.Cards.front(), Fixed(runout.Oop.Ev, 2),
                                    Fixed(runout.Ip.Ev, 2), Percent(runout.Oop.Equity), Percent(runout.Ip.Equity),
                                    columns.Values(frequencies));
+    if (!runout.IsReached()) line += "   not reached";
     if (runout.Cards.size() > 1)
       line += "   also " + fmt::to_string(fmt::join(runout.Cards.begin() + 1, runout.Cards.end(), " "));
     text += line + '\n';

@@ -17,6 +17,9 @@ std::string SpotText(const Terminal& terminal, const Spot& spot);
 /// One line, without its end.
 std::string ProgressText(const Terminal& terminal, const Progress& progress);
 
+/// The entry's id, which `call` and `Delete` take, on a line of its own.
+std::string EntryText(const Terminal& terminal, const std::string& id);
+
 /// The line of play, the players' values, the actions and the grid.
 std::string NodeText(const Terminal& terminal, const Spot& spot, const Place& place, const NodeResult& result);
 

@@ -6,6 +6,7 @@
 #include "engine/sizing/sizing_chooser.h"
 #include "solver/cfr_solver.h"
 #include "support/throws.h"
+#include "utilities/concurrency/completion.h"
 
 namespace quandrel {
 namespace {
@@ -239,18 +240,33 @@ TEST_F(AutoBuilder, PrecedentsSaveTheTrials) {
 
 TEST_F(AutoBuilder, ShowsProgressAndTakesNoSizesFromACancelledTrial) {
   SolverTask task = TaskWith({FlopBets(Owner::OOP, {"Auto"})});
-  task.Stacks = {8000, 8000};  // A trial tree of many raises, far too long to end unseen.
+  task.Stacks = {8000, 8000};  // A trial tree of many raises.
   task.IPRange = task.OOPRange = "77+,AJs+,KQs";
   const ControlTokenSource control;
-  const auto activity = std::make_shared<AutoBuilderActivity>(context_, control.Token());
-  const auto build = StartFlow([=] { return activity->Build(task); });
-  std::shared_ptr<const CfrSolverSimpleActivity> trial;
-  WaitUntil([&] {
-    const auto records = *activity->Log().ToDto().Records;
-    trial = activity->Log().Trial();
-    return build.IsCompleted() ||
-           (trial && records.size() == 1 && records[0]->Owner == "OOP" && records[0]->Progress > 0);
+  // The solver reads its runner's limit wherever it forks its work: there the trial is held, once it has made progress,
+  // until it is cancelled, so that it is seen under way however quickly it would end.
+  const auto watched = std::make_shared<std::weak_ptr<const AutoBuilderActivity>>();
+  const Completion<> held;
+  SolveContext context = context_;
+  context.Runner = std::make_shared<QdTask>([=, limit = context_.Runner->Limit()] {
+    const auto builder = watched->lock();
+    const auto trial = builder ? builder->Log().Trial() : nullptr;
+    if (trial && trial->Progress() > 0) {
+      held.TrySetResult();
+      Completion<>().WaitFor(std::chrono::minutes(2), *Clock::System(), control.Token().StopToken());
+    }
+    return limit;
   });
+  const auto activity = std::make_shared<AutoBuilderActivity>(context, control.Token());
+  *watched = activity;
+  const auto build = StartFlow([=] { return activity->Build(task); });
+  WaitUntil([&] { return held.IsCompleted() || build.IsCompleted(); });
+  ASSERT_TRUE(held.IsCompleted()) << "the sizes were chosen without a trial";
+  const std::shared_ptr<const CfrSolverSimpleActivity> trial = activity->Log().Trial();
+  const auto records = *activity->Log().ToDto().Records;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]->Owner, "OOP");
+  EXPECT_GT(records[0]->Progress, 0);
   control.Cancel();
   EXPECT_THROW(build.Get(), OperationCanceledException);
   EXPECT_FALSE(activity->Log().Bets(Owner::OOP));
