@@ -8,7 +8,6 @@
 #include "domain/user/history_item.h"
 #include "engine/activity/cfr_solver_activity.h"
 #include "engine/history/history_loading.h"
-#include "engine/history/history_publisher.h"
 #include "engine/history/status_kinds.h"
 #include "engine/solve/engine_state.h"
 #include "engine/solve/entry_status.h"

@@ -15,6 +15,7 @@
 #include "domain/user/session.h"
 #include "engine/activity/accessor_provider.h"
 #include "engine/history/history_meta.h"
+#include "engine/history/history_publisher.h"
 #include "engine/history/solution_descriptor.h"
 #include "engine/registry/engine_services.h"
 #include "engine/solve/calculate_options.h"
@@ -181,7 +182,7 @@ class UserSolutionEngine {
   /// Of an id that the internal API did not list when it was last asked.
   struct UnknownId {
     Duration Due{};
-    Duration Wait = std::chrono::seconds(1);
+    Duration Wait = HistoryPublisher::kFirstWait;
   };
 
   const Guid id_ = Guid::New();
