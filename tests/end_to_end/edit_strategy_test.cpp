@@ -6,6 +6,7 @@
 
 #include "cards/runouts.h"
 #include "domain/api/calculate_batch.h"
+#include "domain/api/get_history.h"
 #include "domain/api/get_structure_ranges.h"
 #include "domain/api/solver_static.h"
 #include "domain/user/history_item.h"
@@ -411,6 +412,25 @@ INSTANTIATE_TEST_SUITE_P(AtEachStreet, RestartedEditOfAnEditTest,
                                                      Owner::OOP},
                                          EditedTwice{"IpRiver", false, "F:c:c:T:c:c:R:c", "Qh3d", "Qh3c", Owner::IP}),
                          testing::PrintToStringParamName());
+
+// A new process lists each saved entry with the figures of the whole game before it is opened, as its record holds
+// them: also an edit, whose file has only its subtree's.
+TEST_F(EditStrategyTest, ANewProcessListsSavedEntriesWithTheFiguresOfTheirRecords) {
+  const std::vector<Guid> ids = {parent_.Id, SecondActionAt(parent_, {"F:c", ""}, kIpPockets).Id};
+  machine_.AwaitKept(ids, [](const HistoryItemDto& item) { return item.IpEv && item.OopEv; });
+  std::vector<Pair<double>> solved;
+  for (const Guid& id : ids) solved.push_back(EvsOf({player_, id}));
+  host_.Restart();
+  const auto history = player_.Call("GetHistory").As<GetHistoryApi::Result>().History.value();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const auto listed = std::ranges::find(history, ids[i], &HistoryRecordDto::Id);
+    ASSERT_NE(listed, history.end());
+    EXPECT_EQ(listed->ClientStatus, "Finished") << i;
+    EXPECT_EQ(listed->HistoryStatus, "File") << i;
+    EXPECT_NEAR(listed->IpEv.value_or(NAN), solved[i].IP, 1e-3) << i;
+    EXPECT_NEAR(listed->OopEv.value_or(NAN), solved[i].OOP, 1e-3) << i;
+  }
+}
 
 // Under symmetry Qh3s and Qd3s are one class: an edit on either is the same solve inside the same source.
 TEST_F(EditStrategyTest, UnderSymmetryAnEditOfAnEditOnCardsAlikeKeepsItsSourcesLock) {

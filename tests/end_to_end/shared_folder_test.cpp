@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "domain/api/get_history.h"
+#include "domain/user/history_item.h"
 #include "host_fixture.h"
 
 namespace quandrel::harness {
@@ -154,6 +155,37 @@ TEST_F(SharedFolderTest, AHostOpensTheFileOfAnEntryThatWasRenamedByHandWhileItRa
   EXPECT_EQ(ListingOf(player_).at(kFlops[0]).Status, "File");
   EXPECT_EQ(player_.Call("Delete", {id}), kTrue);
   EXPECT_THAT(machine_.SavedSolutions(), IsEmpty());
+}
+
+// A host that listed the history before another host of the user made an entry learns of that entry once it is asked
+// for its id, which the service lists: it opens the entry's file and lists the entry from then on, also where it has
+// an entry of that key of its own. An id that the service does not list stays unknown.
+TEST_F(SharedFolderTest, AHostLearnsAnEntryThatAnotherMadeSinceItListedTheHistoryWhenAskedForIt) {
+  player_.Call("GetHistory");
+  second_.Call("GetHistory");
+  CompoundTaskKeyDto key = SmallKey();
+  key.Task->Flop = kFlops[0];
+  const HistoryRecordDto made = player_.Solve(key);
+  key.Task->Flop = kFlops[1];
+  const HistoryRecordDto own = second_.Solve(key);
+  const HistoryRecordDto repeated = player_.Solve(key);
+  ASSERT_NE(repeated.Id, own.Id);
+  const std::vector<Guid> ids = {made.Id, repeated.Id};
+  machine_.AwaitKept(ids, [](const HistoryItemDto& item) { return item.NormalizedKey.has_value(); });
+  ASSERT_THAT(machine_.SavedSolutions(), SizeIs(2));
+
+  // As in a new process, the id of a record that repeats an entry's key of its day answers as that entry.
+  for (const auto& [asked, listed] : {std::pair(made, made.Id), {repeated, own.Id}}) {
+    const Reply answer = second_.Call("CalculateHistory", {asked.Id, 0});
+    ASSERT_EQ(answer.StatusCode, 200) << answer.Content.value_or("");
+    EXPECT_EQ(AnsweredEntry(answer).Id, listed);
+    const HistoryRecordDto opened = second_.Await(listed);
+    EXPECT_EQ(opened.Time, asked.Time) << "solved again rather than opened";
+    EXPECT_NEAR(opened.IpEv.value_or(NAN), asked.IpEv.value(), 1e-3);
+  }
+  EXPECT_EQ(ListingOf(second_).at(kFlops[0]).Id, made.Id);
+  EXPECT_THAT(machine_.SavedSolutions(), SizeIs(2));
+  EXPECT_THAT(second_.Call("CalculateHistory", {Guid::New(), 0}), FailedWith("was not found"));
 }
 
 /// The internal API numbers the users of each of its databases anew: the first user of another database has the number

@@ -20,19 +20,18 @@ const Exploitability* ExploitabilityOf(const HistoryMeta& meta, const SolverStat
   return meta.FileMeta ? meta.FileMeta->Exploitability.get() : nullptr;
 }
 
+/// What the solution gives, else what the record kept: a solve measures them, and a listing never hides the record's.
 std::optional<Pair<double>> EvsOf(const HistoryMeta& meta, const SolverStatistics& statistics) {
   if (statistics.Evs) return statistics.Evs;
   const Exploitability* exploitability = ExploitabilityOf(meta, statistics);
-  if (!exploitability) return meta.History().Evs;
   const std::optional<CompoundTaskKey>& key = meta.History().Key;
   const SolverTask* task = key && key->Task ? &*key->Task : nullptr;
   const std::shared_ptr<CfrSolverActivity> activity = meta.Activity();
   const std::shared_ptr<const CfrStaticBuilder> builder = activity ? activity->Builder() : nullptr;
-  if (!Exploitability::IsOfSubtree(task, builder.get())) return exploitability->GetEvs(task, builder.get());
-  // A subtree has the figures of the whole game only through the solutions above it. One that is finished and reads
-  // none of its line has lost a solution of that line for good, and keeps the figures that it was solved with.
-  const bool is_cut_off = meta.Status == HistoryStatus::Finished && !statistics.IsLineOpening;
-  return is_cut_off ? meta.History().Evs : std::nullopt;
+  // A subtree has the figures of the whole game only through the solutions above it, and its record keeps those that
+  // it was solved with. A file read without its tree gives an estimate at most, and only for a whole game.
+  const std::optional<Pair<double>> evs = exploitability ? exploitability->GetEvs(task, builder.get()) : std::nullopt;
+  return evs ? evs : meta.History().Evs;
 }
 
 std::optional<uint64_t> MemoryRequiredOf(const HistoryMeta& meta, const SolverStatistics& statistics) {

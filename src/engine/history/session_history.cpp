@@ -59,6 +59,17 @@ SessionHistory::Entry SessionHistory::RegisterLoadedRecord(HistoryRecord record)
   return entry;
 }
 
+SessionHistory::Entry SessionHistory::FindRepeated(const HistoryRecord& record) const {
+  if (record.Type != HistoryRecordType::Normal || record.ParentId || !record.Key) return nullptr;
+  const std::lock_guard lock(mutex_);
+  const auto day = by_day_.find(DayOf(record));
+  if (day == by_day_.end()) return nullptr;
+  const auto same = day->second.find(*record.Key);
+  if (same == day->second.end()) return nullptr;
+  const auto listed = by_id_.find(same->second->Id());
+  return listed != by_id_.end() && listed->second == same->second ? same->second : nullptr;
+}
+
 void SessionHistory::AddAlias(const Guid& id, const Entry& entry) {
   const std::lock_guard lock(mutex_);
   if (!disposed_) by_id_.try_emplace(id, entry);

@@ -53,6 +53,10 @@ class SessionHistory {
   /// The same for a record from the internal API, which becomes the entry of its key and day.
   Entry RegisterLoadedRecord(HistoryRecord record);
 
+  /// The listed entry of the key and day of a record that is in no folder, as the listing of the history makes one of a
+  /// record that repeats it; null for none.
+  Entry FindRepeated(const HistoryRecord& record) const;
+
   /// Makes `Find` give the listed `entry` for `id` too, unless `id` is taken: the id of a record that repeats the
   /// entry's solution, which was handed out before the two were found to be one.
   void AddAlias(const Guid& id, const Entry& entry);

@@ -107,6 +107,14 @@ std::exception_ptr NameHistoryFailure(const std::exception_ptr& failure) {
   }
 }
 
+/// The record of the id among the user's records. Of equal ids, the first is the one that stands, as it is for a search
+/// from the front. A record that cannot be read is not listed either.
+std::optional<HistoryRecord> RecordIn(std::span<const HistoryItemDto> items, const Guid& id,
+                                      const QuandrelSettings& settings) {
+  const auto item = std::ranges::find(items, id, &HistoryItemDto::Id);
+  return item == items.end() ? std::nullopt : TryRecordOf(*item, settings);
+}
+
 }  // namespace
 
 UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Session session,
@@ -195,7 +203,8 @@ void UserSolutionEngine::ApplyFolderSettings(const Guid& folder, CompoundTaskKey
 }
 
 std::optional<HistoryMeta> UserSolutionEngine::TryGetHistoryMeta(const Guid& id) {
-  const SessionHistory::Entry entry = state_->History.Find(id);
+  SessionHistory::Entry entry = state_->History.Find(id);
+  if (!entry) entry = Learn(id);
   if (!entry) return std::nullopt;
   Touch();
   return GetHistoryMeta(*state_, entry);
@@ -286,25 +295,52 @@ std::optional<CompoundTaskKey> UserSolutionEngine::UnlistedKeyOf(const Guid& id)
     const std::lock_guard lock(unlisted_mutex_);
     if (const auto known = unlisted_keys_.find(id); known != unlisted_keys_.end()) return known->second;
   }
-  std::optional<std::vector<HistoryItemDto>> items;
-  try {
-    items = state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
-  } catch (...) {
-    // What this process knows stands, as it would without the records; the next call asks again.
-    if (IsCancellation(std::current_exception())) throw;
-    return std::nullopt;
-  }
+  // What this process knows stands, as it would without the records; the next call asks again.
+  const std::optional<std::vector<HistoryItemDto>> items = ListRecords();
   if (!items) return std::nullopt;
-  // Of equal ids, the first is the one that stands, as it is for a search from the front. A record that cannot be
-  // read has no key, as it is not listed either.
-  const auto item = std::ranges::find(*items, id, &HistoryItemDto::Id);
-  const std::optional<HistoryRecord> record =
-      item == items->end() ? std::nullopt : TryRecordOf(*item, state_->Settings());
+  const std::optional<HistoryRecord> record = RecordIn(*items, id, state_->Settings());
   std::optional<CompoundTaskKey> key = record ? record->NormalizedKey : std::nullopt;
   // A record's key never changes, and an edit is made only inside a record that the internal API holds: one reading
   // serves.
   const std::lock_guard lock(unlisted_mutex_);
   return unlisted_keys_.try_emplace(id, std::move(key)).first->second;
+}
+
+std::optional<std::vector<HistoryItemDto>> UserSolutionEngine::ListRecords() const {
+  try {
+    return state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+  } catch (...) {
+    if (IsCancellation(std::current_exception())) throw;
+    return std::nullopt;
+  }
+}
+
+SessionHistory::Entry UserSolutionEngine::Learn(const Guid& id) {
+  const Clock& clock = *state_->Services.Clock;
+  {
+    const std::lock_guard lock(unlisted_mutex_);
+    const auto unknown = unknown_ids_.find(id);
+    if (unknown != unknown_ids_.end() && clock.Read() < unknown->second.Due) return nullptr;
+  }
+  const std::optional<std::vector<HistoryItemDto>> items = ListRecords();
+  std::optional<HistoryRecord> record = items ? RecordIn(*items, id, state_->Settings()) : std::nullopt;
+  if (!record || !record->HasTargetExploitability()) {
+    const std::lock_guard lock(unlisted_mutex_);
+    UnknownId& unknown = unknown_ids_[id];
+    unknown.Due = clock.Read() + unknown.Wait;
+    unknown.Wait = std::min<Duration>(2 * unknown.Wait, HistoryPublisher::kLongestWait);
+    return nullptr;
+  }
+  {
+    const std::lock_guard lock(unlisted_mutex_);
+    unknown_ids_.erase(id);
+  }
+  // As in a listing of the history, a record that repeats a listed entry's key of its day answers as that entry.
+  if (const SessionHistory::Entry repeated = state_->History.FindRepeated(*record)) {
+    state_->History.AddAlias(id, repeated);
+    return state_->History.Find(id);
+  }
+  return state_->History.RegisterLoadedRecord(*std::move(record));
 }
 
 SolverMode UserSolutionEngine::Mode() const { return state_->Modes.Mode(); }

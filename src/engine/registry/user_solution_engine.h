@@ -15,6 +15,7 @@
 #include "domain/user/session.h"
 #include "engine/activity/accessor_provider.h"
 #include "engine/history/history_meta.h"
+#include "engine/history/history_publisher.h"
 #include "engine/history/solution_descriptor.h"
 #include "engine/registry/engine_services.h"
 #include "engine/solve/calculate_options.h"
@@ -24,6 +25,7 @@ namespace quandrel {
 
 class QdTask;
 struct EngineState;
+struct HistoryItemDto;
 
 /// All that one session has solved or is solving, for any number of threads.
 ///
@@ -68,7 +70,9 @@ class UserSolutionEngine {
   std::vector<HistoryMeta> LoadFolder(const Guid& folder);
   void ApplyFolderSettings(const Guid& folder, CompoundTaskKey settings);
 
-  /// Snapshots, which never wait for a solver or the network. Lists have the latest `Frozen` first.
+  /// Snapshots, which never wait for a solver. Lists have the latest `Frozen` first. An id that the history does not
+  /// list may be of an entry that another process of the user has made since it was listed: the first asks the
+  /// internal API for the user's records, and lists the entry from then on.
   std::optional<HistoryMeta> TryGetHistoryMeta(const Guid& id);
   std::vector<HistoryMeta> GetHistoryMetas() const;
   std::vector<HistoryMeta> GetModifiedHistoryMetas() const;
@@ -167,6 +171,20 @@ class UserSolutionEngine {
   /// lists no such record. Read once for each id.
   std::optional<CompoundTaskKey> UnlistedKeyOf(const Guid& id) const;
 
+  /// The user's records as the internal API lists them now; none when they cannot be had.
+  std::optional<std::vector<HistoryItemDto>> ListRecords() const;
+
+  /// Lists the entry of the record `id` that this process does not list, as the internal API lists it, and gives it;
+  /// null when it lists no such record that could be solved. Then it is asked again for that id only after a wait,
+  /// which doubles as for a record that did not land, since the record of an entry that was just made may not have.
+  std::shared_ptr<HistoryDescriptor> Learn(const Guid& id);
+
+  /// Of an id that the internal API did not list when it was last asked.
+  struct UnknownId {
+    Duration Due{};
+    Duration Wait = HistoryPublisher::kFirstWait;
+  };
+
   const Guid id_ = Guid::New();
   const std::shared_ptr<EngineState> state_;  ///< The engine's flows share it.
   std::atomic<Duration> last_touch_;
@@ -174,6 +192,7 @@ class UserSolutionEngine {
   Listing listing_;  ///< The latest; under `listing_mutex_` once constructed.
   mutable std::mutex unlisted_mutex_;
   mutable std::map<Guid, std::optional<CompoundTaskKey>> unlisted_keys_;  ///< Under `unlisted_mutex_`.
+  std::map<Guid, UnknownId> unknown_ids_;                                 ///< Under `unlisted_mutex_`.
 };
 
 }  // namespace quandrel

@@ -133,6 +133,42 @@ TEST_F(EngineHistory, LoadingListsOneEntryForEachSolutionAndEveryIdOfItAnswers) 
   }
 }
 
+// Records that another process of the user sends once this one has listed the history: each is learnt when its id is
+// first asked for, a repeat of a listed key as that entry. An id that the internal API does not list is asked for
+// again only after a wait that doubles, so a host that polls it does not have the whole history sent each time.
+TEST_F(EngineHistory, AnEntryOfAnotherProcessIsLearntWhenAskedForAndAnUnknownIdAfterAWait) {
+  const Guid own = Add(SmallKey("Ad9h4s"));
+  std::atomic<int> listings = 0;
+  transport_->On("GetAllHistoryItems", [&](auto&&...) { ++listings; });
+  const auto send = [&](const HistoryRecord& record) {
+    services_.Backend->Client().UpsertHistoryItem(record.ToHistoryItem(), service_.SessionOf(0).Id);
+  };
+  const HistoryRecord other = Record(SmallKey("Qs7d2c"), 1h), repeat = Record(SmallKey("Ad9h4s"));
+  for (const HistoryRecord& record : {other, repeat}) send(record);
+  for (int asked = 0; asked < 2; ++asked) {
+    EXPECT_EQ(Meta(other.Id).Id(), other.Id);
+    EXPECT_EQ(Meta(repeat.Id).Id(), own);
+  }
+  EXPECT_EQ(listings, 2);
+  EXPECT_EQ(std::ranges::count(Engine().GetHistoryMetas(), other.Id, &HistoryMeta::Id), 1);
+
+  const HistoryRecord late = Record(SmallKey("Jc6c2c"));
+  EXPECT_FALSE(Engine().TryGetHistoryMeta(late.Id));
+  EXPECT_EQ(listings, 3);
+  for (const Duration wait : {1s, 2s, 4s}) {
+    clock_->Advance(wait - 1ms);
+    EXPECT_FALSE(Engine().TryGetHistoryMeta(late.Id)) << wait;
+    const int before = listings;
+    clock_->Advance(1ms);
+    EXPECT_FALSE(Engine().TryGetHistoryMeta(late.Id)) << wait;
+    EXPECT_EQ(listings, before + 1) << wait;
+  }
+  EXPECT_EQ(listings, 6);
+  send(late);
+  clock_->Advance(8s);
+  EXPECT_EQ(Meta(late.Id).Id(), late.Id);
+}
+
 TEST_F(EngineHistory, TheEntriesOfABatchShareItsFlopsAgainWhenLoadedAndKeepTheirKeys) {
   const BatchMetaDto batch{.Id = Guid::New(), .Flops = {{"Qs7s2s", "Kd8d3d", "AhKh2c"}}};
   std::vector<HistoryItemDto> items;
