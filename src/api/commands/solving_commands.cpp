@@ -134,7 +134,8 @@ std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
   if (key.SourceId) RequireSolvedSource(*edited);
   RequireLocksKept(key, builder);
   const std::string source(kName);
-  const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = key.SourceId});
+  const Guid id = Engine->AddHistoryRecord(
+      key, source, {.SourceId = key.SourceId, .SuitSymmetry = builder.Work()->SuitSymmetry().has_value()});
   return Engine->Calculate(id, source, {.ResumeEngine = false});
 }
 

@@ -67,7 +67,10 @@ std::shared_ptr<HistoryDescriptor> TryCreateHistoryRecord(EngineState& engine, c
     state.ChangeRecord([&](HistoryRecord& record) { record.Frozen = origin.Time; });
     if (is_listed) return;
     state.Modified = true;
-    state.ChangeData([&](StaticData& data) { data.SourceId = origin.SourceId; });
+    state.ChangeData([&](StaticData& data) {
+      data.SourceId = origin.SourceId;
+      data.SuitSymmetry = origin.SuitSymmetry;
+    });
   });
   const State state = entry->Read();
   if (!state.Record->NormalizedKey && !state.IsLongInitialization()) RequestHistoryWarmup(engine, entry->CurrentRun());
