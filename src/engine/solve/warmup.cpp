@@ -25,8 +25,11 @@ void SetGeneratedKey(State& state, const std::optional<CompoundTaskKey>& key) {
     });
   }
   state.ChangeData([&](StaticData& data) {
-    data = {
-        .ParentId = data.ParentId, .SourceId = data.SourceId, .Generation = data.Generation + 1, .GeneratedKey = key};
+    data = {.ParentId = data.ParentId,
+            .SourceId = data.SourceId,
+            .SuitSymmetry = data.SuitSymmetry,
+            .Generation = data.Generation + 1,
+            .GeneratedKey = key};
   });
 }
 
