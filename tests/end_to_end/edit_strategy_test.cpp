@@ -732,11 +732,12 @@ TEST_P(EditUnderTheOtherSettingTest, LocksOnCardsOfAStreetAreEachPlayedOrRefused
   };
   std::ranges::move(RandomTurnLocks(6), std::back_inserter(cases));
   OwnHost own(symmetric);
+  // User 0 makes the edits under the source's setting, user 1 makes them, afresh, under the other.
   const Player& player = own.Player;
-  const SolutionReader top{player, player.Solve(EditsKey()).Id};
-  const Locks above = PathTo(kTurn, top);
-  const auto locks_of = [&](const TurnLocks& turn) {
-    Locks locks = above;
+  const Player other(own.Host, own.Machine.SessionOf(1));
+  const SolutionReader top{player, player.Solve(EditsKey()).Id}, other_top{other, other.Solve(EditsKey()).Id};
+  const auto locks_of = [&](const SolutionReader& source, const TurnLocks& turn) {
+    Locks locks = PathTo(kTurn, source);
     // Pockets on one card go into one entry: of two entries for the same runouts, the first counts.
     for (const auto& [card, pocket, strategy] : turn.Locks) {
       if (locks.back()->Runouts != card) locks.push_back(LockEntryDto{kTurn.Node, card, {{}}});
@@ -769,11 +770,12 @@ TEST_P(EditUnderTheOtherSettingTest, LocksOnCardsOfAStreetAreEachPlayedOrRefused
   };
   int refused = 0;  // Of the random cases.
   // Made under the setting, by case; none where refused.
-  const auto make_all = [&](bool setting) {
+  const auto make_all = [&](const SolutionReader& source, bool setting) {
+    const Player& maker = source.Player;
     std::vector<std::optional<SolutionReader>> edits;
     for (const TurnLocks& turn : cases) {
       SCOPED_TRACE(turn.Name + (setting == symmetric ? ", made under the source's setting" : ", made under the other"));
-      const Reply reply = player.Call("EditStrategy", {EditStrategyApi::Input{top.Id, locks_of(turn)}});
+      const Reply reply = maker.Call("EditStrategy", {EditStrategyApi::Input{source.Id, locks_of(source, turn)}});
       const bool may_refuse = symmetric && (turn.ClashUnderSymmetry || turn.IsRandom);
       if (may_refuse && reply.ErrorCode() == "QD3000") {
         if (turn.ClashUnderSymmetry) {
@@ -786,7 +788,7 @@ TEST_P(EditUnderTheOtherSettingTest, LocksOnCardsOfAStreetAreEachPlayedOrRefused
       }
       EXPECT_FALSE(symmetric && turn.ClashUnderSymmetry) << "taken";
       const Guid id = reply.As<SolverStaticDto>().HistoryRecord.value().Id;
-      edits.push_back(SolutionReader{player, player.Await(id).Id});
+      edits.push_back(SolutionReader{maker, maker.Await(id).Id});
       expect_played(*edits.back(), turn);
     }
     return edits;
@@ -795,25 +797,30 @@ TEST_P(EditUnderTheOtherSettingTest, LocksOnCardsOfAStreetAreEachPlayedOrRefused
     for (size_t i = 0; i < edits.size(); ++i) {
       if (!edits[i]) continue;
       SCOPED_TRACE(cases[i].Name + ", reopened under the other setting");
-      player.Await(player.Begin("CalculateHistory", {edits[i]->Id, 0}));
+      const Player& reader = edits[i]->Player;
+      reader.Await(reader.Begin("CalculateHistory", {edits[i]->Id, 0}));
       expect_played(*edits[i], cases[i]);
     }
   };
   const auto restart = [&](bool setting, const std::vector<std::optional<SolutionReader>>& edits) {
-    std::vector<Guid> kept{top.Id};
-    for (const auto& edit : edits) {
-      if (edit) kept.push_back(edit->Id);
+    for (const SolutionReader& source : {top, other_top}) {
+      std::vector<Guid> kept{source.Id};
+      for (const auto& edit : edits) {
+        if (edit && &edit->Player == &source.Player) kept.push_back(edit->Id);
+      }
+      own.Machine.AwaitKept(kept, /*user=*/&source.Player == &player ? 0 : 1);
     }
-    own.Machine.AwaitKept(kept);
     own.Machine.WriteSettings(SettingsWith(setting));
     own.Host.Restart();
-    player.Await(player.Begin("CalculateHistory", {top.Id, 0}));
+    for (const SolutionReader& source : {top, other_top}) {
+      source.Player.Await(source.Player.Begin("CalculateHistory", {source.Id, 0}));
+    }
   };
 
-  const auto made_here = make_all(symmetric);
+  const auto made_here = make_all(top, symmetric);
   restart(!symmetric, made_here);
   reopen_all(made_here);
-  const auto made_there = make_all(!symmetric);
+  const auto made_there = make_all(other_top, !symmetric);
   restart(symmetric, made_there);
   reopen_all(made_there);
   EXPECT_TRUE(!symmetric || refused > 0) << "no random case sets hands alike apart";
