@@ -173,8 +173,9 @@ TEST_F(Locks, FindTheHandsAlikeWhoseExactLocksASolveUnderSymmetryCannotKeep) {
 }
 
 // Random locks on one to three turn cards: under symmetry each named hand plays its lock, unless two hands alike are
-// locked apart, which the check of clashes names; without symmetry every lock is played.
-TEST_F(Locks, UnderSymmetryPlayEachLockOrNameTwoHandsAlikeThatTheyLockApart) {
+// locked apart, which the check of clashes names and where the later lock wins for those two alone; without symmetry
+// every lock is played.
+TEST_F(Locks, UnderSymmetryPlayEachLockOrNameTwoHandsAlikeThatTheyLockApartAndPlayTheLaterThere) {
   const std::vector<std::string> cards = {"2h", "2d", "2c", "3h", "3d"};
   const std::vector<std::string> pockets = {"AhKh", "AdKd", "AcKc", "AhKd", "AdKh", "AhAd", "AcAh", "AdAc", "KhKd"};
   const std::vector<Row> rows = {{1, 0}, {0, 1}, {0.5f, 0.5f}, {0.25f, 0.75f}};
@@ -228,11 +229,29 @@ TEST_F(Locks, UnderSymmetryPlayEachLockOrNameTwoHandsAlikeThatTheyLockApart) {
         EXPECT_FALSE(row_of(a).empty());
         EXPECT_FALSE(row_of(b).empty());
         EXPECT_NE(row_of(a), row_of(b));
-        continue;
       }
+      // A key plays each hand's own lock, but where the hand alike has another: that of the later entry, and of one
+      // entry that of the first hand.
+      const auto played = [&](const std::string& card, const std::string& pocket, const Row& row) {
+        const std::pair own(Runouts::Parse(card), PokerPockets::ParsePocket(pocket));
+        const std::pair alike(own.first.Map(swap), swap.Map(own.second));
+        const auto entry_of = [&](Runouts runouts) {
+          return std::ranges::find(entries, runouts.ToText(),
+                                   [](const LockEntry& e) { return e.RunoutsFilter.ToText(); }) -
+                 entries.begin();
+        };
+        const auto other = std::ranges::find_if(named, [&](const auto& lock) {
+          return std::pair(Runouts::Parse(std::get<0>(lock)), PokerPockets::ParsePocket(std::get<1>(lock))) == alike;
+        });
+        if (!with_symmetry || other == named.end()) return row;
+        const auto [own_entry, alike_entry] = std::pair(entry_of(own.first), entry_of(alike.first));
+        const bool alike_wins = own_entry != alike_entry ? alike_entry > own_entry : alike < own;
+        return alike_wins ? std::get<2>(*other) : row;
+      };
       Apply(entries);
       for (const auto& [card, pocket, row] : named) {
-        EXPECT_THAT(Locked(kTurn, card, pocket), Pointwise(FloatEq(), row)) << card << " " << pocket;
+        EXPECT_THAT(Locked(kTurn, card, pocket), Pointwise(FloatEq(), played(card, pocket, row)))
+            << card << " " << pocket;
       }
     }
   }
