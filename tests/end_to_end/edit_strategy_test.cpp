@@ -842,6 +842,12 @@ TEST_P(EditUnderTheOtherSettingTest, AKeysLocksOnCardsAlikeHoldAndTheLaterWinsOn
       {"Qd", "AdKd", symmetric ? std::vector{0.5, 0.5} : std::vector{1.0, 0.0}},
       {"Qd", "QhJh", {0, 1}},
       {"Qh", "AhKh", {0.5, 0.5}}};
+  const auto locked_nodes = [&](const std::string& runouts) {
+    return player.Call("GetStructureRanges", {GetStructureRangesApi::Input{solve.Id, runouts}})
+        .As<GetStructureRangesApi::Result>()
+        .Locked.value()
+        .size();
+  };
   const auto expect_played = [&] {
     for (const auto& [card, pocket, strategy] : played) {
       SCOPED_TRACE(card + " " + pocket);
@@ -849,6 +855,12 @@ TEST_P(EditUnderTheOtherSettingTest, AKeysLocksOnCardsAlikeHoldAndTheLaterWinsOn
       EXPECT_TRUE(side.IsLocked);
       EXPECT_THAT(side.Pockets.at(pocket).Probabilities.value(), Pointwise(DoubleNear(1e-3), strategy));
     }
+    // Under symmetry the card alike is locked as well; on other cards nothing is.
+    EXPECT_EQ(solve.Node({kTurn.Node, "Qc"}).OOP.IsLocked, symmetric);
+    EXPECT_EQ(locked_nodes("Qc"), symmetric ? 1 : 0);
+    EXPECT_EQ(locked_nodes("Qd"), 1);
+    EXPECT_EQ(locked_nodes("Kh"), 0);
+    EXPECT_FALSE(solve.Node({kTurn.Node, "Kh"}).OOP.IsLocked);
   };
   expect_played();
   own.Machine.AwaitKept(std::span(&solve.Id, 1));
