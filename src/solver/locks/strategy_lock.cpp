@@ -46,10 +46,8 @@ void StrategyLock::AddKey(const std::string& key, std::span<const float> probabi
   }
 }
 
-int StrategyLock::KeyOf(Pocket pocket, const std::optional<HandClassification>& category) const {
-  if (key_by_pocket_[pocket.Index()] != kNoKey) return key_by_pocket_[pocket.Index()];
-  if (!category) return kNoKey;
-  const auto& [made_hand, draw] = *category;
+int StrategyLock::CategoryKeyOf(const HandClassification& category) const {
+  const auto& [made_hand, draw] = category;
   for (const auto name : {std::optional(made_hand.Name), std::optional(draw.Name), made_hand.Group, draw.Group}) {
     const auto found = name ? key_by_category_.find(*name) : key_by_category_.end();
     if (found != key_by_category_.end()) return found->second;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,9 +28,11 @@ class StrategyLock {
   /// Whether any key names a hand category or group.
   bool HasCategories() const { return !key_by_category_.empty(); }
 
-  /// The key that locks a pocket: the first range that has it, or else its category, which `category` gives when the
-  /// entry has categories. `kNoKey` where it stays free.
-  int KeyOf(Pocket pocket, const std::optional<HandClassification>& category) const;
+  /// The first range key that has the pocket, or `kNoKey`. A pocket that none has takes the key of its category.
+  int RangeKeyOf(Pocket pocket) const { return key_by_pocket_[pocket.Index()]; }
+
+  /// The key of a hand's made hand, draw, made hand's group or draw's group, the first that there is; else `kNoKey`.
+  int CategoryKeyOf(const HandClassification& category) const;
 
   /// A key's probabilities, one for each action, as they are played.
   std::span<const float> Probabilities(int key) const { return probabilities_[key]; }

@@ -136,21 +136,23 @@ std::optional<StrategyLockContainer::Played> StrategyLockContainer::Play(const S
   const StreetPockets& pockets = street.Pockets(node.Owner.value());
   const int children = static_cast<int>(node.Children.size());
   const HandCards board = HandCards::Of(street.CommunityCards());
-  const bool has_categories =
-      std::ranges::any_of(members, [](const Member& member) { return member.Lock->HasCategories(); });
 
   Played played{.Rows = {.RangeSize = pockets.Count(), .ChildrenCount = children}};
   played.Rows.Values.assign(static_cast<size_t>(pockets.Count()) * children, std::numeric_limits<float>::quiet_NaN());
   boost::dynamic_bitset<> unlocked(pockets.Count());
   for (int position = 0; position < pockets.Count(); ++position) {
     const Pocket listed = pockets[position];
-    // A suit mapping keeps a hand's category on the board mapped with it.
-    const std::optional<HandClassification> category =
-        has_categories ? std::optional(HandCategories::Classify(board, listed)) : std::nullopt;
+    // A suit mapping keeps a hand's category on the board mapped with it. Made only where a range leaves it to
+    // decide, since on a flop it is costly.
+    std::optional<HandClassification> category;
     std::optional<LockedHand> chosen, first;
     for (const Member& member : members) {
       const Pocket pocket = member.Mapper.Map(listed);
-      const int key = member.Lock->KeyOf(pocket, category);
+      int key = member.Lock->RangeKeyOf(pocket);
+      if (key == StrategyLock::kNoKey && member.Lock->HasCategories()) {
+        if (!category) category = HandCategories::Classify(board, listed);
+        key = member.Lock->CategoryKeyOf(*category);
+      }
       if (key == StrategyLock::kNoKey) continue;
       const LockedHand hand{{member.Cards, pocket}, member.Entry, member.Lock->Probabilities(key)};
       if (!chosen || hand.Outranks(*chosen)) chosen = hand;
