@@ -144,10 +144,12 @@ TEST_F(EditedKeyTest, KeepsTheStartBelowALockThatFixesTheSameRows) {
   }
 }
 
-TEST_F(EditedKeyTest, MovesAnEditIntoTheSolvedSuits) {
+// The subtree starts on the runouts that are solved, and the lock keeps its own suits, so that a solve with either
+// symmetry plays it where it was set.
+TEST_F(EditedKeyTest, StartsAnEditInTheSolvedSuitsAndKeepsItsLocksOwn) {
   const CompoundTaskKey key = Edit({Auto("F"), Auto("F:c"), Manual("F:c:c:T", "3h")});
   EXPECT_EQ(StartOf(key), "F:c:c:T 3d");
-  EXPECT_EQ(key.Locks.back(), Lock("F:c:c:T", "3d", "AdKd", {1, 0}, "manual"));
+  EXPECT_EQ(key.Locks.back(), Manual("F:c:c:T", "3h"));
 }
 
 TEST_F(EditedKeyTest, KeepsTheFirstLockOfANodeUnlessItIsEmpty) {

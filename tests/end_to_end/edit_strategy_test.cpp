@@ -1,6 +1,10 @@
 #include "domain/api/edit_strategy.h"
 
 #include <fstream>
+#include <numeric>
+#include <random>
+#include <regex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -652,6 +656,239 @@ TEST_P(EditUnderTheOtherSettingTest, AnEditThatLocksHandsAlikeApartIsRefusedOnly
   if (!symmetric) return;
   const SolutionReader widened = Edit(top, locks_at_turn({{"AdKd", PocketEntryDto{{{0, 1}}, "user"}}}));
   ExpectPlays(widened.Node(kTurn).OOP, std::vector<std::string>{"AdKd", "AcKc"}, {0, 1});
+}
+
+/// Locks on some turn cards at one node, and what refusing an edit of them names, if it is refused.
+struct TurnLocks {
+  using Lock = std::tuple<std::string, std::string, std::vector<double>>;  ///< Card, pocket, strategy.
+
+  std::string Name;
+  std::vector<Lock> Locks;                        ///< A card's locks one after another.
+  std::optional<std::string> ClashUnderSymmetry;  ///< Inside a source solved with symmetry.
+  bool IsRandom = false;  ///< Whether it may be refused there, naming two of its hands alike that it locks apart.
+};
+
+/// Random locks on one to three turn cards of two ranks, some of them on hands alike.
+std::vector<TurnLocks> RandomTurnLocks(int count) {
+  const std::vector<std::string> cards = {"Qh", "Qd", "Qc", "Kh", "Kd", "Kc"};
+  const std::vector<std::string> pockets = {"AhKh", "AdKd", "AcKc", "AhQh", "AdQd", "AcQc", "QhJh", "QdJd", "QcJc"};
+  const std::vector<std::vector<double>> strategies = {{1, 0}, {0, 1}, {0.5, 0.5}, {0.2, 0.8}};
+  std::mt19937 random(7);
+  const auto pick = [&](const auto& list) {
+    return list[std::uniform_int_distribution<size_t>(0, list.size() - 1)(random)];
+  };
+  std::vector<TurnLocks> cases;
+  for (int i = 0; i < count; ++i) {
+    TurnLocks& turn = cases.emplace_back(TurnLocks{.Name = fmt::format("random {}", i), .IsRandom = true});
+    std::set<std::string> dealt;
+    for (int card_count = std::uniform_int_distribution(1, 3)(random); std::ssize(dealt) < card_count;) {
+      const std::string card = pick(cards);
+      if (!dealt.insert(card).second) continue;
+      std::set<std::string> locked;
+      for (int pocket_count = std::uniform_int_distribution(1, 2)(random); std::ssize(locked) < pocket_count;) {
+        const std::string pocket = pick(pockets);
+        if (pocket.find(card) == std::string::npos && locked.insert(pocket).second) {
+          turn.Locks.emplace_back(card, pocket, pick(strategies));
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+std::vector<double> Scaled(const std::vector<double>& strategy) {
+  const double sum = std::accumulate(strategy.begin(), strategy.end(), 0.0);
+  std::vector<double> scaled;
+  for (const double value : strategy) scaled.push_back(value / sum);
+  return scaled;
+}
+
+/// Whether some exchange of the suits other than spades, the flop's, turns one hand on its card into the other.
+bool AreAlikeOn9s7s2s(const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) {
+  std::string suits = "cdh";
+  do {
+    const auto map = [&](std::string text) {
+      for (char& c : text) {
+        if (const size_t at = std::string_view("cdh").find(c); at != std::string::npos) c = suits[at];
+      }
+      return text;
+    };
+    const std::string pocket = map(a.second);
+    const bool same_pocket = pocket == b.second || pocket.substr(2) + pocket.substr(0, 2) == b.second;
+    if (map(a.first) == b.first && same_pocket) return true;
+  } while (std::ranges::next_permutation(suits).found);
+  return false;
+}
+
+/// The two hands, each with its card, that a refusal names; none if it names none.
+std::optional<std::pair<std::pair<std::string, std::string>, std::pair<std::string, std::string>>> NamedHands(
+    const std::string& message) {
+  static const std::regex kNamed(
+      "At F:c:c:T(?: on (\\w\\w))?, (\\w{4})(?: on (\\w\\w))? and (\\w{4})(?: on (\\w\\w))? are solved as one hand");
+  std::smatch match;
+  if (!std::regex_search(message, match, kNamed)) return std::nullopt;
+  return std::pair{std::pair{match[1].matched ? match[1].str() : match[3].str(), match[2].str()},
+                   std::pair{match[1].matched ? match[1].str() : match[5].str(), match[4].str()}};
+}
+
+// Of locks on several cards of a street at one node, each is played where it is set, and reads locked there, in the
+// process that made the edit and in a later one with the other setting; inside a source solved with symmetry, hands
+// alike that two locks set apart are refused, naming them, and a lock whose hands alike nobody locks stays. The edits
+// are made under either setting, of a source solved under either.
+TEST_P(EditUnderTheOtherSettingTest, LocksOnCardsOfAStreetAreEachPlayedOrRefusedNamingHandsAlike) {
+  const bool symmetric = GetParam();
+  std::vector<TurnLocks> cases = {
+      {"three cards alike", {{"Qd", "AdKd", {0.2, 0.8}}, {"Qc", "QdJd", {0, 1}}, {"Kc", "AhKh", {0.5, 0.5}}}},
+      {"cards apart", {{"3d", "AcKc", {0, 1}}, {"Kh", "QdJd", {0.5, 0.5}}}},
+      {"one pocket on two cards", {{"Kc", "AcQc", {0.2, 0.8}}, {"Kh", "AcQc", {0.5, 0.5}}}},
+      {"hands not alike on cards alike", {{"Qh", "AhKh", {0, 1}}, {"Qd", "AhKh", {1, 0}}}},
+      {"a lock that widens", {{"Qd", "AdKd", {0.2, 0.8}}, {"Qc", "QdJd", {0, 1}}}},
+      {"hands alike apart beside another card",
+       {{"Ks", "AdKd", {3, 1}}, {"Ks", "AhKh", {0.5, 0.5}}, {"3c", "QcJc", {0, 1}}},
+       "At F:c:c:T on Ks, AdKd and AhKh are solved as one hand"},
+      {"hands alike apart on cards alike",
+       {{"Qd", "AdKd", {1, 0}}, {"Qh", "AhKh", {0, 1}}},
+       "At F:c:c:T, AdKd on Qd and AhKh on Qh are solved as one hand"},
+  };
+  std::ranges::move(RandomTurnLocks(6), std::back_inserter(cases));
+  OwnHost own(symmetric);
+  // User 0 makes the edits under the source's setting, user 1 makes them, afresh, under the other.
+  const Player& player = own.Player;
+  const Player other(own.Host, own.Machine.SessionOf(1));
+  const SolutionReader top{player, player.Solve(EditsKey()).Id}, other_top{other, other.Solve(EditsKey()).Id};
+  const auto locks_of = [&](const SolutionReader& source, const TurnLocks& turn) {
+    Locks locks = PathTo(kTurn, source);
+    // Pockets on one card go into one entry: of two entries for the same runouts, the first counts.
+    for (const auto& [card, pocket, strategy] : turn.Locks) {
+      if (locks.back()->Runouts != card) locks.push_back(LockEntryDto{kTurn.Node, card, {{}}});
+      locks.back()->Pockets->emplace_back(pocket, PocketEntryDto{strategy, "user"});
+    }
+    return locks;
+  };
+  const auto expect_played = [](const SolutionReader& edit, const TurnLocks& turn) {
+    for (const auto& [card, pocket, strategy] : turn.Locks) {
+      SCOPED_TRACE(card + " " + pocket);
+      const Side side = edit.Node({kTurn.Node, card}).OOP;
+      EXPECT_TRUE(side.IsLocked);
+      EXPECT_THAT(side.Pockets.at(pocket).Probabilities.value(), Pointwise(DoubleNear(1e-3), Scaled(strategy)));
+    }
+  };
+  // Two hands that the edit locks apart, as the symmetry that it is solved with plays them as one.
+  const auto expect_apart = [&](const TurnLocks& turn, const std::string& message) {
+    const auto hands = NamedHands(message);
+    ASSERT_TRUE(hands) << message;
+    const auto strategy_of = [&](const std::pair<std::string, std::string>& hand) {
+      const auto lock = std::ranges::find_if(turn.Locks, [&](const TurnLocks::Lock& lock) {
+        return std::get<0>(lock) == hand.first && std::get<1>(lock) == hand.second;
+      });
+      return lock == turn.Locks.end() ? std::vector<double>{} : Scaled(std::get<2>(*lock));
+    };
+    EXPECT_TRUE(AreAlikeOn9s7s2s(hands->first, hands->second)) << message;
+    EXPECT_FALSE(strategy_of(hands->first).empty()) << message;
+    EXPECT_FALSE(strategy_of(hands->second).empty()) << message;
+    EXPECT_NE(strategy_of(hands->first), strategy_of(hands->second)) << message;
+  };
+  int refused = 0;  // Of the random cases.
+  // Made under the setting, by case; none where refused.
+  const auto make_all = [&](const SolutionReader& source, bool setting) {
+    const Player& maker = source.Player;
+    std::vector<std::optional<SolutionReader>> edits;
+    for (const TurnLocks& turn : cases) {
+      SCOPED_TRACE(turn.Name + (setting == symmetric ? ", made under the source's setting" : ", made under the other"));
+      const Reply reply = maker.Call("EditStrategy", {EditStrategyApi::Input{source.Id, locks_of(source, turn)}});
+      const bool may_refuse = symmetric && (turn.ClashUnderSymmetry || turn.IsRandom);
+      if (may_refuse && reply.ErrorCode() == "QD3000") {
+        if (turn.ClashUnderSymmetry) {
+          EXPECT_THAT(reply.Content, testing::Optional(testing::HasSubstr(*turn.ClashUnderSymmetry)));
+        }
+        expect_apart(turn, reply.Content.value_or(""));
+        refused += turn.IsRandom;
+        edits.emplace_back();
+        continue;
+      }
+      EXPECT_FALSE(symmetric && turn.ClashUnderSymmetry) << "taken";
+      const Guid id = reply.As<SolverStaticDto>().HistoryRecord.value().Id;
+      edits.push_back(SolutionReader{maker, maker.Await(id).Id});
+      expect_played(*edits.back(), turn);
+    }
+    return edits;
+  };
+  const auto reopen_all = [&](const std::vector<std::optional<SolutionReader>>& edits) {
+    for (size_t i = 0; i < edits.size(); ++i) {
+      if (!edits[i]) continue;
+      SCOPED_TRACE(cases[i].Name + ", reopened under the other setting");
+      const Player& reader = edits[i]->Player;
+      reader.Await(reader.Begin("CalculateHistory", {edits[i]->Id, 0}));
+      expect_played(*edits[i], cases[i]);
+    }
+  };
+  const auto restart = [&](bool setting, const std::vector<std::optional<SolutionReader>>& edits) {
+    for (const SolutionReader& source : {top, other_top}) {
+      std::vector<Guid> kept{source.Id};
+      for (const auto& edit : edits) {
+        if (edit && &edit->Player == &source.Player) kept.push_back(edit->Id);
+      }
+      own.Machine.AwaitKept(kept, /*user=*/&source.Player == &player ? 0 : 1);
+    }
+    own.Machine.WriteSettings(SettingsWith(setting));
+    own.Host.Restart();
+    for (const SolutionReader& source : {top, other_top}) {
+      source.Player.Await(source.Player.Begin("CalculateHistory", {source.Id, 0}));
+    }
+  };
+
+  const auto made_here = make_all(top, symmetric);
+  restart(!symmetric, made_here);
+  reopen_all(made_here);
+  const auto made_there = make_all(other_top, !symmetric);
+  restart(symmetric, made_there);
+  reopen_all(made_there);
+  EXPECT_TRUE(!symmetric || refused > 0) << "no random case sets hands alike apart";
+}
+
+// A key's locks of one node on cards alike each hold on the hands that they name. Under symmetry, where two of them set
+// hands alike apart, the later wins for those hands alone; without it each is exact. The solve reads so again in a
+// process with the other setting.
+TEST_P(EditUnderTheOtherSettingTest, AKeysLocksOnCardsAlikeHoldAndTheLaterWinsOnlyForHandsAlike) {
+  const bool symmetric = GetParam();
+  OwnHost own(symmetric);
+  const Player& player = own.Player;
+  CompoundTaskKeyDto key = EditsKey();
+  key.Locks =
+      Locks{LockEntryDto{kTurn.Node, "Qd", {{{"AdKd", PocketEntryDto{{{1, 0}}}}, {"QhJh", PocketEntryDto{{{0, 1}}}}}}},
+            LockEntryDto{kTurn.Node, "Qh", {{{"AhKh", PocketEntryDto{{{0.5, 0.5}}}}}}}};
+  const SolutionReader solve{player, player.Solve(key).Id};
+  const std::vector<std::tuple<std::string, std::string, std::vector<double>>> played = {
+      {"Qd", "AdKd", symmetric ? std::vector{0.5, 0.5} : std::vector{1.0, 0.0}},
+      {"Qd", "QhJh", {0, 1}},
+      {"Qh", "AhKh", {0.5, 0.5}}};
+  const auto locked_nodes = [&](const std::string& runouts) {
+    return player.Call("GetStructureRanges", {GetStructureRangesApi::Input{solve.Id, runouts}})
+        .As<GetStructureRangesApi::Result>()
+        .Locked.value()
+        .size();
+  };
+  const auto expect_played = [&] {
+    for (const auto& [card, pocket, strategy] : played) {
+      SCOPED_TRACE(card + " " + pocket);
+      const Side side = solve.Node({kTurn.Node, card}).OOP;
+      EXPECT_TRUE(side.IsLocked);
+      EXPECT_THAT(side.Pockets.at(pocket).Probabilities.value(), Pointwise(DoubleNear(1e-3), strategy));
+    }
+    // Under symmetry the card alike is locked as well; on other cards nothing is.
+    EXPECT_EQ(solve.Node({kTurn.Node, "Qc"}).OOP.IsLocked, symmetric);
+    EXPECT_EQ(locked_nodes("Qc"), symmetric ? 1 : 0);
+    EXPECT_EQ(locked_nodes("Qd"), 1);
+    EXPECT_EQ(locked_nodes("Kh"), 0);
+    EXPECT_FALSE(solve.Node({kTurn.Node, "Kh"}).OOP.IsLocked);
+  };
+  expect_played();
+  own.Machine.AwaitKept(std::span(&solve.Id, 1));
+  own.Machine.WriteSettings(SettingsWith(!symmetric));
+  own.Host.Restart();
+  player.Await(player.Begin("CalculateHistory", {solve.Id, 0}));
+  SCOPED_TRACE("reopened under the other setting");
+  expect_played();
 }
 
 INSTANTIATE_TEST_SUITE_P(BySourcesSetting, EditUnderTheOtherSettingTest, testing::Bool(),

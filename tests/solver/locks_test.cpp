@@ -1,4 +1,5 @@
 #include <cmath>
+#include <random>
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -145,9 +146,9 @@ TEST_F(Locks, FindTheHandsAlikeWhoseExactLocksASolveUnderSymmetryCannotKeep) {
       {"entries apart",
        {Lock(kTurn, "2d", {{"AA", {1, 0}}}), Lock(kTurn, "2h", {{"AA", {0, 1}}})},
        {{kTurn, {"2d AcAd", "2h AcAh"}}}},
-      {"replaced by an entry alike",
+      {"other hands on cards alike",
        {Lock(kTurn, "2d", {{"AA", {1, 0}}}), Lock(kTurn, "2h", {{"KK", {0, 1}}})},
-       {{kTurn, {"2d AcAd", "2h AcAh"}}}},
+       std::nullopt},
       {"other cards", {Lock(kTurn, "2d", {{"AA", {1, 0}}}), Lock(kTurn, "3h", {{"AA", {0, 1}}})}, std::nullopt},
       {"on a river",
        {Lock(kRiver, "2c", {{"AhKh", {1, 0}}, {"AdKd", {0, 1}}})},
@@ -161,7 +162,7 @@ TEST_F(Locks, FindTheHandsAlikeWhoseExactLocksASolveUnderSymmetryCannotKeep) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (with_symmetry ? " under symmetry" : ""));
       const auto locks = StrategyLockContainer::FromEntries(*static_->GetBuilder(), c.Entries);
-      const std::optional<LockClash> clash = locks->FindClash(locks.get(), *static_->GetBuilder(), Locator());
+      const std::optional<LockClash> clash = locks->FindClash(*static_->GetBuilder(), Locator());
       ASSERT_EQ(clash.has_value(), with_symmetry && c.Clash.has_value());
       if (!clash) continue;
       EXPECT_EQ(clash->Node->Code, c.Clash->first);
@@ -169,6 +170,92 @@ TEST_F(Locks, FindTheHandsAlikeWhoseExactLocksASolveUnderSymmetryCannotKeep) {
       EXPECT_EQ(std::pair(text(first), text(second)), c.Clash->second);
     }
   }
+}
+
+// Random locks on one to three turn cards: under symmetry each named hand plays its lock, unless two hands alike are
+// locked apart, which the check of clashes names and where the later lock wins for those two alone; without symmetry
+// every lock is played.
+TEST_F(Locks, UnderSymmetryPlayEachLockOrNameTwoHandsAlikeThatTheyLockApartAndPlayTheLaterThere) {
+  const std::vector<std::string> cards = {"2h", "2d", "2c", "3h", "3d"};
+  const std::vector<std::string> pockets = {"AhKh", "AdKd", "AcKc", "AhKd", "AdKh", "AhAd", "AcAh", "AdAc", "KhKd"};
+  const std::vector<Row> rows = {{1, 0}, {0, 1}, {0.5f, 0.5f}, {0.25f, 0.75f}};
+  const SuitMapper swap = SuitMapper::Swap(Suit::Diamonds, Suit::Hearts);
+  std::mt19937 random(42);
+  const auto pick = [&](const auto& list) {
+    return list[std::uniform_int_distribution<size_t>(0, list.size() - 1)(random)];
+  };
+  int clashes = 0;
+  for (const bool with_symmetry : {true, false}) {
+    Build(with_symmetry);
+    const int children = static_cast<int>(static_->Tree().MetaByKey(kTurn)->Children.size());
+    for (int trial = 0; trial < 100; ++trial) {
+      // Card, pocket, row; a card's pockets go into one entry.
+      std::vector<std::tuple<std::string, std::string, Row>> named;
+      std::vector<LockEntry> entries;
+      const int card_count = std::uniform_int_distribution(1, 3)(random);
+      for (int i = 0; i < card_count; ++i) {
+        const std::string card = pick(cards);
+        if (std::ranges::any_of(entries, [&](const LockEntry& entry) { return entry.RunoutsFilter.ToText() == card; }))
+          continue;
+        entries.push_back(Lock(kTurn, card, {}));
+        for (int j = std::uniform_int_distribution(1, 2)(random); j > 0; --j) {
+          const std::string pocket = pick(pockets);
+          if (pocket.find(card) != std::string::npos) continue;
+          if (std::ranges::any_of(
+                  named, [&](const auto& lock) { return std::get<0>(lock) == card && std::get<1>(lock) == pocket; }))
+            continue;
+          Row row = pick(rows);
+          row.resize(children, 0);
+          entries.back().Pockets->emplace_back(pocket, PocketEntry{row});
+          named.emplace_back(card, pocket, row);
+        }
+      }
+      std::erase_if(entries, [](const LockEntry& entry) { return entry.Pockets->empty(); });
+      if (entries.empty()) continue;
+      SCOPED_TRACE(ToStringSafe(entries) + (with_symmetry ? " under symmetry" : ""));
+      const auto locks = StrategyLockContainer::FromEntries(*static_->GetBuilder(), entries);
+      if (const std::optional<LockClash> clash = locks->FindClash(*static_->GetBuilder(), Locator())) {
+        ASSERT_TRUE(with_symmetry);
+        ++clashes;
+        const auto row_of = [&](const std::pair<Runouts, Pocket>& hand) {
+          const auto lock = std::ranges::find_if(named, [&](const auto& lock) {
+            return Runouts::Parse(std::get<0>(lock)) == hand.first &&
+                   PokerPockets::ParsePocket(std::get<1>(lock)) == hand.second;
+          });
+          return lock == named.end() ? Row{} : std::get<2>(*lock);
+        };
+        const auto& [a, b] = std::pair(clash->Locked, clash->Alike);
+        EXPECT_TRUE(a.first.Map(swap) == b.first && swap.Map(a.second) == b.second) << "not alike";
+        EXPECT_FALSE(row_of(a).empty());
+        EXPECT_FALSE(row_of(b).empty());
+        EXPECT_NE(row_of(a), row_of(b));
+      }
+      // A key plays each hand's own lock, but where the hand alike has another: that of the later entry, and of one
+      // entry that of the first hand.
+      const auto played = [&](const std::string& card, const std::string& pocket, const Row& row) {
+        const std::pair own(Runouts::Parse(card), PokerPockets::ParsePocket(pocket));
+        const std::pair alike(own.first.Map(swap), swap.Map(own.second));
+        const auto entry_of = [&](Runouts runouts) {
+          return std::ranges::find(entries, runouts.ToText(),
+                                   [](const LockEntry& e) { return e.RunoutsFilter.ToText(); }) -
+                 entries.begin();
+        };
+        const auto other = std::ranges::find_if(named, [&](const auto& lock) {
+          return std::pair(Runouts::Parse(std::get<0>(lock)), PokerPockets::ParsePocket(std::get<1>(lock))) == alike;
+        });
+        if (!with_symmetry || other == named.end()) return row;
+        const auto [own_entry, alike_entry] = std::pair(entry_of(own.first), entry_of(alike.first));
+        const bool alike_wins = own_entry != alike_entry ? alike_entry > own_entry : alike < own;
+        return alike_wins ? std::get<2>(*other) : row;
+      };
+      Apply(entries);
+      for (const auto& [card, pocket, row] : named) {
+        EXPECT_THAT(Locked(kTurn, card, pocket), Pointwise(FloatEq(), played(card, pocket, row)))
+            << card << " " << pocket;
+      }
+    }
+  }
+  EXPECT_GT(clashes, 3) << "the cases hardly test the check of clashes";
 }
 
 TEST_F(Locks, LeaveFreePocketsAndMissingStreetsAlone) {

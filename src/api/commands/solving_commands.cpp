@@ -80,10 +80,10 @@ std::string Describe(const LockClash& clash) {
       hands);
 }
 
-/// An edit inside its source is solved with the source's suit symmetry, which the player cannot choose any more.
-void RequireLocksKept(const std::vector<LockEntry>& locks, const CompoundTaskKey& edited,
-                      const CfrStaticBuilder& builder) try {
-  const std::optional<LockClash> clash = FindLockClash(locks, edited, builder);
+/// An edit is solved with its source's suit symmetry, inside the source or as the whole game, which the player cannot
+/// choose any more.
+void RequireLocksKept(const CompoundTaskKey& edited, const CfrStaticBuilder& builder) try {
+  const std::optional<LockClash> clash = FindLockClash(edited, builder);
   Preconditions::IsFalse(clash.has_value(), clash ? Describe(*clash) : "");
 } catch (const PreconditionException& refusal) {
   RefuseAsInvalidRequest(refusal);
@@ -131,12 +131,11 @@ std::optional<SolverStaticDto> EditStrategyCommand::Execute() const {
   const std::vector<LockEntry> locks = LockEntry::FromDtos(Input.Locks);
   const CompoundTaskKey key =
       EditedKey(Preconditions::NotNull(edited->Data().GeneratedKey, "GeneratedKey"), locks, builder, Input.Guid);
-  if (key.SourceId) {
-    RequireSolvedSource(*edited);
-    RequireLocksKept(locks, key, builder);
-  }
+  if (key.SourceId) RequireSolvedSource(*edited);
+  RequireLocksKept(key, builder);
   const std::string source(kName);
-  const Guid id = Engine->AddHistoryRecord(key, source, {.SourceId = key.SourceId});
+  const Guid id = Engine->AddHistoryRecord(
+      key, source, {.SourceId = key.SourceId, .SuitSymmetry = builder.Work()->SuitSymmetry().has_value()});
   return Engine->Calculate(id, source, {.ResumeEngine = false});
 }
 

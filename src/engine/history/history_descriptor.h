@@ -40,6 +40,8 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
   struct StaticData {
     std::optional<Guid> ParentId;  ///< The folder, or the same solve without locks.
     std::optional<Guid> SourceId;
+    std::optional<bool>
+        SuitSymmetry;  ///< What it is solved with when no solution of its line tells, if not the setting.
     std::weak_ptr<const AutoBuilderActivity> AutoBuilderActivityReference;
     int Generation = 0;                           ///< Grows whenever the key changes.
     std::optional<CompoundTaskKey> GeneratedKey;  ///< The key to solve.

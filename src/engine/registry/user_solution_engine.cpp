@@ -161,7 +161,9 @@ const Session& UserSolutionEngine::Session() const { return state_->Session(); }
 
 Guid UserSolutionEngine::AddHistoryRecord(const CompoundTaskKey& key, const std::string& source,
                                           const Relatives& relatives) {
-  return TryCreateHistoryRecord(*state_, key, {source, state_->Now(), relatives.SourceId, relatives.ParentId})->Id();
+  return TryCreateHistoryRecord(*state_, key,
+                                {source, state_->Now(), relatives.SourceId, relatives.ParentId, relatives.SuitSymmetry})
+      ->Id();
 }
 
 Guid UserSolutionEngine::CreateFolder(std::optional<std::string> name, const std::string& source) {

@@ -36,6 +36,8 @@ class UserSolutionEngine {
   struct Relatives {
     std::optional<Guid> SourceId;  ///< The solution inside which the new one starts.
     std::optional<Guid> ParentId;
+    std::optional<bool>
+        SuitSymmetry;  ///< What the new one is solved with until its solution tells, if not the setting.
   };
 
   /// Loads the session's history from the internal API, and starts the housekeeping. If the history cannot be listed,

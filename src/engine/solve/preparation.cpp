@@ -35,8 +35,10 @@ std::shared_ptr<const CfrStaticBuilder> Build(EngineState& engine, const History
                                              .RulesSource = NormalizedTaskOf(engine.History.Find(basis.SourceId))};
   if (!precedents.RulesSource) precedents.RulesSource = NormalizedTaskOf(engine.History.Find(basis.ParentId));
 
-  // Built as the solution of the entry or of its source was solved, which the files keep, whatever the settings say.
-  const SolveContext context = engine.Context.WithSuitSymmetry(SymmetryOfLine(engine, run.Entry, run.StopToken()));
+  // Built as the solution of the entry or of its source was solved, which the files keep, whatever the settings say; an
+  // edit of the whole game that has no solution yet as the solution that it edits.
+  const std::optional<bool> solved = SymmetryOfLine(engine, run.Entry, run.StopToken());
+  const SolveContext context = engine.Context.WithSuitSymmetry(solved ? solved : basis.SuitSymmetry);
   const auto activity = std::make_shared<AutoBuilderActivity>(context, run.Control.Token());
   Commit(*run.Entry, basis, [&](State& state) {
     state.ChangeData([&](StaticData& data) { data.AutoBuilderActivityReference = activity; });

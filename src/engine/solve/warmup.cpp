@@ -25,8 +25,11 @@ void SetGeneratedKey(State& state, const std::optional<CompoundTaskKey>& key) {
     });
   }
   state.ChangeData([&](StaticData& data) {
-    data = {
-        .ParentId = data.ParentId, .SourceId = data.SourceId, .Generation = data.Generation + 1, .GeneratedKey = key};
+    data = {.ParentId = data.ParentId,
+            .SourceId = data.SourceId,
+            .SuitSymmetry = data.SuitSymmetry,
+            .Generation = data.Generation + 1,
+            .GeneratedKey = key};
   });
 }
 
@@ -67,7 +70,10 @@ std::shared_ptr<HistoryDescriptor> TryCreateHistoryRecord(EngineState& engine, c
     state.ChangeRecord([&](HistoryRecord& record) { record.Frozen = origin.Time; });
     if (is_listed) return;
     state.Modified = true;
-    state.ChangeData([&](StaticData& data) { data.SourceId = origin.SourceId; });
+    state.ChangeData([&](StaticData& data) {
+      data.SourceId = origin.SourceId;
+      data.SuitSymmetry = origin.SuitSymmetry;
+    });
   });
   const State state = entry->Read();
   if (!state.Record->NormalizedKey && !state.IsLongInitialization()) RequestHistoryWarmup(engine, entry->CurrentRun());

@@ -19,6 +19,7 @@ struct EntryOrigin {
   DateTime Time;
   std::optional<Guid> SourceId;
   std::optional<Guid> ParentId;
+  std::optional<bool> SuitSymmetry;  ///< What a new entry is solved with until its solution tells, if not the setting.
 };
 
 /// The entry of this key and day, moved to the top of the history. A new one is listed once it has been warmed up.

@@ -4,8 +4,6 @@
 #include <limits>
 #include <numeric>
 
-#include <boost/dynamic_bitset.hpp>
-
 #include "cards/hand_categories.h"
 #include "solver/locks/lock_entries.h"
 
@@ -28,7 +26,6 @@ std::vector<float> Normalize(std::span<const float> given, size_t children_count
 
 StrategyLock::StrategyLock(const LockEntry& entry, const StructureMeta& node)
     : filter_(entry.RunoutsFilter),
-      owner_(node.Owner.value()),
       children_count_(static_cast<int>(node.Children.size())),
       key_by_pocket_(kPocketCount, kNoKey) {
   if (!entry.Pockets) return;
@@ -49,49 +46,8 @@ void StrategyLock::AddKey(const std::string& key, std::span<const float> probabi
   }
 }
 
-Strategy StrategyLock::ToStrategy(const Street& street, std::span<const SuitMapper> symmetries) const {
-  const StreetPockets& pockets = street.Pockets(owner_);
-  const HandCards board = HandCards::Of(street.CommunityCards());
-  const std::vector<Member> members = CoveredMembers(street.Runouts, symmetries);
-
-  Strategy strategy{.RangeSize = pockets.Count(), .ChildrenCount = children_count_};
-  strategy.Values.assign(static_cast<size_t>(pockets.Count()) * children_count_,
-                         std::numeric_limits<float>::quiet_NaN());
-  boost::dynamic_bitset<> unlocked(pockets.Count());
-  for (int position = 0; position < pockets.Count(); ++position) {
-    int key = FindRangeKey(pockets[position], members);
-    if (key == kNoKey) key = FindCategoryKey(board, pockets[position]);
-    unlocked[position] = key == kNoKey;
-    for (int action = 0; key != kNoKey && action < children_count_; ++action) {
-      strategy.Values[action * pockets.Count() + position] = probabilities_[key][action];
-    }
-  }
-  strategy.LockMeta = LockMeta::Create(std::move(unlocked));
-  return strategy;
-}
-
-std::vector<StrategyLock::Member> StrategyLock::CoveredMembers(Runouts runouts,
-                                                               std::span<const SuitMapper> symmetries) const {
-  std::vector<Member> members;
-  for (const SuitMapper mapper : symmetries) {
-    const Runouts member = runouts.Map(mapper);
-    if (filter_.Covers({member.Turn, member.River})) members.push_back({member, mapper});
-  }
-  return members;
-}
-
-int StrategyLock::FindRangeKey(Pocket listed, std::span<const Member> members) const {
-  std::optional<std::pair<Runouts, Pocket>> first;
-  for (const auto [runouts, mapper] : members) {
-    const std::pair member(runouts, mapper == SuitMapper::Identity ? listed : mapper.Map(listed));
-    if (key_by_pocket_[member.second.Index()] != kNoKey && (!first || member < *first)) first = member;
-  }
-  return first ? key_by_pocket_[first->second.Index()] : kNoKey;
-}
-
-int StrategyLock::FindCategoryKey(HandCards board, Pocket pocket) const {
-  if (key_by_category_.empty()) return kNoKey;
-  const auto [made_hand, draw] = HandCategories::Classify(board, pocket);
+int StrategyLock::CategoryKeyOf(const HandClassification& category) const {
+  const auto& [made_hand, draw] = category;
   for (const auto name : {std::optional(made_hand.Name), std::optional(draw.Name), made_hand.Group, draw.Group}) {
     const auto found = name ? key_by_category_.find(*name) : key_by_category_.end();
     if (found != key_by_category_.end()) return found->second;

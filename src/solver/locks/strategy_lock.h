@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calculator/strategy.h"
+#include "cards/hand_categories.h"
 #include "domain/task/lock_entry.h"
 #include "static/street/street.h"
 #include "static/tree/structure_meta.h"
@@ -18,34 +19,30 @@ class StrategyLock {
   /// The entry must have passed `ValidateLock`.
   StrategyLock(const LockEntry& entry, const StructureMeta& node);
 
-  /// Whether the entry's filter lets through any runout that `symmetries` turn these into.
-  bool Covers(Runouts runouts, std::span<const SuitMapper> symmetries) const {
-    return !CoveredMembers(runouts, symmetries).empty();
-  }
+  /// Whether the entry's filter lets these runouts through.
+  bool Covers(Runouts runouts) const { return filter_.Covers({runouts.Turn, runouts.River}); }
 
   /// False when a pocket key does not parse. Such an entry locks nothing.
   bool IsReadable() const { return is_readable_; }
 
-  /// The locked rows on a street of the node. A listed pocket there stands for all that `symmetries` turn it and the
-  /// runouts into. It takes the probabilities of the first of them that a range key names, or else of its category.
-  Strategy ToStrategy(const Street& street, std::span<const SuitMapper> symmetries) const;
+  /// Whether any key names a hand category or group.
+  bool HasCategories() const { return !key_by_category_.empty(); }
 
- private:
+  /// The first range key that has the pocket, or `kNoKey`. A pocket that none has takes the key of its category.
+  int RangeKeyOf(Pocket pocket) const { return key_by_pocket_[pocket.Index()]; }
+
+  /// The key of a hand's made hand, draw, made hand's group or draw's group, the first that there is; else `kNoKey`.
+  int CategoryKeyOf(const HandClassification& category) const;
+
+  /// A key's probabilities, one for each action, as they are played.
+  std::span<const float> Probabilities(int key) const { return probabilities_[key]; }
+
   static constexpr int kNoKey = -1;
 
-  /// A runout that a street stands for, and the way from the street's suits to its own.
-  struct Member {
-    quandrel::Runouts Runouts;
-    SuitMapper Mapper;
-  };
-
+ private:
   void AddKey(const std::string& key, std::span<const float> probabilities);
-  std::vector<Member> CoveredMembers(Runouts runouts, std::span<const SuitMapper> symmetries) const;
-  int FindRangeKey(Pocket listed, std::span<const Member> members) const;
-  int FindCategoryKey(HandCards board, Pocket pocket) const;
 
   RunoutsFilter filter_;
-  Owner owner_;
   int children_count_;
   bool is_readable_ = true;
   std::vector<std::vector<float>> probabilities_;  ///< By key, in the entry's order.

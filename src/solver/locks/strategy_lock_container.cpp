@@ -5,6 +5,8 @@
 #include <limits>
 #include <ranges>
 
+#include <boost/dynamic_bitset.hpp>
+
 #include "cards/pocket_set.h"
 #include "solver/locks/lock_entries.h"
 #include "static/street/street_locator_lite.h"
@@ -26,35 +28,25 @@ float ProbabilityOf(const Strategy& strategy, int pocket, int action) {
   return sum == 0 ? 1.0f / float(strategy.ChildrenCount) : strategy.Values[action * strategy.RangeSize + pocket] / sum;
 }
 
-/// A pocket's row of locked rows, all NaN where it stays free or nothing is locked.
-std::vector<float> RowOf(const std::optional<Strategy>& strategy, int pocket, int children_count) {
-  std::vector<float> row(children_count, std::numeric_limits<float>::quiet_NaN());
-  for (int action = 0; strategy && action < children_count; ++action) {
-    row[action] = strategy->Values[action * strategy->RangeSize + pocket];
-  }
-  return row;
-}
-
-bool AreSameRows(std::span<const float> a, std::span<const float> b) {
-  return std::ranges::equal(a, b, [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); });
-}
-
-/// A hand of a class of runouts and pockets, with the row that it is locked to exactly.
-struct MemberRow {
-  std::pair<Runouts, Pocket> Hand;
-  std::vector<float> Row;
+/// A runout that a street stands for, with the way from the street's suits to its own, and the entry that holds there.
+struct Member {
+  Runouts Cards;
+  SuitMapper Mapper;
+  int Entry = 0;
+  const StrategyLock* Lock = nullptr;
 };
 
-/// Another hand of the class than `lost`: one locked otherwise if there is one, else one that is not locked so.
-std::pair<Runouts, Pocket> FindAlike(std::span<const MemberRow> members, const MemberRow& lost) {
-  std::optional<std::pair<Runouts, Pocket>> alike;
-  for (const MemberRow& member : members) {
-    if (member.Hand == lost.Hand || AreSameRows(member.Row, lost.Row)) continue;
-    if (!std::isnan(member.Row.front())) return member.Hand;
-    if (!alike) alike = member.Hand;
+/// A hand alike with a pocket of the street, and what its member's entry locks it to.
+struct LockedHand {
+  std::pair<Runouts, Pocket> Hand;
+  int Entry = 0;
+  std::span<const float> Row;
+
+  /// The later entry wins, and of one entry the first hand.
+  bool Outranks(const LockedHand& other) const {
+    return Entry != other.Entry ? Entry > other.Entry : Hand < other.Hand;
   }
-  return alike.value_or(lost.Hand);
-}
+};
 
 }  // namespace
 
@@ -94,9 +86,11 @@ void StrategyLockContainer::ApplyTo(StrategyContainer& strategies, const Control
 
 void StrategyLockContainer::ApplyTo(StrategyContainer& strategies, const Street& street) const {
   for (const auto& [node, locks] : locks_[street.Phase()]) {
-    StrategyStreetContainer* set = strategies.GetStrategy(street, strategies.Static()->Tree()[node].Meta.Owner.value());
-    const StrategyLock* lock = FindLock(locks, street.Runouts, symmetries_);
-    if (set && lock) set->ApplyLock(node, lock->ToStrategy(street, symmetries_));
+    const StructureMeta& meta = strategies.Static()->Tree()[node].Meta;
+    StrategyStreetContainer* set = strategies.GetStrategy(street, meta.Owner.value());
+    if (!set) continue;
+    const std::optional<Played> played = Play(meta, locks, street);
+    if (played && played->Rows.LockMeta.Type != LockMeta::LockType::None) set->ApplyLock(node, played->Rows);
   }
 }
 
@@ -108,14 +102,13 @@ bool StrategyLockContainer::FixesRangesAt(const StructureNode& node, Runouts run
     const StructureMeta& decision = step.Parent->Meta;
     if (decision.Children.size() < 2) continue;
     const Street street = BareStreet(runouts.ForPhase(decision.Phase), builder);
-    const StrategyLock* lock = FindLock(decision, street.Runouts);
-    if (!lock) return false;
+    const std::optional<Played> played = Play(decision, street.Runouts, builder);
+    if (!played) return false;
 
-    const Strategy strategy = lock->ToStrategy(street, symmetries_);
     const StreetPockets& pockets = street.Pockets(*decision.Owner);
     for (const Pocket pocket : pockets.Members()) {
       if (gone[*decision.Owner].Contains(pocket) || !runouts.ToCardsSet().Compatible(pocket)) continue;
-      const float probability = ProbabilityOf(strategy, pockets.IndexOf(pocket), step.Position);
+      const float probability = ProbabilityOf(played->Rows, pockets.IndexOf(pocket), step.Position);
       if (std::isnan(probability)) return false;
       if (probability == 0) gone[*decision.Owner].Add(pocket);
     }
@@ -123,69 +116,85 @@ bool StrategyLockContainer::FixesRangesAt(const StructureNode& node, Runouts run
   return true;
 }
 
-const StrategyLock* StrategyLockContainer::FindLock(const std::vector<StrategyLock>& locks, Runouts runouts,
-                                                    std::span<const SuitMapper> symmetries) {
-  const auto covers = [&](const StrategyLock& lock) { return lock.Covers(runouts, symmetries); };
-  const auto last = std::find_if(locks.rbegin(), locks.rend(), covers);
-  return last != locks.rend() && last->IsReadable() ? &*last : nullptr;
+std::optional<StrategyLockContainer::Played> StrategyLockContainer::Play(const StructureMeta& node,
+                                                                         const std::vector<StrategyLock>& locks,
+                                                                         const Street& street) const {
+  // On each runout the last entry that covers it holds, even one that locks nothing.
+  std::vector<Member> members;
+  bool is_covered = false;
+  for (const SuitMapper mapper : symmetries_) {
+    const Runouts cards = street.Runouts.Map(mapper);
+    const auto last =
+        std::ranges::find_if(std::views::reverse(locks), [&](const auto& lock) { return lock.Covers(cards); });
+    if (last == std::views::reverse(locks).end()) continue;
+    is_covered = true;
+    const int entry = static_cast<int>(&*last - locks.data());
+    if (last->IsReadable()) members.push_back({cards, mapper, entry, &*last});
+  }
+  if (!is_covered) return std::nullopt;
+
+  const StreetPockets& pockets = street.Pockets(node.Owner.value());
+  const int children = static_cast<int>(node.Children.size());
+  const HandCards board = HandCards::Of(street.CommunityCards());
+
+  Played played{.Rows = {.RangeSize = pockets.Count(), .ChildrenCount = children}};
+  played.Rows.Values.assign(static_cast<size_t>(pockets.Count()) * children, std::numeric_limits<float>::quiet_NaN());
+  boost::dynamic_bitset<> unlocked(pockets.Count());
+  for (int position = 0; position < pockets.Count(); ++position) {
+    const Pocket listed = pockets[position];
+    // A suit mapping keeps a hand's category on the board mapped with it. Made only where a range leaves it to
+    // decide, since on a flop it is costly.
+    std::optional<HandClassification> category;
+    std::optional<LockedHand> chosen, first;
+    for (const Member& member : members) {
+      const Pocket pocket = member.Mapper.Map(listed);
+      int key = member.Lock->RangeKeyOf(pocket);
+      if (key == StrategyLock::kNoKey && member.Lock->HasCategories()) {
+        if (!category) category = HandCategories::Classify(board, listed);
+        key = member.Lock->CategoryKeyOf(*category);
+      }
+      if (key == StrategyLock::kNoKey) continue;
+      const LockedHand hand{{member.Cards, pocket}, member.Entry, member.Lock->Probabilities(key)};
+      if (!chosen || hand.Outranks(*chosen)) chosen = hand;
+      if (!first) first = hand;
+      if (!played.Clash && !std::ranges::equal(hand.Row, first->Row)) played.Clash = {&node, first->Hand, hand.Hand};
+    }
+    unlocked[position] = !chosen;
+    for (int action = 0; chosen && action < children; ++action) {
+      played.Rows.Values[action * pockets.Count() + position] = chosen->Row[action];
+    }
+  }
+  played.Rows.LockMeta = LockMeta::Create(std::move(unlocked));
+  return played;
 }
 
-const StrategyLock* StrategyLockContainer::FindLock(const StructureMeta& node, Runouts runouts) const {
+std::optional<StrategyLockContainer::Played> StrategyLockContainer::Play(const StructureMeta& node, Runouts runouts,
+                                                                         const CfrStaticBuilder& builder) const {
   const auto locks = locks_[node.Phase].find(node.Index);
-  return locks == locks_[node.Phase].end() ? nullptr : FindLock(locks->second, runouts, symmetries_);
+  if (locks == locks_[node.Phase].end()) return std::nullopt;
+  return Play(node, locks->second, BareStreet(runouts.ForPhase(node.Phase), builder));
 }
 
 std::optional<Strategy> StrategyLockContainer::LockedRowsAt(const StructureMeta& node, Runouts runouts,
                                                             const CfrStaticBuilder& builder) const {
-  const Street street = BareStreet(runouts.ForPhase(node.Phase), builder);
-  const StrategyLock* lock = FindLock(node, street.Runouts);
-  return lock ? std::optional(lock->ToStrategy(street, symmetries_)) : std::nullopt;
+  std::optional<Played> played = Play(node, runouts, builder);
+  if (!played || played->Rows.LockMeta.Type == LockMeta::LockType::None) return std::nullopt;
+  return std::move(played->Rows);
 }
 
-std::optional<LockClash> StrategyLockContainer::FindClash(const StrategyLockContainer* solved,
-                                                          const CfrStaticBuilder& builder,
+std::optional<LockClash> StrategyLockContainer::FindClash(const CfrStaticBuilder& builder,
                                                           const RunoutsLocator& locator) const {
   if (symmetries_.size() < 2) return std::nullopt;
   for (const Phase phase : kPostflopPhases) {
     for (const auto& [index, locks] : locks_[phase]) {
+      const StructureMeta& node = builder.Tree()[index].Meta;
       for (const RunoutsNodeConvolution& group : locator.Classes()) {
         const Runouts runouts = group.Representative();
-        if (runouts.Phase() != phase || !FindLock(locks, runouts, symmetries_)) continue;
-        if (auto clash = FindClashAt(builder.Tree()[index].Meta, locks, runouts, solved, builder)) return clash;
+        if (runouts.Phase() != phase) continue;
+        const std::optional<Played> played = Play(node, locks, BareStreet(runouts, builder));
+        if (played && played->Clash) return played->Clash;
       }
     }
-  }
-  return std::nullopt;
-}
-
-// Each member of the class is locked as a solve without symmetry locks it: by the last entry that covers that member,
-// and in each pocket by that pocket's own key. The solve under symmetry plays one row for the whole class.
-std::optional<LockClash> StrategyLockContainer::FindClashAt(const StructureMeta& node,
-                                                            const std::vector<StrategyLock>& locks, Runouts runouts,
-                                                            const StrategyLockContainer* solved,
-                                                            const CfrStaticBuilder& builder) const {
-  const Street street = BareStreet(runouts, builder);
-  const std::optional<Strategy> played = solved ? solved->LockedRowsAt(node, runouts, builder) : std::nullopt;
-  std::vector<std::optional<Strategy>> exact;
-  for (const SuitMapper& mapper : symmetries_) {
-    const std::span member(&mapper, 1);
-    const StrategyLock* lock = FindLock(locks, runouts, member);
-    exact.push_back(lock ? std::optional(lock->ToStrategy(street, member)) : std::nullopt);
-  }
-
-  const StreetPockets& pockets = street.Pockets(node.Owner.value());
-  const int children = static_cast<int>(node.Children.size());
-  std::vector<MemberRow> members(exact.size());
-  for (int position = 0; position < pockets.Count(); ++position) {
-    for (size_t i = 0; i < exact.size(); ++i) {
-      members[i] = {{runouts.Map(symmetries_[i]), symmetries_[i].Map(pockets[position])},
-                    RowOf(exact[i], position, children)};
-    }
-    const std::vector<float> row = RowOf(played, position, children);
-    const auto lost = std::ranges::find_if(members, [&](const MemberRow& member) {
-      return !std::isnan(member.Row.front()) && !AreSameRows(member.Row, row);
-    });
-    if (lost != members.end()) return LockClash{&node, lost->Hand, FindAlike(members, *lost)};
   }
   return std::nullopt;
 }

@@ -13,8 +13,8 @@
 
 namespace quandrel {
 
-/// A hand that the locks of a solve under suit symmetry play otherwise than they lock it exactly, and another that the
-/// solve plays as one with it there. Each is a hand on the runouts of the node's street.
+/// Two hands alike that the locks of a solve under suit symmetry set apart, so that the solve, which plays them as one,
+/// cannot keep both locks. Each is a hand on the runouts of the node's street.
 struct LockClash {
   const StructureMeta* Node = nullptr;
   std::pair<Runouts, Pocket> Locked, Alike;
@@ -22,8 +22,12 @@ struct LockClash {
 
 /// The locks of a solve. It is immutable and small: a street's locked rows are made only while they are applied.
 ///
-/// On each street a node takes the last of its entries that covers the street, or, under suit symmetry, any runout that
-/// the street stands for. That entry replaces the earlier ones there, even if it names no pocket.
+/// On each runout a node takes the last of its entries that covers that runout, which replaces the earlier ones there,
+/// even if it names no pocket. That entry locks a hand on the runout to the first range that has it, or else to its
+/// category. Under suit symmetry a street stands for a class of runouts and each of its pockets for a hand on each of
+/// them, and the pocket plays the lock of every one of those hands: where they are locked differently, the hand of the
+/// later entry wins, and of one entry the first in the order of runouts and then of pockets. Only the pockets whose
+/// hands alike are all free stay free.
 class StrategyLockContainer {
  public:
   /// Null when no entry locks anything. Raises `PreconditionException` for an entry that `ValidateLock` refuses.
@@ -47,32 +51,33 @@ class StrategyLockContainer {
   /// of its class, with the cards of the node's street, and `builder` is the one that the container was made with.
   bool FixesRangesAt(const StructureNode& node, Runouts runouts, const CfrStaticBuilder& builder) const;
 
-  /// The rows that it fixes at a decision on a street of these runouts, in that street's pockets; none where no entry
-  /// holds. Entries that differ only in their spelling, their order or the suits of a class fix the same rows.
+  /// The rows that a solve plays at a decision on a street of these runouts, in that street's pockets, NaN where a
+  /// pocket is free; none where no pocket is locked. Entries that differ only in their spelling, their order or the
+  /// suits of a class fix the same rows.
   std::optional<Strategy> LockedRowsAt(const StructureMeta& node, Runouts runouts,
                                        const CfrStaticBuilder& builder) const;
 
-  /// The first place where `solved`, the locks that a solve under the builder's suit symmetry is given, does not play a
-  /// hand as these locks fix it exactly, as a solve without symmetry would. A hand that these leave free may take the
-  /// lock of a hand alike. `locator` holds every runout of the builder's flop. None without symmetry.
-  std::optional<LockClash> FindClash(const StrategyLockContainer* solved, const CfrStaticBuilder& builder,
-                                     const RunoutsLocator& locator) const;
+  /// The first two hands alike that these locks set apart under the builder's suit symmetry, which a solve under it
+  /// therefore cannot both keep. `locator` holds every runout of the builder's flop. None without symmetry.
+  std::optional<LockClash> FindClash(const CfrStaticBuilder& builder, const RunoutsLocator& locator) const;
 
   std::string ToString() const;
 
  private:
+  /// What a solve plays for a node's locks on a street, and the first hands alike there that they set apart.
+  struct Played {
+    Strategy Rows;
+    std::optional<LockClash> Clash;
+  };
+
   StrategyLockContainer(const CfrStaticBuilder& builder, std::vector<LockEntry> entries);
 
-  /// The one of a node's locks that holds on these runouts, or on any that `symmetries` turn them into, or null.
-  static const StrategyLock* FindLock(const std::vector<StrategyLock>& locks, Runouts runouts,
-                                      std::span<const SuitMapper> symmetries);
+  /// None where no entry covers any runout that the street stands for.
+  std::optional<Played> Play(const StructureMeta& node, const std::vector<StrategyLock>& locks,
+                             const Street& street) const;
 
   /// The same for a node, on the runouts of a street of its phase.
-  const StrategyLock* FindLock(const StructureMeta& node, Runouts runouts) const;
-
-  std::optional<LockClash> FindClashAt(const StructureMeta& node, const std::vector<StrategyLock>& locks,
-                                       Runouts runouts, const StrategyLockContainer* solved,
-                                       const CfrStaticBuilder& builder) const;
+  std::optional<Played> Play(const StructureMeta& node, Runouts runouts, const CfrStaticBuilder& builder) const;
 
   int64_t CountLocks() const;
 

@@ -150,7 +150,8 @@ CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntr
   const std::vector<LockEntry> old_locks = Locate(key.Locks, locator);
 
   CompoundTaskKey edited = key.DeepClone();
-  edited.Locks = Filter(new_locks, builder.Tree());
+  // In the suits that they are given in, so that a solve with either symmetry plays each where it was set.
+  edited.Locks = Filter(locks, builder.Tree());
   std::optional<Roots>& roots = Preconditions::NotNull(edited.Task, "Task").Roots;
   roots.reset();
   edited.SourceId.reset();
@@ -167,13 +168,11 @@ CompoundTaskKey EditedKey(const CompoundTaskKey& key, const std::vector<LockEntr
   return edited;
 }
 
-std::optional<LockClash> FindLockClash(const std::vector<LockEntry>& locks, const CompoundTaskKey& edited,
-                                       const CfrStaticBuilder& builder) {
-  const auto exact = StrategyLockContainer::FromEntries(builder, Filter(locks, builder.Tree()));
-  if (!exact) return std::nullopt;
-  const auto solved = StrategyLockContainer::FromEntries(builder, edited.Locks);
+std::optional<LockClash> FindLockClash(const CompoundTaskKey& edited, const CfrStaticBuilder& builder) {
+  const auto locks = StrategyLockContainer::FromEntries(builder, edited.Locks);
+  if (!locks) return std::nullopt;
   const RunoutsLocator locator(builder.Work()->Flop(), {}, builder.Work()->SuitSymmetry());
-  return exact->FindClash(solved.get(), builder, locator);
+  return locks->FindClash(builder, locator);
 }
 
 }  // namespace quandrel

@@ -21,12 +21,20 @@ std::vector<float> StoredFrequencies(const ISolverAccessorProvider& solution, co
   return {frequencies.begin(), frequencies.end()};
 }
 
-std::vector<int> LockedNodes(const StrategyLockContainer& locks, const StructureTree& tree, Runouts runouts) {
+/// A node of the runouts' streets is locked where its solve plays a lock; one of a later street wherever an entry may
+/// lock it on the runouts that follow.
+std::vector<int> LockedNodes(const StrategyLockContainer& locks, const CfrStaticBuilder& builder, Runouts runouts) {
   std::vector<int> nodes;
   for (const LockEntry& entry : locks.LocksEntries()) {
-    if (locks.Covers(entry.RunoutsFilter, runouts)) nodes.push_back(FindViewedNode(tree, entry.NodeId).Index);
+    const StructureNode& node = FindViewedNode(builder.Tree(), entry.NodeId);
+    const bool is_locked = node.Meta.Phase <= runouts.Phase()
+                               ? node.Meta.Owner && locks.LockedRowsAt(node.Meta, runouts, builder).has_value()
+                               : locks.Covers(entry.RunoutsFilter, runouts);
+    if (is_locked) nodes.push_back(node.Index);
   }
   std::ranges::sort(nodes);
+  const auto repeated = std::ranges::unique(nodes);
+  nodes.erase(repeated.begin(), repeated.end());
   return nodes;
 }
 
@@ -56,7 +64,8 @@ std::optional<GetStructureRangesApi::Result> ViewStructureRanges(const ISolverAc
       probabilities[node.Children[action]] = frequencies[action];
     }
   }
-  if (const auto locks = solution.StrategyLock()) result.Locked = LockedNodes(*locks, tree, runouts);
+  if (const auto locks = solution.StrategyLock())
+    result.Locked = LockedNodes(*locks, *cfr_static->GetBuilder(), runouts);
   return result;
 }
 
