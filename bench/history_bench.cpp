@@ -4,6 +4,8 @@
 // service, as the solves of those batches would have left them. It prints each time and the ratios against their
 // limits. See docs/performance.md.
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +36,7 @@
 #include "support/flops.h"
 #include "support/local_service.h"
 #include "support/static_fixture.h"
+#include "support/temporary_folder.h"
 #include "utilities/concurrency/qd_task.h"
 
 namespace quandrel::bench {
@@ -132,6 +135,36 @@ Figures Measure(const LocalService& service, const Session& session, const std::
   return figures;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// The share of a core that this process takes at rest, in per cent, once a new process has listed the history of the
+/// session, beside an empty storage folder: the least of three spans of five seconds, after two for what the listing
+/// started to end.
+double RestingShare(const LocalService& service, const Session& session) {
+  const TemporaryFolder storage;
+  QuandrelSettings settings;
+  settings.StoragePath = storage.Path().string();
+  settings.InternalApiUrl = service.Address();
+  QuandrelApi api(settings);
+  const std::optional<std::vector<HistoryRecordDto>> history = api.GetHistory(session).History;
+  fmt::print("{} entries at rest\n", history ? history->size() : 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  double least = 1e9;
+  for (int span = 0; span < 3; ++span) {
+    const double cpu = CpuSeconds();
+    const auto start = Steady::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    least = std::min(least, (CpuSeconds() - cpu) / SecondsSince(start));
+  }
+  api.Services().Engine->Dispose();
+  return 100 * least;
+}
+
 }  // namespace
 }  // namespace quandrel::bench
 
@@ -153,11 +186,26 @@ int main(int argc, char** argv) {
 
   const Figures few = Measure(service, service.SessionOf(0), storage.Path());
   const Figures many = Measure(service, service.SessionOf(1), storage.Path());
+
+  // Another service, whose first user has RESTING records of batches of 100 flops, one batch a day, and whose second
+  // has none.
+  const size_t resting_records = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 50'000;
+  constexpr size_t kBatch = 100;
+  const LocalService resting;
+  const QuandrelInternalApiClient resting_client(resting.Address(), std::make_shared<CurlTransport>(), Clock::System());
+  for (size_t day = 0; day < resting_records / kBatch; ++day) {
+    const DateTime then = DateTime::FromUtc(now.Utc() - std::chrono::days(day));
+    Store(resting_client, resting.SessionOf(0), BatchRecords(kBatch, then));
+  }
+  const double rest_many = RestingShare(resting, resting.SessionOf(0));
+  const double rest_none = RestingShare(resting, resting.SessionOf(1));
   fmt::print("{} and {} entries listed\n", few.Entries, many.Entries);
   fmt::print("GetAllHistoryItems {:.3f} s, the first GetHistory {:.3f} s, a later one {:.3f} s\n", many.Listing,
              many.FirstHistory, many.History);
   fmt::print("Delete {:.3f} ms beside {} records, {:.3f} ms beside {}, in a folder of {} files\n\n", 1e3 * many.Delete,
              records, 1e3 * few.Delete, kFew, files);
+  fmt::print("at rest {:.2f} % of a core beside {} records, {:.2f} % beside none\n", rest_many, resting_records,
+             rest_none);
   const auto row = [](std::string_view title, double value, double limit) {
     fmt::print("| {:<46} | {:>13} | ≤ {:<8} |\n", title,
                fmt::format("{}{:.2f}", value <= limit ? "" : "MISSED ", value), limit);
@@ -167,4 +215,5 @@ int main(int argc, char** argv) {
   row(fmt::format("first GetHistory of {} / GetAllHistoryItems", records), many.FirstHistory / many.Listing, 3);
   row(fmt::format("later GetHistory of {} / GetAllHistoryItems", records), many.History / many.Listing, 3);
   row(fmt::format("Delete beside {} records / beside {}", records, kFew), many.Delete / few.Delete, 1.5);
+  row(fmt::format("CPU at rest beside {} records, % of a core", resting_records), rest_many, 1);
 }

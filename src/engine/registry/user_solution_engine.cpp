@@ -205,9 +205,7 @@ std::vector<HistoryMeta> UserSolutionEngine::GetHistoryMetas() const {
   return quandrel::GetHistoryMetas(*state_, [](const State&) { return true; });
 }
 
-std::vector<HistoryMeta> UserSolutionEngine::GetModifiedHistoryMetas() const {
-  return quandrel::GetHistoryMetas(*state_, [](const State& state) { return state.Modified; });
-}
+std::vector<HistoryMeta> UserSolutionEngine::GetModifiedHistoryMetas() const { return GetModifiedMetas(*state_); }
 
 SolverStaticDto UserSolutionEngine::Calculate(const Guid& id, const std::string& source,
                                               const CalculateOptions& options) {

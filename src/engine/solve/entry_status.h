@@ -21,4 +21,8 @@ std::vector<HistoryMeta> GetHistoryMetas(const EngineState& engine,
 
 std::vector<HistoryMeta> GetChildMetas(const EngineState& engine, const Guid& parent);
 
+/// Of the entries that have been modified since the history was loaded, in the same order. It looks at none of the
+/// others.
+std::vector<HistoryMeta> GetModifiedMetas(const EngineState& engine);
+
 }  // namespace quandrel
