@@ -202,6 +202,8 @@ std::optional<HistoryMeta> UserSolutionEngine::TryGetHistoryMeta(const Guid& id)
 }
 
 std::vector<HistoryMeta> UserSolutionEngine::GetHistoryMetas() const {
+  // What another process sharing the folder has saved since its last reading shows as soon as the watch tells of it.
+  state_->Services.PersistenceCache->TakeArrivals();
   return quandrel::GetHistoryMetas(*state_, [](const State&) { return true; });
 }
 
