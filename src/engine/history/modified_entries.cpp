@@ -1,12 +1,17 @@
 #include "engine/history/modified_entries.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace quandrel {
 
 void ModifiedEntries::Add(size_t place, std::shared_ptr<HistoryDescriptor> entry) {
   const std::lock_guard lock(mutex_);
-  entries_.try_emplace(place, std::move(entry));
+  // Nearly always at the end: an entry is most often modified as it is listed.
+  const auto after = std::ranges::upper_bound(entries_, place, {}, &decltype(entries_)::value_type::first);
+  if (after != entries_.begin() && std::prev(after)->first == place) return;
+  entries_.emplace(after, place, std::move(entry));
 }
 
 std::vector<std::shared_ptr<HistoryDescriptor>> ModifiedEntries::All() const {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quandrel {
@@ -25,7 +25,7 @@ class ModifiedEntries {
 
  private:
   mutable std::mutex mutex_;
-  std::map<size_t, std::shared_ptr<HistoryDescriptor>> entries_;
+  std::vector<std::pair<size_t, std::shared_ptr<HistoryDescriptor>>> entries_;  ///< By their places.
 };
 
 }  // namespace quandrel

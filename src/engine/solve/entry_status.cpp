@@ -147,8 +147,11 @@ std::vector<HistoryMeta> GetChildMetas(const EngineState& engine, const Guid& pa
   return GetHistoryMetas(engine, [&](const State& state) { return state.Data->ParentId == parent; });
 }
 
-std::vector<HistoryMeta> GetModifiedMetas(const EngineState& engine) {
-  return MetasOf(engine, engine.History.Modified(), [](const State& state) { return state.Modified; });
+std::vector<HistoryMeta> GetModifiedMetas(const EngineState& engine, FunctionRef<bool(const State&)> is_wanted) {
+  return MetasOf(engine, engine.History.Modified(),
+                 [&](const State& state) { return state.Modified && is_wanted(state); });
 }
+
+bool IsWorkedOn(const EngineState& engine, const State& entry) { return VerdictOfWork(engine, entry).has_value(); }
 
 }  // namespace quandrel

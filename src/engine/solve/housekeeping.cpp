@@ -120,11 +120,15 @@ bool IsWaiting(const EngineState& engine, const HistoryMeta& entry) {
   return is_queued && !WaitsForSource(engine, entry.Descriptor);
 }
 
-bool StartNextInQueue(EngineState& engine, const Metas& modified) {
-  if (std::ssize(GroupByKey(WithStatus(modified, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
+/// `worked_on` are the modified entries that something works on; the others that wait are looked at only here.
+bool StartNextInQueue(EngineState& engine, const Metas& worked_on) {
+  if (std::ssize(GroupByKey(WithStatus(worked_on, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
   Metas waiting;
-  std::ranges::copy_if(modified, std::back_inserter(waiting),
-                       [&](const HistoryMeta& entry) { return IsWaiting(engine, entry); });
+  const auto is_waiting = [&](const HistoryMeta& entry) { return IsWaiting(engine, entry); };
+  std::ranges::copy_if(worked_on, std::back_inserter(waiting), is_waiting);
+  std::ranges::copy_if(
+      GetModifiedMetas(engine, [&](const State& state) { return state.InQueue && !IsWorkedOn(engine, state); }),
+      std::back_inserter(waiting), is_waiting);
   if (waiting.empty()) return false;
   StartQueued(engine, *std::ranges::min_element(waiting, IsAccessedBefore)->Descriptor);
   return true;
@@ -153,12 +157,14 @@ bool RunPass(EngineState& engine, LastPass& last) {
   if (now.Utc() < engine.LastAccess.load() + kQuietTime) return false;
 
   MarkCalculated(engine, now, last);
-  const Metas modified = GetModifiedMetas(engine);
-  if (RemoveStaleSolution(engine, now) || EnforceActiveSolversLimit(engine, modified) ||
+  // Only an entry that something works on can be active, busy or finished, so a queue that waits costs nothing while
+  // there is no room to start one of it.
+  const Metas worked_on = GetModifiedMetas(engine, [&](const State& state) { return IsWorkedOn(engine, state); });
+  if (RemoveStaleSolution(engine, now) || EnforceActiveSolversLimit(engine, worked_on) ||
       EnforceAllSolversLimit(engine)) {
     return true;
   }
-  if (!StartNextInQueue(engine, modified)) RecordEvs(engine, modified);
+  if (!StartNextInQueue(engine, worked_on)) RecordEvs(engine, worked_on);
   return false;
 }
 
