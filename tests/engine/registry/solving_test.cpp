@@ -83,6 +83,18 @@ class EngineSolving : public EngineFixture {
   }
 
   std::ptrdiff_t FileCount() { return std::distance(std::filesystem::directory_iterator(storage_.Path()), {}); }
+
+  /// The engines of another process that shares the service and the folder, with a cache of its own.
+  std::shared_ptr<SolutionEngine> StartElsewhere() {
+    EngineServices elsewhere{.Clock = clock_, .Settings = services_.Settings};
+    const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
+    elsewhere.Backend = std::make_shared<BackendApiClient>(client);
+    elsewhere.PersistenceCache =
+        SolverPersistenceCache::Create(SolverDiskStorageService(storage_.Path().string(), files_), elsewhere.Backend);
+    elsewhere.PersistenceCache->Ready().Wait();
+    return SolutionEngine::Create(elsewhere,
+                                  std::make_shared<UserDataStoreProxy>(client, Clock::System(), elsewhere.Settings));
+  }
 };
 
 TEST_F(EngineSolving, DescribesTheGame) {
@@ -499,14 +511,7 @@ TEST_F(EngineSolving, AnEditSavedElsewhereThroughAnEntryUnknownHereHoldsItsSourc
   twin.Id = Guid::New();
   services_.Backend->Client().UpsertHistoryItem(twin.ToHistoryItem(), service_.SessionOf(0).Id);
 
-  EngineServices elsewhere{.Clock = clock_, .Settings = services_.Settings};
-  const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
-  elsewhere.Backend = std::make_shared<BackendApiClient>(client);
-  elsewhere.PersistenceCache =
-      SolverPersistenceCache::Create(SolverDiskStorageService(storage_.Path().string(), files_), elsewhere.Backend);
-  elsewhere.PersistenceCache->Ready().Wait();
-  const std::shared_ptr<SolutionEngine> other = SolutionEngine::Create(
-      elsewhere, std::make_shared<UserDataStoreProxy>(client, Clock::System(), elsewhere.Settings));
+  const std::shared_ptr<SolutionEngine> other = StartElsewhere();
   UserSolutionEngine& there = *other->GetOrAddEngine(service_.SessionOf(0), runner_);
   CompoundTaskKey key = AlwaysChecking(SmallKey());
   key.Task->Roots = Roots{.OutputId = "F:c"};
@@ -532,14 +537,7 @@ TEST_F(EngineSolving, AnEntrySavedElsewhereIsListedAsItsFileAtTheNextListing) {
   };
   EXPECT_EQ(listed(), Abandoned);
 
-  EngineServices elsewhere{.Clock = clock_, .Settings = services_.Settings};
-  const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
-  elsewhere.Backend = std::make_shared<BackendApiClient>(client);
-  elsewhere.PersistenceCache =
-      SolverPersistenceCache::Create(SolverDiskStorageService(storage_.Path().string(), files_), elsewhere.Backend);
-  elsewhere.PersistenceCache->Ready().Wait();
-  const std::shared_ptr<SolutionEngine> other = SolutionEngine::Create(
-      elsewhere, std::make_shared<UserDataStoreProxy>(client, Clock::System(), elsewhere.Settings));
+  const std::shared_ptr<SolutionEngine> other = StartElsewhere();
   UserSolutionEngine& there = *other->GetOrAddEngine(service_.SessionOf(0), runner_);
   const Guid solved = there.AddHistoryRecord(key, kSource);
   there.Calculate(solved, kSource);
