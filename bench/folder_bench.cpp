@@ -3,8 +3,8 @@
 // links to them under other names, which the listing takes for copies. In one run it measures the memory that the
 // library holds at rest beside them against an empty folder, the first GetHistory of a new process against reading
 // the first 64 KiB of each file, the CPU of the minute's reading of the folder at rest, and Delete beside them against
-// Delete beside 30 files, also right after another process saved a file. It prints each figure and the ratios against
-// their limits. See docs/performance.md.
+// Delete beside 30 files, also right after another process saved a file, and right after a new sub-folder against a
+// Delete beside the same files. It prints each figure and the ratios against their limits. See docs/performance.md.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -75,7 +75,7 @@ double SettledHeapBytes() {
   return bytes;
 }
 
-/// A folder of `solved` solutions, `deletable` more that are deleted one by one, and links to the first up to `files`.
+/// A folder of `solved` solutions, more that are deleted one by one, and links to the first up to `files`.
 struct Folder {
   TemporaryFolder Path;
   std::vector<SolutionMeta> Deletable;
@@ -85,12 +85,12 @@ struct Folder {
 void Fill(Folder& folder, const LocalService& service, int files, int solved, int first) {
   const StoredSpot spot{.IpRange = kWideRange, .OopRange = kWideRange, .First = first};
   const std::vector<SolutionMeta> kept = StoreSolutions(service, 0, folder.Path.Path(), solved, spot);
-  folder.Deletable = StoreSolutions(service, 0, folder.Path.Path(), 2 * kDeletes,
+  folder.Deletable = StoreSolutions(service, 0, folder.Path.Path(), 3 * kDeletes,
                                     {.IpRange = kWideRange, .OopRange = kWideRange, .First = first + solved});
   for (int link = solved; link < files; ++link) {
     fs::create_hard_link(kept[link % solved].Path, folder.Path.Path() / fmt::format("link-{}.slv", link));
   }
-  folder.Files = std::max(files, solved) + 2 * kDeletes;
+  folder.Files = std::max(files, solved) + 3 * kDeletes;
 }
 
 /// The best of two readings of the first 64 KiB of every file of the folder.
@@ -141,8 +141,9 @@ History FirstHistory(const LocalService& service, const fs::path& folder) {
 }
 
 struct Deletes {
-  double Plain = 0;      ///< The best, in seconds.
-  double AfterSave = 0;  ///< The best of those right after another process saved a file.
+  double Plain = 0;        ///< The best, in seconds.
+  double AfterSave = 0;    ///< The best of those right after another process saved a file.
+  double AfterFolder = 0;  ///< The best of those right after a new sub-folder.
 };
 
 Deletes TimeDeletes(const LocalService& service, const Folder& folder, int first_saved) {
@@ -152,9 +153,11 @@ Deletes TimeDeletes(const LocalService& service, const Folder& folder, int first
   // Another process, which saves a solution of another key before each of the second kind of Delete.
   const fs::path elsewhere = folder.Path.Path() / "elsewhere";
   fs::create_directory(elsewhere);
-  Deletes deletes{1e9, 1e9};
-  for (int index = 0; index < 2 * kDeletes; ++index) {
-    const bool after_save = index >= kDeletes;
+  Deletes deletes{1e9, 1e9, 1e9};
+  for (int index = 0; index < 3 * kDeletes; ++index) {
+    const bool after_save = index >= kDeletes && index < 2 * kDeletes;
+    const bool after_folder = index >= 2 * kDeletes;
+    if (after_folder) fs::create_directory(folder.Path.Path() / fmt::format("made-{}", index));
     if (after_save) {
       const std::vector<SolutionMeta> saved = StoreSolutions(
           service, 0, elsewhere, 1, {.IpRange = kWideRange, .OopRange = kWideRange, .First = first_saved + index});
@@ -166,7 +169,7 @@ Deletes TimeDeletes(const LocalService& service, const Folder& folder, int first
     if (!api.Delete(id, session)) std::abort();
     const double took = SecondsSince(start);
     if (fs::exists(folder.Deletable.at(index).Path)) std::abort();
-    double& best = after_save ? deletes.AfterSave : deletes.Plain;
+    double& best = after_folder ? deletes.AfterFolder : after_save ? deletes.AfterSave : deletes.Plain;
     best = std::min(best, took);
   }
   api.Services().Engine->Dispose();
@@ -221,9 +224,9 @@ int main(int argc, char** argv) {
              full.FirstHistory, heads, rest);
   fmt::print(
       "Delete {:.3f} ms beside {} files, {:.3f} ms beside {}; right after another process saved: {:.3f} ms and "
-      "{:.3f} ms\n\n",
+      "{:.3f} ms; right after a new sub-folder: {:.3f} ms and {:.3f} ms\n\n",
       1e3 * beside_many.Plain, many.Files, 1e3 * beside_few.Plain, few.Files, 1e3 * beside_many.AfterSave,
-      1e3 * beside_few.AfterSave);
+      1e3 * beside_few.AfterSave, 1e3 * beside_many.AfterFolder, 1e3 * beside_few.AfterFolder);
   const auto row = [](std::string_view title, double value, double limit) {
     fmt::print("| {:<58} | {:>13} | ≤ {:<8} |\n", title,
                fmt::format("{}{:.2f}", value <= limit ? "" : "MISSED ", value), limit);
@@ -236,4 +239,6 @@ int main(int argc, char** argv) {
   row(fmt::format("Delete beside {} files / beside {}", many.Files, few.Files), beside_many.Plain / beside_few.Plain,
       5);
   row("the same right after another process saved a file", beside_many.AfterSave / beside_few.Plain, 5);
+  row(fmt::format("Delete beside {} right after a new sub-folder / without", many.Files),
+      beside_many.AfterFolder / beside_many.Plain, 5);
 }

@@ -1,8 +1,11 @@
-// `history_bench [RECORDS] [FILES]` times GetHistory and Delete for a user whose history holds RECORDS records (3000
-// by default, two batches of half as many flops each) and for one with 30, over the real service inside this process,
-// beside a storage folder with FILES saved solutions (none by default). The records are stored straight into the
-// service, as the solves of those batches would have left them. It prints each time and the ratios against their
-// limits. See docs/performance.md.
+// `history_bench [RECORDS] [FILES] [RESTING]` times GetHistory and Delete for a user whose history holds RECORDS
+// records (3000 by default, two batches of half as many flops each) and for one with 30, over the real service inside
+// this process, beside a storage folder with FILES saved solutions (none by default). The records are stored straight
+// into the service, as the solves of those batches would have left them. It also measures the CPU that a process takes
+// at rest once it has listed a history of RESTING records (50,000), in another service. It prints each figure and the
+// ratios against their limits. See docs/performance.md.
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,7 @@
 #include "support/flops.h"
 #include "support/local_service.h"
 #include "support/static_fixture.h"
+#include "support/temporary_folder.h"
 #include "utilities/concurrency/qd_task.h"
 
 namespace quandrel::bench {
@@ -132,6 +136,41 @@ Figures Measure(const LocalService& service, const Session& session, const std::
   return figures;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Resting {
+  double Share = 0;  ///< Of a core, in per cent.
+  size_t Entries = 0;
+};
+
+/// The share of a core that this process takes at rest once a new process has listed the history of the session,
+/// beside an empty storage folder: the least of three spans of five seconds, after two for what the listing started to
+/// end.
+Resting RestingShare(const LocalService& service, const Session& session) {
+  const TemporaryFolder storage;
+  QuandrelSettings settings;
+  settings.StoragePath = storage.Path().string();
+  settings.InternalApiUrl = service.Address();
+  QuandrelApi api(settings);
+  const std::optional<std::vector<HistoryRecordDto>> history = api.GetHistory(session).History;
+  if (!history) std::abort();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  double least = 1e9;
+  for (int span = 0; span < 3; ++span) {
+    const double cpu = CpuSeconds();
+    const auto start = Steady::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    least = std::min(least, (CpuSeconds() - cpu) / SecondsSince(start));
+  }
+  api.Services().Engine->Dispose();
+  return {100 * least, history->size()};
+}
+
 }  // namespace
 }  // namespace quandrel::bench
 
@@ -153,11 +192,26 @@ int main(int argc, char** argv) {
 
   const Figures few = Measure(service, service.SessionOf(0), storage.Path());
   const Figures many = Measure(service, service.SessionOf(1), storage.Path());
+
+  // Another service, whose first user has RESTING records of batches of 100 flops, one batch a day, and whose second
+  // has none.
+  const size_t resting_records = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 50'000;
+  constexpr size_t kBatch = 100;
+  const LocalService resting;
+  const QuandrelInternalApiClient resting_client(resting.Address(), std::make_shared<CurlTransport>(), Clock::System());
+  for (size_t day = 0; day < resting_records / kBatch; ++day) {
+    const DateTime then = DateTime::FromUtc(now.Utc() - std::chrono::days(day));
+    Store(resting_client, resting.SessionOf(0), BatchRecords(kBatch, then));
+  }
+  const Resting rest_many = RestingShare(resting, resting.SessionOf(0));
+  const Resting rest_none = RestingShare(resting, resting.SessionOf(1));
   fmt::print("{} and {} entries listed\n", few.Entries, many.Entries);
   fmt::print("GetAllHistoryItems {:.3f} s, the first GetHistory {:.3f} s, a later one {:.3f} s\n", many.Listing,
              many.FirstHistory, many.History);
-  fmt::print("Delete {:.3f} ms beside {} records, {:.3f} ms beside {}, in a folder of {} files\n\n", 1e3 * many.Delete,
+  fmt::print("Delete {:.3f} ms beside {} records, {:.3f} ms beside {}, in a folder of {} files\n", 1e3 * many.Delete,
              records, 1e3 * few.Delete, kFew, files);
+  fmt::print("at rest {:.2f} % of a core beside {} entries listed, {:.2f} % beside {}\n\n", rest_many.Share,
+             rest_many.Entries, rest_none.Share, rest_none.Entries);
   const auto row = [](std::string_view title, double value, double limit) {
     fmt::print("| {:<46} | {:>13} | ≤ {:<8} |\n", title,
                fmt::format("{}{:.2f}", value <= limit ? "" : "MISSED ", value), limit);
@@ -167,4 +221,5 @@ int main(int argc, char** argv) {
   row(fmt::format("first GetHistory of {} / GetAllHistoryItems", records), many.FirstHistory / many.Listing, 3);
   row(fmt::format("later GetHistory of {} / GetAllHistoryItems", records), many.History / many.Listing, 3);
   row(fmt::format("Delete beside {} records / beside {}", records, kFew), many.Delete / few.Delete, 1.5);
+  row(fmt::format("CPU at rest beside {} records, % of a core", resting_records), rest_many.Share, 1);
 }

@@ -45,7 +45,9 @@ MemoryMetrics WithReserve(MemoryMetrics metrics) {
 
 }  // namespace
 
-MemoryMetrics MemoryMetrics::Get() { return WithReserve(FromMemInfo(ReadProcFile("/proc/meminfo"), ResidentBytes())); }
+MemoryMetrics MemoryMetrics::Get() { return WithReserve(GetWithoutReserve()); }
+
+MemoryMetrics MemoryMetrics::GetWithoutReserve() { return FromMemInfo(ReadProcFile("/proc/meminfo"), ResidentBytes()); }
 
 MemoryMetrics MemoryMetrics::GetDefault() {
   return WithReserve(FromTotal(sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE), ResidentBytes()));

@@ -19,6 +19,10 @@ struct MemoryMetrics {
   /// From /proc/meminfo. It fails when that cannot be read.
   static MemoryMetrics Get();
 
+  /// The same without `Reserve`, which only a walk of all the allocator's free blocks tells: it takes no longer with a
+  /// large heap.
+  static MemoryMetrics GetWithoutReserve();
+
   /// An estimate that cannot fail and knows nothing of other processes.
   static MemoryMetrics GetDefault();
 

@@ -4,6 +4,7 @@
 
 #include "domain/history/task_status.h"
 #include "engine/chain/cfr_static_builder_chain.h"
+#include "engine/history/modified_entries.h"
 #include "engine/history/solution_descriptor.h"
 #include "engine/sizing/auto_rules.h"
 #include "static/cfr_static.h"
@@ -84,13 +85,32 @@ HistoryDescriptor::State HistoryDescriptor::Read() const {
 }
 
 void HistoryDescriptor::Update(FunctionRef<void(State&)> change) {
-  const std::lock_guard lock(mutex_);
-  change(state_);
+  std::unique_lock lock(mutex_);
+  Change(lock, change);
 }
 
 void HistoryDescriptor::Update(const HistoryRun& run, FunctionRef<void(State&)> change) {
-  const std::lock_guard lock(mutex_);
-  if (state_.Index == run.Index && state_.Control == run.Control) change(state_);
+  std::unique_lock lock(mutex_);
+  if (state_.Index == run.Index && state_.Control == run.Control) Change(lock, change);
+}
+
+void HistoryDescriptor::ReportModifiedTo(const std::shared_ptr<ModifiedEntries>& modified, size_t place) {
+  std::unique_lock lock(mutex_);
+  modified_ = modified;
+  place_ = place;
+  const bool is_modified = state_.Modified;
+  lock.unlock();
+  if (is_modified) modified->Add(place, shared_from_this());
+}
+
+void HistoryDescriptor::Change(std::unique_lock<std::mutex>& lock, FunctionRef<void(State&)> change) {
+  const bool was_modified = state_.Modified;
+  change(state_);
+  if (was_modified || !state_.Modified) return;
+  const std::shared_ptr<ModifiedEntries> modified = modified_.lock();
+  const size_t place = place_;
+  lock.unlock();
+  if (modified) modified->Add(place, shared_from_this());
 }
 
 HistoryRun HistoryDescriptor::CurrentRun() {

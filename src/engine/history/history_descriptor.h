@@ -17,6 +17,7 @@ namespace quandrel {
 
 class AutoBuilderActivity;
 class HistoryDescriptor;
+class ModifiedEntries;
 class SolutionDescriptor;
 struct CfrStaticBuilder;
 struct CfrStaticBuilderChain;
@@ -104,6 +105,9 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
   /// The same, but only while `run` is the entry's latest and not interrupted.
   void Update(const HistoryRun& run, FunctionRef<void(State&)> change);
 
+  /// Adds the entry to `modified` at `place` once it is modified: at once if it is already.
+  void ReportModifiedTo(const std::shared_ptr<ModifiedEntries>& modified, size_t place);
+
   HistoryRun CurrentRun();
 
   /// Starts a run without a mode or tasks, and puts the entry into the queue.
@@ -123,9 +127,14 @@ class HistoryDescriptor : public std::enable_shared_from_this<HistoryDescriptor>
   HistoryRun BeginRun(int64_t index);
   void Stop(FunctionRef<void(State&)> change);
 
+  /// Runs `change` under `lock`, and reports the entry once the change has modified it, off the lock.
+  void Change(std::unique_lock<std::mutex>& lock, FunctionRef<void(State&)> change);
+
   const Guid id_;
   mutable std::mutex mutex_;
   State state_;
+  std::weak_ptr<ModifiedEntries> modified_;  ///< Where the entry is reported.
+  size_t place_ = 0;
 };
 
 }  // namespace quandrel

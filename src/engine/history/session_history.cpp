@@ -23,6 +23,11 @@ std::vector<SessionHistory::Entry> SessionHistory::Entries() const {
   return entries_;
 }
 
+size_t SessionHistory::Count() const {
+  const std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
 std::vector<SessionHistory::Entry> SessionHistory::Edits() const {
   const std::lock_guard lock(mutex_);
   return edits_;
@@ -40,12 +45,15 @@ SessionHistory::Entry SessionHistory::GetOrCreateDescriptor(HistoryRecord record
 }
 
 SessionHistory::Entry SessionHistory::Add(const Entry& entry) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (disposed_) throw ObjectDisposedException("UserSolutionEngine");
   const auto [place, is_new] = by_id_.try_emplace(entry->Id(), entry);
   if (!is_new) return place->second;
+  const size_t listed_at = entries_.size();
   entries_.push_back(entry);
   if (entry->Record()->SourceId) edits_.push_back(entry);
+  lock.unlock();
+  entry->ReportModifiedTo(modified_, listed_at);
   return entry;
 }
 
@@ -107,6 +115,7 @@ void SessionHistory::Dispose() {
   by_id_.clear();
   by_day_.clear();
   lock.unlock();
+  modified_->Clear();
   for (const Entry& entry : entries) entry->Dispose();
 }
 

@@ -12,6 +12,7 @@
 #include <boost/container_hash/hash.hpp>
 
 #include "engine/history/history_descriptor.h"
+#include "engine/history/modified_entries.h"
 
 namespace quandrel {
 
@@ -36,6 +37,11 @@ class SessionHistory {
 
   /// In the order in which they were listed.
   std::vector<Entry> Entries() const;
+
+  size_t Count() const;
+
+  /// Those of them that have been modified since the history was loaded (`State::Modified`), in the same order.
+  std::vector<Entry> Modified() const { return modified_->All(); }
 
   /// Those of them whose record starts inside the solution of another, by its `SourceId`.
   std::vector<Entry> Edits() const;
@@ -79,6 +85,7 @@ class SessionHistory {
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   std::vector<Entry> edits_;  ///< A record's `SourceId` never changes.
+  const std::shared_ptr<ModifiedEntries> modified_ = std::make_shared<ModifiedEntries>();
   std::map<Guid, Entry> by_id_;
   std::map<std::chrono::sys_days, EntriesByKey> by_day_;  ///< Of `Normal` records only.
   bool disposed_ = false;

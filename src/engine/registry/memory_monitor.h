@@ -10,12 +10,13 @@
 
 namespace quandrel {
 
-/// A recent reading of the machine's memory, for any thread. A reading that fails leaves the one before it.
+/// A recent reading of the machine's memory, for any thread. A reading that fails leaves the one before it. The
+/// readings leave out the allocator's `Reserve`: one a second would take a share of a core that grows with the heap.
 class MemoryMonitor {
  public:
   /// `period` is the setting `MemoryCheckPeriod`. An estimate stands in until the first reading.
   MemoryMonitor(Duration period, std::shared_ptr<const Clock> clock,
-                std::function<MemoryMetrics()> read = MemoryMetrics::Get);
+                std::function<MemoryMetrics()> read = MemoryMetrics::GetWithoutReserve);
   ~MemoryMonitor() { stop_.request_stop(); }
 
   MemoryMonitor(const MemoryMonitor&) = delete;

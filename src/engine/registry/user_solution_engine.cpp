@@ -213,12 +213,12 @@ std::optional<HistoryMeta> UserSolutionEngine::TryGetHistoryMeta(const Guid& id)
 }
 
 std::vector<HistoryMeta> UserSolutionEngine::GetHistoryMetas() const {
+  // What another process sharing the folder has saved since its last reading shows as soon as the watch tells of it.
+  state_->Services.PersistenceCache->TakeArrivals();
   return quandrel::GetHistoryMetas(*state_, [](const State&) { return true; });
 }
 
-std::vector<HistoryMeta> UserSolutionEngine::GetModifiedHistoryMetas() const {
-  return quandrel::GetHistoryMetas(*state_, [](const State& state) { return state.Modified; });
-}
+std::vector<HistoryMeta> UserSolutionEngine::GetModifiedHistoryMetas() const { return GetModifiedMetas(*state_); }
 
 SolverStaticDto UserSolutionEngine::Calculate(const Guid& id, const std::string& source,
                                               const CalculateOptions& options) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <utility>
 
 #include "domain/history/task_status.h"
@@ -122,9 +123,13 @@ HistoryMeta GetHistoryMeta(const EngineState& engine, const std::shared_ptr<Hist
   return WithParents(engine, entry, visited);
 }
 
-std::vector<HistoryMeta> GetHistoryMetas(const EngineState& engine, FunctionRef<bool(const State&)> is_wanted) {
+namespace {
+
+/// Of those of `entries` that are wanted, the latest `Frozen` first; of two as late, the one listed later.
+std::vector<HistoryMeta> MetasOf(const EngineState& engine, std::span<const SessionHistory::Entry> entries,
+                                 FunctionRef<bool(const State&)> is_wanted) {
   std::vector<HistoryMeta> metas;
-  for (const SessionHistory::Entry& entry : engine.History.Entries()) {
+  for (const SessionHistory::Entry& entry : entries) {
     if (is_wanted(entry->Read())) metas.push_back(GetHistoryMeta(engine, entry));
   }
   std::ranges::reverse(metas);
@@ -132,8 +137,21 @@ std::vector<HistoryMeta> GetHistoryMetas(const EngineState& engine, FunctionRef<
   return metas;
 }
 
+}  // namespace
+
+std::vector<HistoryMeta> GetHistoryMetas(const EngineState& engine, FunctionRef<bool(const State&)> is_wanted) {
+  return MetasOf(engine, engine.History.Entries(), is_wanted);
+}
+
 std::vector<HistoryMeta> GetChildMetas(const EngineState& engine, const Guid& parent) {
   return GetHistoryMetas(engine, [&](const State& state) { return state.Data->ParentId == parent; });
 }
+
+std::vector<HistoryMeta> GetModifiedMetas(const EngineState& engine, FunctionRef<bool(const State&)> is_wanted) {
+  return MetasOf(engine, engine.History.Modified(),
+                 [&](const State& state) { return state.Modified && is_wanted(state); });
+}
+
+bool IsWorkedOn(const EngineState& engine, const State& entry) { return VerdictOfWork(engine, entry).has_value(); }
 
 }  // namespace quandrel

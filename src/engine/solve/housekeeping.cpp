@@ -34,8 +34,28 @@ Metas WithStatus(const Metas& entries, Predicate matches) {
   return kept;
 }
 
-void MarkCalculated(EngineState& engine, DateTime now) {
-  for (const SessionHistory::Entry& entry : engine.History.Entries()) {
+/// What the pass before found, so that a pass reads the whole history only when it may find something there. An entry
+/// that has not been modified since the history was loaded changes only once it is, or once a solution of its key
+/// finishes.
+struct LastPass {
+  size_t Listed = 0;
+  std::vector<Guid> Finished;  ///< The live solutions that had finished.
+};
+
+std::vector<Guid> FinishedSolutions(const EngineState& engine) {
+  std::vector<Guid> finished;
+  for (const LiveSolutions::Item& item : engine.Solutions.All()) {
+    if (item.Solution->Status() == HistoryStatus::Finished) finished.push_back(item.Solution->Id());
+  }
+  return finished;
+}
+
+void MarkCalculated(EngineState& engine, DateTime now, LastPass& last) {
+  LastPass current{engine.History.Count(), FinishedSolutions(engine)};
+  const bool is_new = current.Listed != last.Listed || current.Finished != last.Finished;
+  last = std::move(current);
+  if (last.Finished.empty()) return;
+  for (const SessionHistory::Entry& entry : is_new ? engine.History.Entries() : engine.History.Modified()) {
     const std::shared_ptr<const HistoryRecord> seen = entry->Record();
     if (seen->Calculated != seen->Created) continue;
     const LiveSolutions::Solution solution = engine.Solutions.Find(seen->NormalizedKey);
@@ -48,10 +68,11 @@ void MarkCalculated(EngineState& engine, DateTime now) {
   }
 }
 
-/// An entry that was queued again while it was being solved has lost its link, but still waits for that solve.
+/// An entry that was queued again while it was being solved has lost its link, but still waits for that solve. Only an
+/// entry that has been used since the history was loaded has a run, or a place in the queue.
 bool IsWanted(const EngineState& engine, const LiveSolutions::Item& item) {
   const bool is_busy = IsBusy(item.Solution->Status());
-  return std::ranges::any_of(engine.History.Entries(), [&](const SessionHistory::Entry& entry) {
+  return std::ranges::any_of(engine.History.Modified(), [&](const SessionHistory::Entry& entry) {
     const State state = entry->Read();
     if (state.Solution() == item.Solution) return true;
     return (state.IsStarting() || (state.InQueue && is_busy)) && state.Record->NormalizedKey == *item.Key;
@@ -99,11 +120,15 @@ bool IsWaiting(const EngineState& engine, const HistoryMeta& entry) {
   return is_queued && !WaitsForSource(engine, entry.Descriptor);
 }
 
-bool StartNextInQueue(EngineState& engine, const Metas& modified) {
-  if (std::ssize(GroupByKey(WithStatus(modified, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
+/// `worked_on` are the modified entries that something works on; the others that wait are looked at only here.
+bool StartNextInQueue(EngineState& engine, const Metas& worked_on) {
+  if (std::ssize(GroupByKey(WithStatus(worked_on, IsBusy))) >= engine.Settings().ActiveSolversLimit) return false;
   Metas waiting;
-  std::ranges::copy_if(modified, std::back_inserter(waiting),
-                       [&](const HistoryMeta& entry) { return IsWaiting(engine, entry); });
+  const auto is_waiting = [&](const HistoryMeta& entry) { return IsWaiting(engine, entry); };
+  std::ranges::copy_if(worked_on, std::back_inserter(waiting), is_waiting);
+  std::ranges::copy_if(
+      GetModifiedMetas(engine, [&](const State& state) { return state.InQueue && !IsWorkedOn(engine, state); }),
+      std::back_inserter(waiting), is_waiting);
   if (waiting.empty()) return false;
   StartQueued(engine, *std::ranges::min_element(waiting, IsAccessedBefore)->Descriptor);
   return true;
@@ -125,30 +150,32 @@ void RecordEvs(EngineState& engine, const Metas& modified) {
 }
 
 /// Gives whether it has removed a solution.
-bool RunPass(EngineState& engine) {
+bool RunPass(EngineState& engine, LastPass& last) {
   const QueueLock::Turn turn(engine.QueueLock);
   turn.Come().Wait(engine.Disposal.get_token());
   const DateTime now = engine.Now();
   if (now.Utc() < engine.LastAccess.load() + kQuietTime) return false;
 
-  MarkCalculated(engine, now);
-  const Metas modified = GetHistoryMetas(engine, [](const State& state) { return state.Modified; });
-  if (RemoveStaleSolution(engine, now) || EnforceActiveSolversLimit(engine, modified) ||
+  MarkCalculated(engine, now, last);
+  // Only an entry that something works on can be active, busy or finished, so a queue that waits costs nothing while
+  // there is no room to start one of it.
+  const Metas worked_on = GetModifiedMetas(engine, [&](const State& state) { return IsWorkedOn(engine, state); });
+  if (RemoveStaleSolution(engine, now) || EnforceActiveSolversLimit(engine, worked_on) ||
       EnforceAllSolversLimit(engine)) {
     return true;
   }
-  if (!StartNextInQueue(engine, modified)) RecordEvs(engine, modified);
+  if (!StartNextInQueue(engine, worked_on)) RecordEvs(engine, worked_on);
   return false;
 }
 
 }  // namespace
 
 void StartHouseKeeping(const std::shared_ptr<EngineState>& engine) {
-  const auto look_after = [engine] {
+  const auto look_after = [engine, last = std::make_shared<LastPass>()] {
     engine->Publisher->RetryDue();
     // A removed solution has gone with the pass unless a query still reads it. Its small blocks would stay in the
     // heap, and in the host's resident memory, until a solve ends.
-    if (RunPass(*engine)) malloc_trim(0);
+    if (RunPass(*engine, *last)) malloc_trim(0);
   };
   StartPeriodicLoop(look_after, {.Period = kPeriod}, engine->Services.Clock, engine->Disposal.get_token());
 }

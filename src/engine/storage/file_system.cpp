@@ -163,7 +163,7 @@ class FolderWatch final : public IFolderWatch {
     const int number = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (number < 0) return nullptr;
     auto watch = std::make_unique<FolderWatch>(number);
-    return watch->Add(folder) ? std::move(watch) : nullptr;
+    return watch->Add(folder, nullptr) ? std::move(watch) : nullptr;
   }
 
   explicit FolderWatch(int number) : number_(number) {}
@@ -190,8 +190,9 @@ class FolderWatch final : public IFolderWatch {
   }
 
  private:
-  /// Watches a folder and those below it; false if any could not be.
-  bool Add(const fs::path& folder) {
+  /// Watches a folder and those below it, and puts the files that they hold into `found` unless it is null; false if
+  /// any could not be watched or read.
+  bool Add(const fs::path& folder, std::vector<fs::path>* found) {
     const int watch = inotify_add_watch(number_, folder.c_str(), kArrivals);
     if (watch < 0) return false;
     folders_.insert_or_assign(watch, folder);
@@ -199,7 +200,11 @@ class FolderWatch final : public IFolderWatch {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
       std::error_code unreadable;
-      if (fs::is_directory(entry->symlink_status(unreadable))) added &= Add(entry->path());
+      if (fs::is_directory(entry->symlink_status(unreadable))) {
+        added &= Add(entry->path(), found);
+      } else if (found && !IsTemporary(entry->path()) && entry->is_regular_file(unreadable)) {
+        found->push_back(entry->path());
+      }
     }
     return added && !error;
   }
@@ -215,11 +220,8 @@ class FolderWatch final : public IFolderWatch {
     }
     if ((event.mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0) return false;
     const fs::path path = folder->second / name;
-    // Files may have been put into a new folder before its watch began.
-    if ((event.mask & IN_ISDIR) != 0) {
-      Add(path);
-      return false;
-    }
+    // Files may have been put into a new folder before its watch began, so those that it holds once watched arrive.
+    if ((event.mask & IN_ISDIR) != 0) return Add(path, &paths);
     if (!IsTemporary(path)) paths.push_back(path);
     return true;
   }

@@ -38,8 +38,9 @@ class IFolderWatch {
  public:
   virtual ~IFolderWatch() = default;
 
-  /// The paths that a file has been created at, written at or moved to since the last call, any number of times each;
-  /// none when that can no longer be told, such as when more changed than the system kept count of. Never waits.
+  /// The paths that a file has been created at, written at or moved to since the last call, any number of times each,
+  /// those in a folder made or moved in since included; none when that can no longer be told, such as when more changed
+  /// than the system kept count of. Never waits.
   virtual std::optional<std::vector<std::filesystem::path>> Arrivals() = 0;
 };
 

@@ -266,6 +266,11 @@ auto SolverDiskStorageService::ReadAll(const std::shared_ptr<const IFileSystem>&
   return readings;
 }
 
+bool SolverDiskStorageService::IsWatched() const {
+  const std::lock_guard lock(readings_->Mutex);
+  return readings_->Watch != nullptr;
+}
+
 uint64_t SolverDiskStorageService::ChangeCount() const {
   const std::lock_guard lock(readings_->Mutex);
   return readings_->Changes;

@@ -80,6 +80,10 @@ class SolverDiskStorageService {
   /// longer be told; then only a listing finds it. Where the folder is watched it reads no more than what has arrived.
   std::optional<std::vector<std::shared_ptr<const ListedSolution>>> ReadArrivals() const;
 
+  /// Whether `ReadArrivals` reads only what the folder's watch tells: not before the first listing, nor where the
+  /// system gives no watch, nor once the watch could no longer tell what arrived, until the next listing.
+  bool IsWatched() const;
+
   /// Counts the changes to what is known of the folder: each file that a listing, a reading of arrivals or a save has
   /// read or found gone. While it stays the same, a listing gives what the one before gave.
   uint64_t ChangeCount() const;

@@ -190,6 +190,13 @@ std::shared_ptr<const CfrViewer> SolverPersistenceCache::TryRestore(const Compou
   return TryRestore(*meta, {backend_, work.Session(), work.Runner(), work.Settings()}, std::move(cfr_static), control);
 }
 
+void SolverPersistenceCache::TakeArrivals() const {
+  if (!Ready().IsCompleted() || !storage_.IsWatched()) return;
+  // A reading of the folder that is under way finds them, or leaves them to the watch.
+  const std::unique_lock reading(reading_gate_, std::try_to_lock);
+  if (reading) PutArrivals();
+}
+
 std::vector<ListedSolution> SolverPersistenceCache::ListFiles(const std::optional<Session>& session) const {
   std::vector<ListedSolution> files;
   const std::optional<std::string> email = EmailOf(session);
@@ -358,22 +365,25 @@ void SolverPersistenceCache::Refresh() const {
 
 void SolverPersistenceCache::CatchUp() const {
   std::unique_lock reading(reading_gate_);
+  if (PutArrivals()) return;
+  reading.unlock();
+  Refresh();
+}
+
+bool SolverPersistenceCache::PutArrivals() const {
   std::unique_lock lock(mutex_);
   const uint64_t deleted = deleted_;
   lock.unlock();
   const std::optional<std::vector<std::shared_ptr<const ListedSolution>>> arrivals = storage_.ReadArrivals();
-  if (!arrivals) {
-    reading.unlock();
-    Refresh();
-    return;
-  }
+  if (!arrivals) return false;
   lock.lock();
   // A delete that ran meanwhile may remove a file once it was read: the next reading of the folder adds what stays.
   if (deleting_ > 0 || deleted_ != deleted) {
     listed_changes_ = kRelist;
-    return;
+    return true;
   }
   for (const std::shared_ptr<const ListedSolution>& listed : *arrivals) Put(listed);
+  return true;
 }
 
 void SolverPersistenceCache::Relist() const {

@@ -55,6 +55,11 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// holds (`ListedSolution::Meta`): it has no `CompoundKeyJson`, and of its exploitability only the sums.
   std::optional<SolutionMeta> TryGetMeta(const CompoundTaskKey& key, const std::optional<Session>& session) const;
 
+  /// Adds the files that the folder's watch has told of since, such as those that another process has saved, so that
+  /// `TryGetMeta` finds them. It opens no other file, and where the folder is not watched, or the watch can no longer
+  /// tell what arrived, it leaves them to the folder's next reading. It waits for no save and no reading of the folder.
+  void TakeArrivals() const;
+
   /// The kept files of the session's user, as `TryGetMeta` finds them. Never waits.
   std::vector<ListedSolution> ListFiles(const std::optional<Session>& session) const;
 
@@ -160,6 +165,9 @@ class SolverPersistenceCache final : public ISolutionStore {
   /// Adds the files that have arrived in the folder since its last reading, or reads it again when those cannot be
   /// told. During a delete it leaves them to the folder's next reading.
   void CatchUp() const;
+
+  /// Under `reading_gate_`: the arrivals part of `CatchUp`. False when what arrived can no longer be told.
+  bool PutArrivals() const;
 
   /// Reads the folder into `entries_`. Under `folder_gate_`.
   void Relist() const;

@@ -517,5 +517,27 @@ TEST_F(UnnamedFile, ARecordThatItsWriterDatesBeforeAFileThatNamesNoOwnerDoesNotR
   EXPECT_THAT(Files(), ElementsAre(file_));
 }
 
+/// The entries used since the history was loaded are known without looking at the others: each once, whether it was
+/// modified before it was listed or after, in the order of the listing.
+TEST(SessionHistory, KnowsTheModifiedEntriesInTheOrderOfTheListing) {
+  SessionHistory history;
+  const auto modify = [](const SessionHistory::Entry& entry) {
+    entry->Update([](HistoryDescriptor::State& state) { state.Modified = true; });
+  };
+  std::vector<SessionHistory::Entry> listed;
+  for (int index = 0; index < 5; ++index) {
+    const SessionHistory::Entry entry =
+        history.CreateDescriptor(HistoryRecord::Create(HistoryRecordType::Folder, "Test", DateTime()));
+    if (index == 3) modify(entry);
+    listed.push_back(history.Add(entry));
+  }
+  EXPECT_THAT(history.Modified(), ElementsAre(listed[3]));
+  for (const int index : {4, 1, 4}) modify(listed[index]);
+  EXPECT_THAT(history.Modified(), ElementsAre(listed[1], listed[3], listed[4]));
+  EXPECT_EQ(history.Count(), 5);
+  history.Dispose();
+  EXPECT_THAT(history.Modified(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace quandrel

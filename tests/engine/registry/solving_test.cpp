@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "domain/errors/http_response_exception.h"
@@ -81,6 +83,18 @@ class EngineSolving : public EngineFixture {
   }
 
   std::ptrdiff_t FileCount() { return std::distance(std::filesystem::directory_iterator(storage_.Path()), {}); }
+
+  /// The engines of another process that shares the service and the folder, with a cache of its own.
+  std::shared_ptr<SolutionEngine> StartElsewhere() {
+    EngineServices elsewhere{.Clock = clock_, .Settings = services_.Settings};
+    const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
+    elsewhere.Backend = std::make_shared<BackendApiClient>(client);
+    elsewhere.PersistenceCache =
+        SolverPersistenceCache::Create(SolverDiskStorageService(storage_.Path().string(), files_), elsewhere.Backend);
+    elsewhere.PersistenceCache->Ready().Wait();
+    return SolutionEngine::Create(elsewhere,
+                                  std::make_shared<UserDataStoreProxy>(client, Clock::System(), elsewhere.Settings));
+  }
 };
 
 TEST_F(EngineSolving, DescribesTheGame) {
@@ -497,14 +511,7 @@ TEST_F(EngineSolving, AnEditSavedElsewhereThroughAnEntryUnknownHereHoldsItsSourc
   twin.Id = Guid::New();
   services_.Backend->Client().UpsertHistoryItem(twin.ToHistoryItem(), service_.SessionOf(0).Id);
 
-  EngineServices elsewhere{.Clock = clock_, .Settings = services_.Settings};
-  const auto client = std::make_shared<QuandrelInternalApiClient>(service_.Address(), transport_, Clock::System());
-  elsewhere.Backend = std::make_shared<BackendApiClient>(client);
-  elsewhere.PersistenceCache =
-      SolverPersistenceCache::Create(SolverDiskStorageService(storage_.Path().string(), files_), elsewhere.Backend);
-  elsewhere.PersistenceCache->Ready().Wait();
-  const std::shared_ptr<SolutionEngine> other = SolutionEngine::Create(
-      elsewhere, std::make_shared<UserDataStoreProxy>(client, Clock::System(), elsewhere.Settings));
+  const std::shared_ptr<SolutionEngine> other = StartElsewhere();
   UserSolutionEngine& there = *other->GetOrAddEngine(service_.SessionOf(0), runner_);
   CompoundTaskKey key = AlwaysChecking(SmallKey());
   key.Task->Roots = Roots{.OutputId = "F:c"};
@@ -516,6 +523,28 @@ TEST_F(EngineSolving, AnEditSavedElsewhereThroughAnEntryUnknownHereHoldsItsSourc
 
   EXPECT_TRUE(Engine().HasEdits(source));
   EXPECT_TRUE(Engine().HasEdits(source)) << "asked again, from what was read once";
+}
+
+// A solution that another process sharing the folder saves shows in this one's history as its file at the next
+// listing: the folder's watch has told of it by the time the save ends, so it is not left to the folder's next reading.
+TEST_F(EngineSolving, AnEntrySavedElsewhereIsListedAsItsFileAtTheNextListing) {
+  const CompoundTaskKey key = SmallKey();
+  const Guid here = Add(key);
+  const auto listed = [&] {
+    const std::vector<HistoryMeta> metas = Engine().GetHistoryMetas();
+    const auto entry = std::ranges::find(metas, here, &HistoryMeta::Id);
+    return entry == metas.end() ? std::nullopt : std::optional(entry->Status);
+  };
+  EXPECT_EQ(listed(), Abandoned);
+
+  const std::shared_ptr<SolutionEngine> other = StartElsewhere();
+  UserSolutionEngine& there = *other->GetOrAddEngine(service_.SessionOf(0), runner_);
+  const Guid solved = there.AddHistoryRecord(key, kSource);
+  there.Calculate(solved, kSource);
+  WaitUntil([&] { return there.TryGetHistoryMeta(solved).value().FileMeta.has_value(); });
+  other->Dispose();
+
+  EXPECT_EQ(listed(), File);
 }
 
 TEST_F(EngineSolving, SizesAreChosenInTheBackgroundAndKept) {

@@ -270,6 +270,43 @@ TEST_F(PersistenceCache, ALookupFindsWhatAnotherProcessSavedSinceTheFolderWasRea
   EXPECT_FALSE(other->WaitForMeta(second_.Key, service_.SessionOf(1)));
 }
 
+/// The watch tells what another process saves, into folders made since the watch began too: those are watched from
+/// then on, and the folder is not read again. Where there is no watch, the folder's next reading finds the files.
+TEST_F(PersistenceCache, TakesTheFilesThatTheWatchTellsOfInFoldersMadeSinceTooWithoutReadingTheFolderAgain) {
+  CompoundTaskKey other_key = TinyKey();
+  other_key.TargetExploitability = "2%";
+  const Solved other = Solve(other_key, 1);
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "listed");
+    files_->Watches = watched;
+    const auto cache = Start();
+    const auto path_of = [&](const CompoundTaskKey& key) {
+      const std::optional<SolutionMeta> meta = cache->TryGetMeta(key, session_);
+      return meta ? std::optional(meta->Path) : std::nullopt;
+    };
+    std::atomic<int> listings = 0;
+    files_->Before = [&](std::string_view operation) { listings += operation == "List" ? 1 : 0; };
+    // Saved elsewhere and moved into a new folder below a new folder, before this process was told of either.
+    const fs::path deeper = folder_.Path() / "new" / "deeper";
+    fs::create_directories(deeper);
+    fs::rename(storage_.Save(*first_.Viewer, first_.Key).value().Path, deeper / "first.slv");
+    EXPECT_FALSE(cache->TryGetMeta(first_.Key, session_));
+    cache->TakeArrivals();
+    EXPECT_EQ(path_of(first_.Key), watched ? std::optional(deeper / "first.slv") : std::nullopt);
+    // Into the folder made before, which is watched by now.
+    fs::rename(storage_.Save(*other.Viewer, other.Key).value().Path, deeper / "other.slv");
+    cache->TakeArrivals();
+    EXPECT_EQ(path_of(other.Key), watched ? std::optional(deeper / "other.slv") : std::nullopt);
+    EXPECT_EQ(listings, 0);
+
+    files_->Before = [](std::string_view) {};
+    Refresh();
+    EXPECT_EQ(path_of(first_.Key), deeper / "first.slv");
+    EXPECT_EQ(path_of(other.Key), deeper / "other.slv");
+    fs::remove_all(folder_.Path() / "new");
+  }
+}
+
 /// A file renamed by hand while the process runs is found by its key, as a new process finds it, and is the one that a
 /// save writes over, whether or not the system watches the folder.
 TEST_F(PersistenceCache, FindsAFileRenamedSinceTheFolderWasReadByItsKey) {
