@@ -38,11 +38,13 @@ constexpr int kServiceListings = 8;
 
 double SecondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
 
-CalculateBatchApi::Input Batch() {
-  CompoundTaskKeyDto key = FromJsonText<CompoundTaskKeyDto>(R"({"targetExploitability": "2%", "task": {
+/// Batches of one spot with different targets, so that each flop has an entry of each batch.
+CalculateBatchApi::Input Batch(int batch) {
+  CompoundTaskKeyDto key = FromJsonText<CompoundTaskKeyDto>(R"({"task": {
       "stacks": 1400, "preflopBet": 400, "deadPot": 200, "oopRange": "AA,AQs,T9s", "ipRange": "KK,77,KQs,65s",
       "rules": [{"state": "Bet", "actions": ["100%"]}]}})")
                                .value();
+  key.TargetExploitability = fmt::format("{}%", batch + 2);
   return {FirstFlops(kBatchFlops), key};
 }
 
@@ -68,17 +70,20 @@ double ResidentMegabytesOf(pid_t process) {
 }
 
 /// Queues the batches in a host process of their own, and waits until the service keeps every entry's record.
-size_t QueueBatches(const harness::Machine& machine, int batches) {
+size_t QueueBatches(harness::Machine& machine, int batches) {
   harness::Host host(machine);
   const harness::Player player(host, machine.SessionOf(0));
   std::vector<Guid> ids;
   for (int batch = 0; batch < batches; ++batch) {
-    const auto queued = player.Call("QueueBatch", {Batch()}).As<CalculateBatchApi::Result>();
+    const auto queued = player.Call("QueueBatch", {Batch(batch)}).As<CalculateBatchApi::Result>();
     for (const SolverStaticDto& solver : queued.Solvers.value()) ids.push_back(solver.HistoryRecord.value().Id);
   }
   host.Call("UserStop", {player.Session(), nullptr});
   machine.AwaitKept(ids);
   host.Stop();
+  machine.StopService();
+  // The service starts afresh, so that its memory shows the listings alone.
+  machine.StartService();
   return ids.size();
 }
 
@@ -95,7 +100,7 @@ struct Listing {
 Listing ListInNewProcess(const harness::Machine& machine, int user) {
   harness::Host host(machine);
   const harness::Player player(host, machine.SessionOf(user));
-  player.Poll();  // The library has started.
+  host.Call("GetConfiguration").Text();  // The library has started, and has not listed the history yet.
   Listing listing;
   const auto start = Steady::now();
   const harness::Reply reply = player.Call("GetHistory");
@@ -136,7 +141,10 @@ int main(int argc, char** argv) {
 
   const Listing none = ListInNewProcess(machine, 1);
   const Listing many = ListInNewProcess(machine, 0);
-  if (many.Entries != records || none.Entries != 0) std::abort();
+  if (many.Entries != records || none.Entries != 0) {
+    fmt::print("{} and {} entries listed, not {} and none\n", many.Entries, none.Entries, records);
+    return 1;
+  }
 
   fmt::print("{} records of {} batches of {} flops\n", records, batches, kBatchFlops);
   fmt::print("The service lists them in {:.2f} s, {:.1f} MB; resident {:.0f} MB before {} listings, {:.0f} MB after\n",
