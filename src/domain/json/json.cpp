@@ -21,20 +21,24 @@ bool IsPlain(char c) {
   return code >= 0x20 && code != 0x7F && c != '"' && c != '\\';
 }
 
-size_t ValidTextBytes(std::string_view text) {
-  size_t bytes = 2;
+/// What a text takes written, and whether it is ASCII, which is valid UTF-8.
+struct Measure {
+  size_t Bytes = 2;
+  bool IsAscii = true;
+};
+
+Measure MeasureText(std::string_view text) {
+  Measure measure;
   for (const char c : text) {
-    bytes += IsPlain(c) ? 1 : kEscaped.find(c) != std::string_view::npos ? 2 : kUnicodeEscapeBytes;
+    measure.Bytes += IsPlain(c) ? 1 : kEscaped.find(c) != std::string_view::npos ? 2 : kUnicodeEscapeBytes;
+    measure.IsAscii &= (c & 0x80) == 0;
   }
-  return bytes;
+  return measure;
 }
 
-bool IsAscii(char c) { return (c & 0x80) == 0; }
-
-/// Written in place, at the size that `ValidTextBytes` gives: a listing's texts hold many quotes, which a run at a
-/// time would copy in pieces.
-void AppendValidText(std::string& out, std::string_view text) {
-  const size_t bytes = ValidTextBytes(text);
+/// `text` is valid UTF-8, and takes `bytes` written. Written in place: a listing's texts hold many quotes, which a run
+/// at a time would copy in pieces.
+void AppendValidText(std::string& out, std::string_view text, size_t bytes) {
   if (bytes == text.size() + 2) {
     out.append(1, '"').append(text) += '"';
     return;
@@ -150,14 +154,19 @@ const Json& FindMember(const Json::Object& object, std::string_view key) {
 
 // One stray byte, from a query or a file name, would make the whole document unreadable.
 void AppendJsonText(std::string& out, std::string_view text) {
-  // ASCII, which most texts are, is valid.
-  std::ranges::all_of(text, IsAscii) || utf8::is_valid(text)
-      ? AppendValidText(out, text)
-      : AppendValidText(out, utf8::replace_invalid(std::string(text)));
+  const Measure measure = MeasureText(text);
+  if (measure.IsAscii || utf8::is_valid(text)) {
+    AppendValidText(out, text, measure.Bytes);
+  } else {
+    const std::string valid = utf8::replace_invalid(std::string(text));
+    AppendValidText(out, valid, MeasureText(valid).Bytes);
+  }
 }
 
 size_t JsonTextBytes(std::string_view text) {
-  return utf8::is_valid(text) ? ValidTextBytes(text) : ValidTextBytes(utf8::replace_invalid(std::string(text)));
+  const Measure measure = MeasureText(text);
+  return measure.IsAscii || utf8::is_valid(text) ? measure.Bytes
+                                                 : MeasureText(utf8::replace_invalid(std::string(text))).Bytes;
 }
 
 std::string QuotedText(std::string_view text) {
