@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fmt/core.h>
+#include <utf8.h>
 
 #include "domain/api/calculate_batch.h"
 #include "domain/api/get_history.h"
@@ -103,10 +104,12 @@ Listing ListInNewProcess(const harness::Machine& machine, int user) {
   host.Call("GetConfiguration").Text();  // The library has started, and has not listed the history yet.
   Listing listing;
   const auto start = Steady::now();
-  const harness::Reply reply = player.Call("GetHistory");
+  // As the host has it, before its envelope is read.
+  const std::u16string envelope = host.CallForUtf16("GetHistory", {player.Session()});
   listing.FirstHistory = SecondsSince(start);
-  listing.Characters = reply.Text().size();
-  listing.Entries = reply.As<GetHistoryApi::Result>().History.value().size();
+  listing.Characters = envelope.size();
+  listing.Entries =
+      FromJsonText<harness::Reply>(utf8::utf16to8(envelope)).value().As<GetHistoryApi::Result>().History.value().size();
   // What is left of the listing's work settles, then the process rests.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double cpu = CpuSecondsOf(host.ProcessId());
@@ -149,9 +152,10 @@ int main(int argc, char** argv) {
   fmt::print("{} records of {} batches of {} flops\n", records, batches, kBatchFlops);
   fmt::print("The service lists them in {:.2f} s, {:.1f} MB; resident {:.0f} MB before {} listings, {:.0f} MB after\n",
              service_listing, service_bytes / 1e6, service_before, kServiceListings, service_after);
-  fmt::print("A new host's first GetHistory {:.2f} s, {:.1f} M characters; resident at rest {:.0f} MB (peak {:.0f}),"
-             " beside {:.0f} MB (peak {:.0f}) with no records\n",
-             many.FirstHistory, many.Characters / 1e6, many.Resident, many.Peak, none.Resident, none.Peak);
+  fmt::print(
+      "A new host's first GetHistory {:.2f} s, {:.1f} M characters; resident at rest {:.0f} MB (peak {:.0f}),"
+      " beside {:.0f} MB (peak {:.0f}) with no records\n",
+      many.FirstHistory, many.Characters / 1e6, many.Resident, many.Peak, none.Resident, none.Peak);
   fmt::print("CPU at rest over {} s: {:.2f} % with {} records, {:.2f} % with none\n\n", kRest.count(),
              100 * many.CpuAtRest, records, 100 * none.CpuAtRest);
 
