@@ -24,10 +24,11 @@ soak: configure
 
 # For example `make bench ONLY=three-bet-pot RUNS=1`; see docs/performance.md.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target solve_bench service_bench history_bench folder_bench
+	cmake --build $(BUILD) -j $(JOBS) --target solve_bench service_bench history_bench batch_history_bench folder_bench
 	$(BUILD)/solve_bench $(ONLY) $(RUNS)
 	$(BUILD)/service_bench
 	$(BUILD)/history_bench
+	$(BUILD)/batch_history_bench
 	$(BUILD)/folder_bench
 
 # Builds the fuzzers with clang (preset fuzz) and runs each for FUZZ_SECONDS, one after another; for example

@@ -40,9 +40,11 @@ void AddUserDataRoutes(Router& router, UserStore& store) {
   router.Post("DeleteUserContent",
               [&](const Request& r) { store.DeleteContent(r.UserId(), r.Text("name"), r.Text("contentType")); });
 
-  router.Get("GetAllHistoryItems", [&](const Request& r) { return store.HistoryItems(r.UserId()); });
-  router.Get("GetHistoryItemsByParent",
-             [&](const Request& r) { return store.HistoryItemsByParent(r.UserId(), r.Id("parentId")); });
+  router.Get("GetAllHistoryItems",
+             [&](const Request& r) { return Listed(&UserStore::ListHistoryItems, store, r.UserId()); });
+  router.Get("GetHistoryItemsByParent", [&](const Request& r) {
+    return Listed(&UserStore::ListHistoryItemsByParent, store, r.UserId(), r.Id("parentId"));
+  });
   router.Post("UpsertHistoryItem",
               [&](const Request& r) { store.UpsertHistoryItem(r.UserId(), r.Body<HistoryItemDto>()); });
 

@@ -1,8 +1,10 @@
 #include "domain/api/choose_ranges.h"
 #include "domain/api/get_aggregated_node_info.h"
 #include "domain/api/get_aggregated_runouts_info.h"
+#include "domain/api/get_history.h"
 #include "domain/api/poll.h"
 #include "domain/api/solver_static.h"
+#include "domain/errors/api_response.h"
 #include "support/json_records.h"
 #include "support/throws.h"
 
@@ -29,6 +31,24 @@ TEST(ApiRecords, ResultsKeepTheirWireForms) {
                                        .AvailableMemory = uint64_t{1} << 34}),
             R"({"recentGroupped":[],"activeSolvers":0,"solvers":0,"availableMemory":17179869184,"totalMemory":0,)"
             R"("serverId":"00000000-0000-0000-0000-000000000000","engineId":"00000000-0000-0000-0000-000000000000"})");
+}
+
+TEST(ApiRecords, AReplyWrittenAPartAtATimeIsTheTextOfItsNodes) {
+  const auto history = ReadJson<GetHistoryApi::Result>(
+      R"({"history":[{"id":"82fe56c3-8bf9-44ea-8ff4-752a4d098bc3","clientStatus":"Enqueued","ipEv":"NaN",)"
+      R"("key":{"task":{"flop":"Qs7s2s","stacks":1400,"oopRange":"AA","ipRange":"KK"},"batchMeta":{)"
+      R"("id":"16110ee0-8bf9-44ea-8ff4-752a4d098bc3","flops":["Qs7s2s",null,"Kd8d3d"]},"locks":[],)"
+      R"("targetExploitability":"2%"},"name":"a \"quoted\" caf\u00e9","fileSize":123456789,"exploitability":1E-05},{"id":)"
+      R"("16110ee0-8bf9-44ea-8ff4-752a4d098bc3","isFolder":true,"autoBuilderProgress":{}}]})");
+  const auto expect_nodes_text = [](const auto& result) {
+    EXPECT_EQ(ApiResponse::Respond(result), ApiResponse::Ok(ToJson(result).ToString()));
+  };
+  expect_nodes_text(history);
+  expect_nodes_text(GetHistoryApi::Result());
+  expect_nodes_text(GetHistoryApi::Result{.History = std::vector<HistoryRecordDto>()});
+  expect_nodes_text(history.History.value());
+  expect_nodes_text(PollApi::Result{.RecentGroupped = std::vector<PollApi::RecentGroupDto>(3)});
+  EXPECT_EQ(ApiResponse::Respond(std::optional<GetHistoryApi::Result>()), ApiResponse::Ok());
 }
 
 TEST(ApiRecords, AChosenActionIsReadAsALetterAndWrittenAsANumber) {

@@ -95,6 +95,8 @@ TEST(Json, KeysAreCamelCase) {
 TEST(Json, ATextIsMeasuredAsItIsWritten) {
   const std::pair<std::string, std::string> cases[] = {
       {"", R"("")"},
+      {"Qs7s2s", R"("Qs7s2s")"},
+      {R"({"flops":["Qs7s2s"]})", R"("{\"flops\":[\"Qs7s2s\"]}")"},
       {"plain é 😀", R"("plain é 😀")"},
       {"\"\\\n\r\t\b\f", R"("\"\\\n\r\t\b\f")"},
       {std::string("\0\x01\x1F\x7F", 4), R"("\u0000\u0001\u001F\u007F")"},

@@ -98,6 +98,10 @@ Reply Host::Call(std::string_view name, const std::vector<Argument>& arguments) 
 }
 
 std::string Host::CallForText(std::string_view name, const std::vector<Argument>& arguments) const {
+  return utf8::utf16to8(CallForUtf16(name, arguments));
+}
+
+std::u16string Host::CallForUtf16(std::string_view name, const std::vector<Argument>& arguments) const {
   std::vector<harness::Text> request{std::u16string(name.begin(), name.end())};
   for (const Argument& argument : arguments) request.push_back(argument.Value);
 
@@ -105,14 +109,14 @@ std::string Host::CallForText(std::string_view name, const std::vector<Argument>
   const timeval patience{.tv_sec = std::chrono::seconds(kCallPatience).count()};
   Checked(setsockopt(connection.Number(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience), "setsockopt");
   const bool sent = AtPath(connect, connection, folder_.Path() / kSocketFile) == 0 && Send(connection, request);
-  const auto reply = sent ? Receive(connection) : std::vector<harness::Text>();
+  auto reply = sent ? Receive(connection) : std::vector<harness::Text>();
   if (reply.empty() && sent && !HasEnded(connection)) {
     throw TimeoutException("The host did not answer " + std::string(name) + " within " +
                            std::to_string(kCallPatience.count()) + " min");
   }
   if (reply.empty()) throw HostEnded("The host did not answer " + std::string(name) + ". It printed: " + Output());
   if (!reply[0]) throw InvalidOperationException(std::string(name) + " gave a null pointer");
-  return utf8::utf16to8(*reply[0]);
+  return *std::move(reply[0]);
 }
 
 ProcessStatus Host::Status() const {

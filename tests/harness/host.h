@@ -83,6 +83,9 @@ class Host {
   /// The same, for the envelope's own text.
   std::string CallForText(std::string_view name, const std::vector<Argument>& arguments = {}) const;
 
+  /// The same, for the envelope as the host has it.
+  std::u16string CallForUtf16(std::string_view name, const std::vector<Argument>& arguments = {}) const;
+
   /// Has the process return from main, or with another signal kills it, and gives its exit code.
   int Stop(int signal = SIGTERM) { return process_->Stop(signal); }
 

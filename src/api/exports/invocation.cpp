@@ -1,5 +1,7 @@
 #include "api/exports/invocation.h"
 
+#include <malloc.h>
+
 #include <cfenv>
 #include <memory>
 
@@ -35,7 +37,23 @@ class DefaultFloatingPointMode {
   std::fenv_t host_mode_;
 };
 
-char16_t* Reply(const ApiResponse& response) { return CopyToHost(ToJsonText(response)); }
+/// A reply's text at least this long was made of many small blocks, the nodes of its JSON, which the heap would keep
+/// in the host's resident memory once they are freed.
+constexpr size_t kLongReplyBytes = size_t{16} << 20;
+
+char16_t* Reply(const ApiResponse& response) {
+  // The content, which may be long, is written once into the envelope: a node of its own would copy it.
+  std::string text = ToJsonText(ApiResponse{.StatusCode = response.StatusCode});
+  if (response.Content) {
+    text.pop_back();
+    text += R"(,"content":)";
+    AppendJsonText(text, *response.Content);
+    text += '}';
+  }
+  char16_t* copy = CopyToHost(text);
+  if (text.size() >= kLongReplyBytes) malloc_trim(0);
+  return copy;
+}
 
 [[noreturn]] void Refuse(const ErrorReportDto& report) {
   throw HttpResponseException(report).WithStatus(http_status::kForbidden);

@@ -21,8 +21,17 @@ struct ApiResponse {
   /// Success with the JSON text of a record or a list of records; without content for an absent one.
   template <class T>
   static ApiResponse Respond(const T& result) {
-    const Json node = ToJson(result);
-    return node.IsNull() ? Ok() : Ok(node.ToString());
+    if constexpr (WrittenInParts<T>) {
+      // A part at a time: the history of a batch player is hundreds of megabytes of text, and many times that as nodes.
+      std::string text;
+      AppendJson(text, result);
+      return Ok(std::move(text));
+    } else if constexpr (kIsOptionalInParts<T>) {
+      return result ? Respond(*result) : Ok();
+    } else {
+      const Json node = ToJson(result);
+      return node.IsNull() ? Ok() : Ok(node.ToString());
+    }
   }
 
   static ApiResponse Forbidden(const ErrorReportDto& report);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "domain/json/json.h"
@@ -109,6 +110,62 @@ std::string ToJsonText(const T& value, bool indented = false) {
   return ToJson(value).ToString(indented);
 }
 
+/// A list, or a record with the JSON form of its members, whose text `AppendJson` writes a part at a time.
+template <class T>
+concept WrittenInParts = json_value::kIsList<T> ||(Record<T> && !requires(const T& value) { value.ToJson(); });
+
+/// An optional of such a list or record, which is absent or written as it is.
+template <class T>
+constexpr bool kIsOptionalInParts = false;
+template <class T>
+constexpr bool kIsOptionalInParts<std::optional<T>> = WrittenInParts<T>;
+
+/// Appends the compact `ToJson(value).ToString()`, written a member or an element at a time, so that the nodes of a
+/// long list of records are never all held at once.
+template <class T>
+void AppendJson(std::string& out, const T& value) {
+  if constexpr (kIsOptionalInParts<T>) {
+    if (!value) {
+      out += "null";
+    } else {
+      AppendJson(out, *value);
+    }
+  } else if constexpr (json_value::kIsList<T>) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : value) {
+      if (!std::exchange(first, false)) out += ',';
+      AppendJson(out, item);
+    }
+    out += ']';
+  } else if constexpr (WrittenInParts<T>) {
+    out += '{';
+    bool first = true;
+    ForEachMember(value, [&](std::string_view name, const auto& member) {
+      using Member = std::decay_t<decltype(member)>;
+      // Absent members are left out, as `WriteProperty` leaves them.
+      std::optional<Json> node;
+      if constexpr (kIsOptionalInParts<Member>) {
+        if (!member) return;
+      } else if constexpr (!WrittenInParts<Member>) {
+        node = ToJson(member);
+        if (node->IsNull()) return;
+      }
+      if (!std::exchange(first, false)) out += ',';
+      AppendJsonText(out, CamelCase(name));
+      out += ':';
+      if (node) {
+        out += node->ToString();
+      } else {
+        AppendJson(out, member);
+      }
+    });
+    out += '}';
+  } else {
+    out += ToJson(value).ToString();
+  }
+}
+
 /// None for an empty text. A failure carries the whole text under "Json".
 template <class T>
 std::optional<T> FromJsonText(std::string_view text) {
@@ -187,6 +244,7 @@ T FromJson(const Json& node) {
       value.emplace_back(key, FromJson<typename T::value_type::second_type>(item));
     }
   } else if constexpr (json_value::kIsList<T>) {
+    value.reserve(node.AsArray().size());
     for (const Json& item : node.AsArray()) {
       if constexpr (json_value::kIsText<typename T::value_type>) json_value::RequireText(item);
       value.push_back(FromJson<typename T::value_type>(item));

@@ -21,32 +21,48 @@ bool IsPlain(char c) {
   return code >= 0x20 && code != 0x7F && c != '"' && c != '\\';
 }
 
-size_t ValidTextBytes(std::string_view text) {
-  size_t bytes = 2;
+/// What a text takes written, and whether it is ASCII, which is valid UTF-8.
+struct Measure {
+  size_t Bytes = 2;
+  bool IsAscii = true;
+};
+
+Measure MeasureText(std::string_view text) {
+  Measure measure;
   for (const char c : text) {
-    bytes += IsPlain(c) ? 1 : kEscaped.find(c) != std::string_view::npos ? 2 : kUnicodeEscapeBytes;
+    measure.Bytes += IsPlain(c) ? 1 : kEscaped.find(c) != std::string_view::npos ? 2 : kUnicodeEscapeBytes;
+    measure.IsAscii &= (c & 0x80) == 0;
   }
-  return bytes;
+  return measure;
 }
 
-void AppendValidText(std::string& out, std::string_view text) {
-  out += '"';
-  // A run of plain characters is copied at once: the texts of keys and records are long.
-  for (auto run = text.begin(); run != text.end(); ++run) {
-    const auto escaped = std::find_if_not(run, text.end(), [](char c) { return IsPlain(c); });
-    out.append(run, escaped);
-    if (escaped == text.end()) break;
-    run = escaped;
-    if (const size_t at = kEscaped.find(*run); at != std::string_view::npos) {
-      out += {'\\', kEscapes[at]};
+/// `text` is valid UTF-8, and takes `bytes` written. Written in place: a listing's texts hold many quotes, which a run
+/// at a time would copy in pieces.
+void AppendValidText(std::string& out, std::string_view text, size_t bytes) {
+  if (bytes == text.size() + 2) {
+    out.append(1, '"').append(text) += '"';
+    return;
+  }
+  const size_t start = out.size();
+  out.resize(start + bytes);
+  char* to = out.data() + start;
+  *to++ = '"';
+  for (const char c : text) {
+    if (IsPlain(c)) {
+      *to++ = c;
+    } else if (const size_t at = kEscaped.find(c); at != std::string_view::npos) {
+      *to++ = '\\';
+      *to++ = kEscapes[at];
     } else {
       // Only control characters are left, all below U+0080.
       constexpr std::string_view kHex = "0123456789ABCDEF";
-      const auto code = static_cast<unsigned char>(*run);
-      out.append("\\u00").append(1, kHex[code >> 4]).append(1, kHex[code & 0xF]);
+      const auto code = static_cast<unsigned char>(c);
+      to = std::ranges::copy(std::string_view("\\u00"), to).out;
+      *to++ = kHex[code >> 4];
+      *to++ = kHex[code & 0xF];
     }
   }
-  out += '"';
+  *to = '"';
 }
 
 class Writer {
@@ -138,11 +154,19 @@ const Json& FindMember(const Json::Object& object, std::string_view key) {
 
 // One stray byte, from a query or a file name, would make the whole document unreadable.
 void AppendJsonText(std::string& out, std::string_view text) {
-  utf8::is_valid(text) ? AppendValidText(out, text) : AppendValidText(out, utf8::replace_invalid(std::string(text)));
+  const Measure measure = MeasureText(text);
+  if (measure.IsAscii || utf8::is_valid(text)) {
+    AppendValidText(out, text, measure.Bytes);
+  } else {
+    const std::string valid = utf8::replace_invalid(std::string(text));
+    AppendValidText(out, valid, MeasureText(valid).Bytes);
+  }
 }
 
 size_t JsonTextBytes(std::string_view text) {
-  return utf8::is_valid(text) ? ValidTextBytes(text) : ValidTextBytes(utf8::replace_invalid(std::string(text)));
+  const Measure measure = MeasureText(text);
+  return measure.IsAscii || utf8::is_valid(text) ? measure.Bytes
+                                                 : MeasureText(utf8::replace_invalid(std::string(text))).Bytes;
 }
 
 std::string QuotedText(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "engine/registry/user_solution_engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ranges>
 #include <set>
@@ -128,11 +130,16 @@ UserSolutionEngine::UserSolutionEngine(EngineServices services, quandrel::Sessio
 auto UserSolutionEngine::ListHistory() const -> Listing {
   Listing listing;
   try {
-    const auto items =
-        state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
-    const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
-    LoadHistory(listed, state_->Settings(), state_->History);
-    listing.Recovery = RecoverLostRecords(state_, listed);
+    {
+      const auto items =
+          state_->Services.Backend->Client().GetAllHistoryItems(Session().Id, state_->Disposal.get_token());
+      const std::span<const HistoryItemDto> listed = items ? std::span(*items) : std::span<const HistoryItemDto>();
+      LoadHistory(listed, state_->Settings(), state_->History);
+      listing.Recovery = RecoverLostRecords(state_, listed);
+    }
+    // The items, and the nodes that their keys were read from, were many small blocks, which the heap would keep in
+    // the host's resident memory.
+    malloc_trim(0);
   } catch (...) {
     // The session goes on without what it had before: it still solves, and the failure is its history's answer.
     listing.Failure = NameHistoryFailure(std::current_exception());

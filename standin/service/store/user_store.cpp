@@ -86,6 +86,14 @@ std::vector<T> RecordsOf(const std::vector<Database::Row>& rows) {
   return records;
 }
 
+/// A stored history item as it is listed. The service kept no moment of its own before it kept `Stored`; what it kept
+/// then stands.
+HistoryItemDto ListedHistoryItem(std::string_view record) {
+  HistoryItemDto item = FromJsonText<HistoryItemDto>(record).value();
+  item.Stored = item.Stored.value_or(item.Created);
+  return item;
+}
+
 int IdOf(const std::string& column) { return ParseInteger<int>(column).value(); }
 
 constexpr std::string_view kContentKey = R"(,"content":)";
@@ -250,28 +258,32 @@ void UserStore::UpsertHistoryItem(int user, const HistoryItemDto& item) {
   const std::string id = item.Id.ToString();
   HistoryItemDto stored = item;
   Database::Transaction transaction(database_);
-  const std::vector<HistoryItemDto> earlier =
-      HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 AND id = ?2", {user, id}));
-  stored.Stored = earlier.empty() ? DateTime::FromUtc(std::chrono::system_clock::now()) : earlier[0].Stored;
+  const std::vector<Database::Row> earlier =
+      database_.Run("SELECT record FROM history WHERE user = ?1 AND id = ?2", {user, id});
+  stored.Stored =
+      earlier.empty() ? DateTime::FromUtc(std::chrono::system_clock::now()) : ListedHistoryItem(earlier[0][0]).Stored;
   database_.Run("INSERT INTO history VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET parent = ?3, record = ?4",
                 {user, id, item.ParentId ? item.ParentId->ToString() : "", ToJsonText(stored)});
   transaction.Commit();
 }
 
-std::vector<HistoryItemDto> UserStore::HistoryItems(int user) {
-  return HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 ORDER BY rowid", {user}));
+void UserStore::ListHistoryItems(int user, std::string& out) {
+  ListHistory("SELECT record FROM history WHERE user = ?1 ORDER BY rowid", {user}, out);
 }
 
-std::vector<HistoryItemDto> UserStore::HistoryItemsByParent(int user, const Guid& parent) {
-  return HistoryItemsOf(database_.Run("SELECT record FROM history WHERE user = ?1 AND parent = ?2 ORDER BY rowid",
-                                      {user, parent.ToString()}));
+void UserStore::ListHistoryItemsByParent(int user, const Guid& parent, std::string& out) {
+  ListHistory("SELECT record FROM history WHERE user = ?1 AND parent = ?2 ORDER BY rowid", {user, parent.ToString()},
+              out);
 }
 
-std::vector<HistoryItemDto> UserStore::HistoryItemsOf(const std::vector<Database::Row>& rows) {
-  std::vector<HistoryItemDto> items = RecordsOf<HistoryItemDto>(rows);
-  // The service kept no moment of its own before it kept this one; what it kept then stands.
-  for (HistoryItemDto& item : items) item.Stored = item.Stored.value_or(item.Created);
-  return items;
+void UserStore::ListHistory(const char* sql, std::initializer_list<Database::Parameter> parameters, std::string& out) {
+  out += '[';
+  bool first = true;
+  database_.Each(sql, parameters, [&](std::span<const std::string_view> row) {
+    if (!std::exchange(first, false)) out += ',';
+    out += ToJsonText(ListedHistoryItem(row[0]));
+  });
+  out += ']';
 }
 
 TournamentDto UserStore::UpsertTournament(int user, TournamentDto tournament) {

@@ -40,8 +40,9 @@ class UserStore {
   /// An item's `Stored` is the moment at which the service first stored it, whatever `item` says; an item stored before
   /// the service kept that moment is listed with its `Created` there.
   void UpsertHistoryItem(int user, const HistoryItemDto& item);
-  std::vector<HistoryItemDto> HistoryItems(int user);
-  std::vector<HistoryItemDto> HistoryItemsByParent(int user, const Guid& parent);
+  /// These append the JSON array of the items, which is written an item at a time: a history of many batches is long.
+  void ListHistoryItems(int user, std::string& out);
+  void ListHistoryItemsByParent(int user, const Guid& parent, std::string& out);
 
   /// A tournament without an id gets one. Its `BlindStructures`, when present, replace the stored ones.
   TournamentDto UpsertTournament(int user, TournamentDto tournament);
@@ -89,7 +90,7 @@ class UserStore {
   std::vector<BlindStructureTournamentDto> Blinds(int user, const Guid& tournament);
   size_t Count(const char* sql, std::initializer_list<Database::Parameter> parameters);
   /// The items in the rows' first column, each with its `Stored`.
-  static std::vector<HistoryItemDto> HistoryItemsOf(const std::vector<Database::Row>& rows);
+  void ListHistory(const char* sql, std::initializer_list<Database::Parameter> parameters, std::string& out);
 
   void ReplaceBlinds(int user, const TournamentDto& tournament);
   /// As `UpsertBlind`, within the caller's transaction and without measuring.
