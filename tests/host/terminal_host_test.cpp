@@ -375,7 +375,12 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"call", "DeleteBlind", "7x"}, "whole number"},
       {{"--session", Guid::New().ToString(), "call", "Poll"}, "Invalid session (QD04)"},
   };
-  for (const auto& [arguments, reason] : cases) EXPECT_THAT(Quandrel(arguments), FailedWith(reason));
+  for (const auto& [arguments, reason] : cases) {
+    const Outcome outcome = Quandrel(arguments);
+    EXPECT_THAT(outcome, FailedWith(reason));
+    // The library sends no record of a key without a target, nor of a solve that failed on its own fault.
+    EXPECT_THAT(outcome.Errors, Not(HasSubstr("records"))) << arguments.back();
+  }
   EXPECT_THAT(Quandrel({"solve"}), FailedWith("--help", 2));
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }
