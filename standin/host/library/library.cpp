@@ -137,6 +137,10 @@ void Library::AwaitRecordsKept() const {
   size_t kept = 0;
   for (auto pause = kFirstRecordPause;; pause = std::min(2 * pause, kLastRecordPause)) {
     const std::optional<std::set<std::string>> listed = service_.KeptRecords();
+    // Where the service has ended, or something else answers, no wait keeps them.
+    if (!listed) {
+      if (const std::optional<std::string> reason = service_.Unreached()) throw std::runtime_error(*reason);
+    }
     const size_t now_kept =
         listed ? std::ranges::count_if(awaited, [&](const std::string& id) { return listed->contains(id); }) : 0;
     if (now_kept == awaited.size()) return;
