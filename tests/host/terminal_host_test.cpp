@@ -216,6 +216,19 @@ TEST_F(TerminalHost, LeavesEveryRecordThatItMadeOrBroughtBackKeptWhenItEnds) {
   EXPECT_EQ(listed(), brought_back);
 }
 
+TEST_F(TerminalHost, WaitsForNoRecordsOnceItsServiceHasEnded) {
+  Program service(station_, {station_.Service(), "--port", station_.Port()});
+  service.AwaitOutput("\n");
+  Program solving(station_, {station_.Quandrel(), "solve", EndlessKey()});
+  solving.AwaitOutput("Tree");
+  service.Finish(SIGKILL);
+  const Outcome cancelled = solving.Finish(SIGINT);
+  EXPECT_THAT(cancelled, FailedWith("Cancelled", 130));
+  EXPECT_THAT(cancelled.Errors, HasSubstr("quandrel: warning: it is not known whether this process's records are "
+                                          "kept: The service that this host found at http://127.0.0.1:" +
+                                          station_.Port()));
+}
+
 TEST_F(TerminalHost, SharesAServiceThatAlreadyRuns) {
   Program service(station_,
                   {station_.Service(), "--port", station_.Port(), "--user", "local@localhost", "--user", "b@c"});
@@ -375,7 +388,12 @@ TEST_F(TerminalHost, GivesTheReasonOfAFailureOnOneLine) {
       {{"call", "DeleteBlind", "7x"}, "whole number"},
       {{"--session", Guid::New().ToString(), "call", "Poll"}, "Invalid session (QD04)"},
   };
-  for (const auto& [arguments, reason] : cases) EXPECT_THAT(Quandrel(arguments), FailedWith(reason));
+  for (const auto& [arguments, reason] : cases) {
+    const Outcome outcome = Quandrel(arguments);
+    EXPECT_THAT(outcome, FailedWith(reason));
+    // The library sends no record of a key without a target, nor of a solve that failed on its own fault.
+    EXPECT_THAT(outcome.Errors, Not(HasSubstr("records"))) << arguments.back();
+  }
   EXPECT_THAT(Quandrel({"solve"}), FailedWith("--help", 2));
   EXPECT_EQ(station_.SavedSolutions(), 0);
 }

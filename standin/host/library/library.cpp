@@ -27,6 +27,8 @@ constexpr int kOk = 200;
 constexpr int kInternalError = 500;
 constexpr std::string_view kInvalidSession = "QD04";
 constexpr std::string_view kNetworkError = "QD2005";
+/// The code of a failure of the library itself.
+constexpr std::string_view kLibraryFault = "QD08";
 /// The library's reason for an id, or a session, that it cannot read.
 constexpr std::string_view kUnreadId = "Unrecognized Guid format.";
 /// The library's reason for a request that got no answer in time.
@@ -34,6 +36,14 @@ constexpr std::string_view kTimedOut = "The request timed out";
 /// How long the host waits for the internal API to keep one more of its records, and how often it asks.
 constexpr std::chrono::seconds kRecordPatience(30);
 constexpr std::chrono::milliseconds kFirstRecordPause(20), kLastRecordPause(1000);
+
+/// An entry of which the library sends no record: one whose key has no target, which it never solves, and one whose
+/// solve failed on a fault of the library.
+bool IsNeverSent(const Json& entry) {
+  const Json& key = Member(entry, "key");
+  const bool has_no_target = key.is_object() && Member(key, "targetExploitability").is_null();
+  return has_no_target || (Text(entry, "clientStatus") == "Failed" && Text(entry, "errorCode") == kLibraryFault);
+}
 
 /// A new folder that is the working one for as long as this object lasts.
 class ScratchFolder {
@@ -106,7 +116,7 @@ void Library::AwaitRecordsKept() const {
   if (!has_used_session_ || service_.Address().Scheme != "http") return;
   // The entries that this process used, and those whose records it brought back from saved solutions, which the
   // history lists with the rest of what the internal API keeps.
-  std::set<std::string> awaited;
+  std::set<std::string> awaited, unsent;
   for (const std::string_view listing : {"Poll", "GetHistory"}) {
     Json listed;
     try {
@@ -117,15 +127,20 @@ void Library::AwaitRecordsKept() const {
     for (const Json& entry : List(listed, "history")) {
       std::string id = Text(entry, "id");
       std::ranges::transform(id, id.begin(), [](unsigned char c) { return std::tolower(c); });
-      awaited.insert(std::move(id));
+      (IsNeverSent(entry) ? unsent : awaited).insert(std::move(id));
     }
   }
+  std::erase_if(awaited, [&](const std::string& id) { return unsent.contains(id); });
   // The records are sent one at a time, so the bound counts from the last that was seen kept.
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + kRecordPatience;
   size_t kept = 0;
   for (auto pause = kFirstRecordPause;; pause = std::min(2 * pause, kLastRecordPause)) {
     const std::optional<std::set<std::string>> listed = service_.KeptRecords();
+    // Where the service has ended, or something else answers, no wait keeps them.
+    if (!listed) {
+      if (const std::optional<std::string> reason = service_.Unreached()) throw std::runtime_error(*reason);
+    }
     const size_t now_kept =
         listed ? std::ranges::count_if(awaited, [&](const std::string& id) { return listed->contains(id); }) : 0;
     if (now_kept == awaited.size()) return;
