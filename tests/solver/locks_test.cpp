@@ -1,5 +1,6 @@
 #include <cmath>
 #include <random>
+#include <set>
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -351,6 +352,40 @@ TEST_F(Locks, UnderSymmetryPlayTheWinnerAmongAllHandsAlikeAndNameAClashOnlyWhere
     }
   }
   EXPECT_GT(clashes, 5) << "the cases hardly test the check of clashes";
+}
+
+// A hand that a category locks on one card is alike to a hand that a range locks on the card alike.
+TEST_F(Locks, UnderSymmetrySetACategoryAgainstARangeOnCardsAlike) {
+  const std::vector entries = {Lock(kTurn, "Kh", {{"Top Pair", {0, 1}}}), Lock(kTurn, "Kd", {{"AhKh", {1, 0}}})};
+  struct Case {
+    std::string Runouts, Pocket;
+    Row Exact, UnderSymmetry;  ///< Empty where free.
+  };
+  const Case cases[] = {{"Kd", "AhKh", {1, 0}, {1, 0}},
+                        {"Kh", "AdKd", {0, 1}, {1, 0}},
+                        {"Kh", "AcKc", {0, 1}, {0, 1}},
+                        {"Kd", "AcKc", {}, {0, 1}},
+                        {"Kd", "AcAh", {}, {}}};
+  for (const bool with_symmetry : {true, false}) {
+    Build(with_symmetry);
+    const auto locks = StrategyLockContainer::FromEntries(*static_->GetBuilder(), entries);
+    const std::optional<LockClash> clash = locks->FindClash(*static_->GetBuilder(), Locator());
+    ASSERT_EQ(clash.has_value(), with_symmetry);
+    if (clash) {
+      const auto text = [](const std::pair<Runouts, Pocket>& hand) {
+        return hand.first.ToText() + " " + hand.second.ToString();
+      };
+      EXPECT_THAT((std::set{text(clash->Locked), text(clash->Alike)}), ElementsAre("Kd AhKh", "Kh AdKd"));
+    }
+    Apply(entries);
+    const int children = static_cast<int>(static_->Tree().MetaByKey(kTurn)->Children.size());
+    for (const Case& c : cases) {
+      Row expected = with_symmetry ? c.UnderSymmetry : c.Exact;
+      if (!expected.empty()) expected.resize(children, 0);
+      EXPECT_THAT(Locked(kTurn, c.Runouts, c.Pocket), Pointwise(FloatEq(), expected))
+          << c.Runouts << " " << c.Pocket << " " << with_symmetry;
+    }
+  }
 }
 
 TEST_F(Locks, LeaveFreePocketsAndMissingStreetsAlone) {
