@@ -267,7 +267,8 @@ TEST_F(Locks, UnderSymmetryPlayTheWinnerAmongAllHandsAlikeAndNameAClashOnlyWhere
     std::vector<std::string> Cards;
   };
   const Case cases[] = {{"9s7s2s", kTurn, {"Qh", "Qd", "Qc", "3h", "3d", "Qs"}},
-                        {"9s7s4c", kRiver, {"2c|3h", "2c|3d", "2h|3d", "2d|3h", "3h|2c", "2h|2d"}}};
+                        {"9s7s4c", kRiver, {"2c|3h", "2c|3d", "2h|3d", "2d|3h", "3h|2c", "2h|2d"}},
+                        {"9s7s2s", kRiver, {"Qh|3d", "Qd|3h", "Qc|3h", "Qh|3c", "Qs|3h", "Qh|Qd"}}};
   const std::vector<std::string> pockets = {"AhKh", "AdKd", "AcKc", "AhKd", "AdKh", "AcKh", "AhAd", "AcAh", "AdAc"};
   const std::vector<Row> rows = {{1, 0}, {0, 1}, {0.25f, 0.75f}};
   std::mt19937 random(7);
