@@ -1,5 +1,6 @@
 #include <cmath>
 #include <random>
+#include <set>
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -32,9 +33,9 @@ LockEntry Lock(std::string node, std::string runouts, std::vector<std::pair<std:
 /// Diamonds and hearts are interchangeable on this flop.
 class Locks : public testing::Test {
  protected:
-  void Build(bool with_symmetry) {
+  void Build(bool with_symmetry, const std::string& flop = "9s7s4c") {
     const std::string range = "AA,KK,99,AKs,AKo,A9s,65s";
-    static_ = BuildStatic(SmallBettingTask("9s7s4c", range, range), {.SuitSymmetry = with_symmetry});
+    static_ = BuildStatic(SmallBettingTask(flop, range, range), {.SuitSymmetry = with_symmetry});
   }
 
   void SetUp() override { Build(true); }
@@ -256,6 +257,136 @@ TEST_F(Locks, UnderSymmetryPlayEachLockOrNameTwoHandsAlikeThatTheyLockApartAndPl
     }
   }
   EXPECT_GT(clashes, 3) << "the cases hardly test the check of clashes";
+}
+
+// Where a class has several mappings, a hand may be alike to several others, and to others on its own runout: on a
+// monotone flop every suit but the flop's is alike, and on a river both cards move together.
+TEST_F(Locks, UnderSymmetryPlayTheWinnerAmongAllHandsAlikeAndNameAClashOnlyWhereHandsAlikeAreLockedApart) {
+  struct Case {
+    std::string Flop, Node;
+    std::vector<std::string> Cards;
+  };
+  const Case cases[] = {{"9s7s2s", kTurn, {"Qh", "Qd", "Qc", "3h", "3d", "Qs"}},
+                        {"9s7s4c", kRiver, {"2c|3h", "2c|3d", "2h|3d", "2d|3h", "3h|2c", "2h|2d"}},
+                        {"9s7s2s", kRiver, {"Qh|3d", "Qd|3h", "Qc|3h", "Qh|3c", "Qs|3h", "Qh|Qd"}}};
+  const std::vector<std::string> pockets = {"AhKh", "AdKd", "AcKc", "AhKd", "AdKh", "AcKh", "AhAd", "AcAh", "AdAc"};
+  const std::vector<Row> rows = {{1, 0}, {0, 1}, {0.25f, 0.75f}};
+  std::mt19937 random(7);
+  const auto pick = [&](const auto& list) {
+    return list[std::uniform_int_distribution<size_t>(0, list.size() - 1)(random)];
+  };
+  using Hand = std::pair<Runouts, Pocket>;
+  struct Named {
+    Hand Locked;
+    long Entry = 0;
+    Row Played;
+  };
+  int clashes = 0;
+  for (const Case& c : cases) {
+    Build(true, c.Flop);
+    std::vector<SuitMapper> symmetries;
+    for (const SuitMapper mapper : SuitMapper::All) {
+      if (Locator().IsSymmetry(mapper)) symmetries.push_back(mapper);
+    }
+    const int children = static_cast<int>(static_->Tree().MetaByKey(c.Node)->Children.size());
+    for (int trial = 0; trial < 60; ++trial) {
+      std::vector<Named> named;
+      std::vector<LockEntry> entries;
+      for (int i = std::uniform_int_distribution(1, 3)(random); i > 0; --i) {
+        const std::string card = pick(c.Cards);
+        if (std::ranges::any_of(entries, [&](const LockEntry& entry) { return entry.RunoutsFilter.ToText() == card; }))
+          continue;
+        entries.push_back(Lock(c.Node, card, {}));
+        const Runouts runouts = Runouts::Parse(card);
+        for (int j = std::uniform_int_distribution(1, 3)(random); j > 0; --j) {
+          const Pocket pocket = PokerPockets::ParsePocket(pick(pockets));
+          if (!runouts.ToCardsSet().Compatible(pocket)) continue;
+          if (std::ranges::any_of(named, [&](const Named& lock) { return lock.Locked == Hand(runouts, pocket); }))
+            continue;
+          Row row = pick(rows);
+          row.resize(children, 0);
+          entries.back().Pockets->emplace_back(pocket.ToString(), PocketEntry{row});
+          named.push_back({{runouts, pocket}, static_cast<long>(entries.size()) - 1, row});
+        }
+      }
+      std::erase_if(entries, [](const LockEntry& entry) { return entry.Pockets->empty(); });
+      if (entries.empty()) continue;
+      for (Named& lock : named) {
+        lock.Entry = std::ranges::find(entries, lock.Locked.first.ToText(),
+                                       [](const LockEntry& e) { return e.RunoutsFilter.ToText(); }) -
+                     entries.begin();
+      }
+      SCOPED_TRACE(c.Flop + " " + ToStringSafe(entries));
+      const auto alike = [&](const Hand& a, const Hand& b) {
+        return std::ranges::any_of(
+            symmetries, [&](SuitMapper m) { return a.first.Map(m) == b.first && m.Map(a.second) == b.second; });
+      };
+      bool apart = false;
+      for (const Named& a : named) {
+        for (const Named& b : named) apart = apart || (alike(a.Locked, b.Locked) && a.Played != b.Played);
+      }
+      const auto locks = StrategyLockContainer::FromEntries(*static_->GetBuilder(), entries);
+      const std::optional<LockClash> clash = locks->FindClash(*static_->GetBuilder(), Locator());
+      ASSERT_EQ(clash.has_value(), apart);
+      if (clash) {
+        ++clashes;
+        const auto row_of = [&](const Hand& hand) {
+          const auto lock = std::ranges::find(named, hand, &Named::Locked);
+          return lock == named.end() ? Row{} : lock->Played;
+        };
+        EXPECT_TRUE(alike(clash->Locked, clash->Alike));
+        EXPECT_FALSE(row_of(clash->Locked).empty());
+        EXPECT_FALSE(row_of(clash->Alike).empty());
+        EXPECT_NE(row_of(clash->Locked), row_of(clash->Alike));
+      }
+      Apply(entries);
+      for (const Named& own : named) {
+        const Named* winner = &own;
+        for (const Named& other : named) {
+          if (!alike(own.Locked, other.Locked)) continue;
+          const bool wins = other.Entry != winner->Entry ? other.Entry > winner->Entry : other.Locked < winner->Locked;
+          if (wins) winner = &other;
+        }
+        const std::string runouts = own.Locked.first.ToText(), pocket = own.Locked.second.ToString();
+        EXPECT_THAT(Locked(c.Node, runouts, pocket), Pointwise(FloatEq(), winner->Played)) << runouts << " " << pocket;
+      }
+    }
+  }
+  EXPECT_GT(clashes, 5) << "the cases hardly test the check of clashes";
+}
+
+// A hand that a category locks on one card is alike to a hand that a range locks on the card alike.
+TEST_F(Locks, UnderSymmetrySetACategoryAgainstARangeOnCardsAlike) {
+  const std::vector entries = {Lock(kTurn, "Kh", {{"Top Pair", {0, 1}}}), Lock(kTurn, "Kd", {{"AhKh", {1, 0}}})};
+  struct Case {
+    std::string Runouts, Pocket;
+    Row Exact, UnderSymmetry;  ///< Empty where free.
+  };
+  const Case cases[] = {{"Kd", "AhKh", {1, 0}, {1, 0}},
+                        {"Kh", "AdKd", {0, 1}, {1, 0}},
+                        {"Kh", "AcKc", {0, 1}, {0, 1}},
+                        {"Kd", "AcKc", {}, {0, 1}},
+                        {"Kd", "AcAh", {}, {}}};
+  for (const bool with_symmetry : {true, false}) {
+    Build(with_symmetry);
+    const auto locks = StrategyLockContainer::FromEntries(*static_->GetBuilder(), entries);
+    const std::optional<LockClash> clash = locks->FindClash(*static_->GetBuilder(), Locator());
+    ASSERT_EQ(clash.has_value(), with_symmetry);
+    if (clash) {
+      const auto text = [](const std::pair<Runouts, Pocket>& hand) {
+        return hand.first.ToText() + " " + hand.second.ToString();
+      };
+      EXPECT_THAT((std::set{text(clash->Locked), text(clash->Alike)}), ElementsAre("Kd AhKh", "Kh AdKd"));
+    }
+    Apply(entries);
+    const int children = static_cast<int>(static_->Tree().MetaByKey(kTurn)->Children.size());
+    for (const Case& c : cases) {
+      Row expected = with_symmetry ? c.UnderSymmetry : c.Exact;
+      if (!expected.empty()) expected.resize(children, 0);
+      EXPECT_THAT(Locked(kTurn, c.Runouts, c.Pocket), Pointwise(FloatEq(), expected))
+          << c.Runouts << " " << c.Pocket << " " << with_symmetry;
+    }
+  }
 }
 
 TEST_F(Locks, LeaveFreePocketsAndMissingStreetsAlone) {
