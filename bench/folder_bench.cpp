@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include <fmt/core.h>
 
 #include "api/quandrel_api.h"
+#include "cpu_seconds.h"
 #include "domain/settings/settings.h"
 #include "engine/registry/solution_engine.h"
 #include "engine/storage/solver_disk_storage_service.h"
@@ -47,13 +47,6 @@ constexpr int kFew = 30;
 constexpr int kDeletes = 10;  ///< Of each kind, in each folder.
 
 double SecondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 /// The heap's allocated bytes once trimmed.
 double HeapBytes() {

@@ -5,8 +5,6 @@
 // at rest once it has listed a history of RESTING records (50,000), in another service. It prints each figure and the
 // ratios against their limits. See docs/performance.md.
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "api/commands/solving/flop_list.h"
 #include "api/quandrel_api.h"
+#include "cpu_seconds.h"
 #include "domain/errors/api_response.h"
 #include "domain/json/dto.h"
 #include "domain/settings/settings.h"
@@ -134,13 +133,6 @@ Figures Measure(const LocalService& service, const Session& session, const std::
   }
   api.Services().Engine->Dispose();
   return figures;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Resting {
