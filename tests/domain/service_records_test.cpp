@@ -1,3 +1,8 @@
+#include <string>
+#include <string_view>
+
+#include <fmt/core.h>
+
 #include "domain/json/dto.h"
 #include "domain/parser/hand_history.h"
 #include "domain/task/solver_task_dto.h"
@@ -33,6 +38,26 @@ TEST(ServiceRecords, KeyMembersAreWrittenBackAsTheyCame) {
       R"("smallBlind":10,"ante":1}]})");
   ExpectRoundTrip<BatchMetaDto>(
       R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","created":"2021-03-04T05:06:07Z","flops":["AhKd2c",null]})");
+}
+
+// A listing names a batch's flops in each of its records: those read one after another share one list, and its text.
+TEST(ServiceRecords, BatchesReadOneAfterAnotherShareTheirFlopsWhileTheyRepeat) {
+  const auto read = [](std::string_view flops) {
+    return ReadJson<BatchMetaDto>(fmt::format(R"({{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","flops":{}}})", flops));
+  };
+  const BatchMetaDto first = read(R"(["AhKd2c",null,"Qs7s2s"])");
+  const BatchMetaDto again = read(R"(["AhKd2c",null,"Qs7s2s"])");
+  EXPECT_EQ(&*first.Flops, &*again.Flops);
+  for (const std::string_view other : {R"(["AhKd2c","Qs7s2s",null])", R"(["AhKd2c",null])",
+                                       R"(["AhKd2c",null,"Qs7s2c"])", R"(["AhKd2c",null,"Qs7s2s",null])", "[]"}) {
+    const BatchMetaDto read_other = read(other);
+    EXPECT_NE(&*read_other.Flops, &*first.Flops) << other;
+    EXPECT_EQ(ToJsonText(read_other.Flops), other) << other;
+  }
+  EXPECT_EQ(*read(R"(["AhKd2c",null,"Qs7s2s"])").Flops, *first.Flops);
+  std::string text;
+  AppendJson(text, again);
+  EXPECT_EQ(text, ToJsonText(first));
 }
 
 TEST(ServiceRecords, AHandThatWasReadGainsThreeDefaults) {

@@ -114,6 +114,13 @@ std::string ToJsonText(const T& value, bool indented = false) {
 template <class T>
 concept WrittenInParts = json_value::kIsList<T> ||(Record<T> && !requires(const T& value) { value.ToJson(); });
 
+/// A value that appends its own compact JSON text, such as a list that many records share; it is absent when false.
+template <class T>
+concept AppendsItsJson = requires(const T& value, std::string& out) {
+  value.AppendJson(out);
+  static_cast<bool>(value);
+};
+
 /// An optional of such a list or record, which is absent or written as it is.
 template <class T>
 constexpr bool kIsOptionalInParts = false;
@@ -145,7 +152,7 @@ void AppendJson(std::string& out, const T& value) {
       using Member = std::decay_t<decltype(member)>;
       // Absent members are left out, as `WriteProperty` leaves them.
       std::optional<Json> node;
-      if constexpr (kIsOptionalInParts<Member>) {
+      if constexpr (kIsOptionalInParts<Member> || AppendsItsJson<Member>) {
         if (!member) return;
       } else if constexpr (!WrittenInParts<Member>) {
         node = ToJson(member);
@@ -161,6 +168,8 @@ void AppendJson(std::string& out, const T& value) {
       }
     });
     out += '}';
+  } else if constexpr (AppendsItsJson<T>) {
+    value.AppendJson(out);
   } else {
     out += ToJson(value).ToString();
   }

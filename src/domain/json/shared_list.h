@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "domain/json/dto.h"
@@ -11,28 +15,66 @@
 namespace quandrel {
 
 /// A `NullableList` that many records hold at once, such as the flops of a batch, which every entry of the batch
-/// carries: copies share one vector. It reads and writes as that list would, and compares by content.
+/// carries: copies share one vector, and the text that it is written as. It reads and writes as that list would, and
+/// compares by content.
 template <class T>
 class SharedList {
  public:
   using Items = std::vector<std::optional<T>>;
 
   SharedList() = default;
-  SharedList(Items items) : items_(std::make_shared<const Items>(std::move(items))) {}
+  SharedList(Items items) : shared_(std::make_shared<const Shared>(std::move(items))) {}
 
-  explicit operator bool() const { return items_ != nullptr; }
-  const Items& operator*() const { return *items_; }
-  const Items* operator->() const { return items_.get(); }
+  explicit operator bool() const { return shared_ != nullptr; }
+  const Items& operator*() const { return shared_->List; }
+  const Items* operator->() const { return &shared_->List; }
 
-  Json ToJson() const { return items_ ? quandrel::ToJson(*items_) : Json(); }
-  static SharedList FromJson(const Json& node) { return quandrel::FromJson<Items>(node); }
+  Json ToJson() const { return shared_ ? quandrel::ToJson(shared_->List) : Json(); }
+  /// Records read one after another that name the same list, as the entries of a batch do in a listing, share the
+  /// last list read on this thread rather than each holding a copy.
+  static SharedList FromJson(const Json& node) {
+    thread_local SharedList last;
+    if (!last || !Repeats(node, *last)) last = quandrel::FromJson<Items>(node);
+    return last;
+  }
+
+  /// Appends the compact text of `ToJson()`, which is written once for all the copies.
+  void AppendJson(std::string& out) const { out += shared_ ? shared_->Text() : "null"; }
 
   bool operator==(const SharedList& other) const {
-    return items_ == other.items_ || (items_ && other.items_ && std::ranges::equal(*items_, *other.items_));
+    return shared_ == other.shared_ || (shared_ && other.shared_ && std::ranges::equal(**this, *other));
   }
 
  private:
-  std::shared_ptr<const Items> items_;
+  /// Whether `node` reads as `items`: a list whose texts are those items, and nulls where they are absent.
+  static bool Repeats(const Json& node, const Items& items) {
+    const auto* list = std::get_if<Json::Array>(&node.Value);
+    return list && std::ranges::equal(*list, items, [](const Json& item, const std::optional<T>& kept) {
+             if constexpr (std::is_same_v<T, std::string>) {
+               const auto* text = std::get_if<std::string>(&item.Value);
+               return kept ? text != nullptr && *text == *kept : item.IsNull();
+             } else {
+               return false;
+             }
+           });
+  }
+
+  struct Shared {
+    explicit Shared(Items items) : List(std::move(items)) {}
+
+    const std::string& Text() const {
+      std::call_once(written_, [this] { text_ = quandrel::ToJson(List).ToString(); });
+      return text_;
+    }
+
+    const Items List;
+
+   private:
+    mutable std::once_flag written_;
+    mutable std::string text_;
+  };
+
+  std::shared_ptr<const Shared> shared_;
 };
 
 }  // namespace quandrel

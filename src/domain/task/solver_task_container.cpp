@@ -15,8 +15,8 @@ std::shared_ptr<const SolverTaskContainer> SolverTaskContainer::NullIfEmpty(Solv
 }
 
 const std::string& SolverTaskContainer::CanonicalText() const {
-  std::call_once(written_,
-                 [this] { canonical_text_ = ToJson(static_cast<const SolverTaskContext&>(*this)).ToString(); });
+  // Written in parts, so that a batch's flops are the text that its entries share.
+  std::call_once(written_, [this] { AppendJson(canonical_text_, static_cast<const SolverTaskContext&>(*this)); });
   return canonical_text_;
 }
 
