@@ -29,8 +29,10 @@ TEST_P(ExampleSpot, IsSolvedAndFoundAgain) {
   const Workstation station;
   const std::vector<std::string> command{"solve", kExamples / GetParam()};
   const Outcome first = station.RunQuandrel(command), second = station.RunQuandrel(command);
-  ASSERT_THAT(first,
-              FieldsAre(0, ContainsRegex("\nSolved [^\n]* s, peak memory [0-9]+ MB\nEntry   [-0-9a-f]+\n\nNode "), ""));
+  // A solve that ends at its target was measured at its last iteration, so the line says no earlier one.
+  const std::string solved =
+      "\nSolved  iteration [0-9]+, exploitability [^ (]+ \\(target [^\n]* s, peak memory [0-9]+ MB\n";
+  ASSERT_THAT(first, FieldsAre(0, ContainsRegex(solved + "Entry   [-0-9a-f]+\n\nNode "), ""));
   EXPECT_THAT(second, FieldsAre(0, ContainsRegex("from disk, peak memory [0-9]+ MB\nEntry   [-0-9a-f]+\n\nNode "), ""));
   EXPECT_THAT(second.Output, testing::EndsWith(first.Output.substr(first.Output.find("\n\nNode"))));
 }

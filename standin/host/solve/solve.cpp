@@ -162,8 +162,8 @@ void Solve::Poll() {
 double Solve::LastMeasure() const {
   const Json history = library_.Ask("GetExploitabilityHistory", {id_});
   const boost::json::array& records = List(history, "records");
-  // The first measure is taken halfway through the first iteration.
-  return records.empty() ? std::numeric_limits<double>::quiet_NaN() : std::floor(Number(records.back(), "time"));
+  // A measure taken during an iteration has a time that ends in a half, the first 0.5: it counts as of that iteration.
+  return records.empty() ? std::numeric_limits<double>::quiet_NaN() : std::ceil(Number(records.back(), "time"));
 }
 
 // An entry has only a code for its failure. The reason is in the report: the service's message, or else the exception.
