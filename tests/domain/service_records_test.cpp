@@ -40,24 +40,20 @@ TEST(ServiceRecords, KeyMembersAreWrittenBackAsTheyCame) {
       R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","created":"2021-03-04T05:06:07Z","flops":["AhKd2c",null]})");
 }
 
-// A listing names a batch's flops in each of its records: those read one after another share one list, and its text.
-TEST(ServiceRecords, BatchesReadOneAfterAnotherShareTheirFlopsWhileTheyRepeat) {
-  const auto read = [](std::string_view flops) {
-    return ReadJson<BatchMetaDto>(fmt::format(R"({{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","flops":{}}})", flops));
-  };
-  const BatchMetaDto first = read(R"(["AhKd2c",null,"Qs7s2s"])");
-  const BatchMetaDto again = read(R"(["AhKd2c",null,"Qs7s2s"])");
-  EXPECT_EQ(&*first.Flops, &*again.Flops);
-  for (const std::string_view other : {R"(["AhKd2c","Qs7s2s",null])", R"(["AhKd2c",null])",
-                                       R"(["AhKd2c",null,"Qs7s2c"])", R"(["AhKd2c",null,"Qs7s2s",null])", "[]"}) {
-    const BatchMetaDto read_other = read(other);
-    EXPECT_NE(&*read_other.Flops, &*first.Flops) << other;
-    EXPECT_EQ(ToJsonText(read_other.Flops), other) << other;
+// A batch's flops, which each of its records names, are written once for all the copies that share them.
+TEST(ServiceRecords, CopiesOfABatchShareItsFlopsAndTheTextThatTheyAreWrittenAs) {
+  for (const std::string_view flops : {R"(["AhKd2c",null,"Qs7s2s"])", R"([null])", "[]"}) {
+    const auto batch =
+        ReadJson<BatchMetaDto>(fmt::format(R"({{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","flops":{}}})", flops));
+    const BatchMetaDto copy = batch;
+    EXPECT_EQ(&*copy.Flops, &*batch.Flops);
+    for (int time = 0; time < 2; ++time) {
+      std::string text;
+      AppendJson(text, time == 0 ? batch : copy);
+      EXPECT_EQ(text, ToJsonText(batch)) << flops;
+      EXPECT_EQ(ToJsonText(copy.Flops), flops);
+    }
   }
-  EXPECT_EQ(*read(R"(["AhKd2c",null,"Qs7s2s"])").Flops, *first.Flops);
-  std::string text;
-  AppendJson(text, again);
-  EXPECT_EQ(text, ToJsonText(first));
 }
 
 TEST(ServiceRecords, AHandThatWasReadGainsThreeDefaults) {

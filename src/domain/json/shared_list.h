@@ -5,9 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "domain/json/dto.h"
@@ -30,13 +28,7 @@ class SharedList {
   const Items* operator->() const { return &shared_->List; }
 
   Json ToJson() const { return shared_ ? quandrel::ToJson(shared_->List) : Json(); }
-  /// Records read one after another that name the same list, as the entries of a batch do in a listing, share the
-  /// last list read on this thread rather than each holding a copy.
-  static SharedList FromJson(const Json& node) {
-    thread_local SharedList last;
-    if (!last || !Repeats(node, *last)) last = quandrel::FromJson<Items>(node);
-    return last;
-  }
+  static SharedList FromJson(const Json& node) { return quandrel::FromJson<Items>(node); }
 
   /// Appends the compact text of `ToJson()`, which is written once for all the copies.
   void AppendJson(std::string& out) const { out += shared_ ? shared_->Text() : "null"; }
@@ -46,19 +38,6 @@ class SharedList {
   }
 
  private:
-  /// Whether `node` reads as `items`: a list whose texts are those items, and nulls where they are absent.
-  static bool Repeats(const Json& node, const Items& items) {
-    const auto* list = std::get_if<Json::Array>(&node.Value);
-    return list && std::ranges::equal(*list, items, [](const Json& item, const std::optional<T>& kept) {
-             if constexpr (std::is_same_v<T, std::string>) {
-               const auto* text = std::get_if<std::string>(&item.Value);
-               return kept ? text != nullptr && *text == *kept : item.IsNull();
-             } else {
-               return false;
-             }
-           });
-  }
-
   struct Shared {
     explicit Shared(Items items) : List(std::move(items)) {}
 
