@@ -1,3 +1,6 @@
+#include <chrono>
+#include <memory>
+
 #include "cards/range_notation.h"
 #include "engine/activity/activity_fixture.h"
 #include "engine/activity/cfr_solver_simple_activity.h"
@@ -260,7 +263,11 @@ TEST_F(AutoBuilder, ShowsProgressAndTakesNoSizesFromACancelledTrial) {
   const auto activity = std::make_shared<AutoBuilderActivity>(context, control.Token());
   *watched = activity;
   const auto build = StartFlow([=] { return activity->Build(task); });
-  WaitUntil([&] { return held.IsCompleted() || build.IsCompleted(); });
+  // Should the wait fail, the trial is let go, so that the test ends.
+  const std::unique_ptr<const ControlTokenSource, void (*)(const ControlTokenSource*)> cancel_at_end(
+      &control, [](const ControlTokenSource* source) { source->Cancel(); });
+  // Building the trial's tree takes most of a minute under ThreadSanitizer alone, and more on a loaded machine.
+  WaitUntil([&] { return held.IsCompleted() || build.IsCompleted(); }, nullptr, std::chrono::minutes(4));
   ASSERT_TRUE(held.IsCompleted()) << "the sizes were chosen without a trial";
   const std::shared_ptr<const CfrSolverSimpleActivity> trial = activity->Log().Trial();
   const auto records = *activity->Log().ToDto().Records;
